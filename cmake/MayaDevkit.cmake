@@ -1,0 +1,1 @@
+# Builds the plug-in against a real Maya devkit (filled in by the host module).
