@@ -1,0 +1,211 @@
+// zykio/zyk_ifstream.hpp: the streaming reader of ZYK files.
+//
+// Opening reads the header and the channel table (the byte layout is drawn at the top of
+// zyk_ofstream.hpp) and checks every field; the body is then inflated on demand, one record
+// or one batch at a time, through fixed buffers, so memory does not grow with the file:
+//
+//   zykio::zyk_ifstream in;
+//   in.open("out.zyk");                         // header and channel table only
+//   float position[3];  std::uint16_t id;
+//   in.bind("Position", position, 3);           // float32 channel -> float, as stored
+//   in.bind("ID", &id, 1);                      // uint16 channel -> std::uint16_t
+//   while (in.read_next_particle()) { ... }     // false once the body has been checked
+//
+// What open accepts: the magic number, header length 56, the signature, version 1, the
+// reserved value 4, entry length 44, a channel count from 0 to max_channels that fits the
+// file, type codes 0..10, arities and offsets >= 0, offsets that follow each other in table
+// order from 0 (the channels tile the record, whose size is the sum of the channel sizes),
+// a record of at most max_record_size bytes, no two channels of one name, and a particle
+// count >= 0. A count of -1 marks a file whose writer never closed it: refused unless
+// zyk_read_options::allow_unclosed is set.
+//
+// What the end of the records checks: the zlib stream ends exactly after count * R bytes
+// (zlib verifies the Adler-32 trailer) and nothing follows it in the file. The check runs
+// in the read that finds no record left: a caller who wants the whole file checked reads
+// until a read returns false (or 0).
+//
+// Every problem is thrown as one zyk_read_error "<file>: <what is wrong>". After a read has
+// thrown, the stream stays open but failed: every further read throws the same error.
+// Binding errors are std::logic_error or std::out_of_range, naming the file and the channel.
+#ifndef ZYKIO_ZYK_IFSTREAM_HPP
+#define ZYKIO_ZYK_IFSTREAM_HPP
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "zykio/data_types.hpp"
+#include "zykio/zyk_layout.hpp"
+#include "zykio/zyk_read_converter.hpp"
+#include "zykio/zyk_read_error.hpp"
+
+namespace zykio {
+
+/// How to open a ZYK file.
+struct zyk_read_options {
+  /// Read a file whose particle count is still -1 (its writer never closed it). The records
+  /// are then read until the zlib stream ends or the file does; a record cut short by the
+  /// end of the file is dropped, and particle_count() stays -1.
+  bool allow_unclosed = false;
+};
+
+class zyk_ifstream {
+ public:
+  /// One binding: where a record's channel goes in the caller's variable.
+  struct bound_channel {
+    void* data;                        ///< the caller's first element, written at every read
+    std::uint64_t arity;               ///< number of elements
+    std::uint64_t offset;              ///< byte offset of the channel in the record
+    detail::read_converter converter;  ///< from the channel's type into the caller's type
+  };
+
+  /// Largest record accepted, in bytes (1 MiB; the export writes 34-byte records).
+  static constexpr std::uint64_t max_record_size = std::uint64_t{1} << 20;
+  /// Largest channel count accepted.
+  static constexpr std::uint64_t max_channels = 65536;
+
+  /// A closed stream.
+  zyk_ifstream();
+  /// Runs close().
+  ~zyk_ifstream();
+
+  zyk_ifstream(const zyk_ifstream&) = delete;
+  zyk_ifstream& operator=(const zyk_ifstream&) = delete;
+
+  /*
+     Opens the file at `path`, reads and checks its header and channel table, and makes the
+   stream ready to read the first record. Nothing of the body is read yet.
+
+     Errors: zyk_read_error "<path>: cannot open for reading" when the file cannot be opened,
+   and "<path>: <problem>" for the first malformed field (see the top of this header). On
+   any error the stream is closed. A stream that is open is closed first.
+  */
+  void open(const std::string& path, zyk_read_options options = {});
+
+  /// As open(path), reading from `stream` (which must be seekable and stay valid until
+  /// close); `name` stands for the file in messages.
+  void open(std::istream& stream, const std::string& name, zyk_read_options options = {});
+
+  /// Releases the file, the buffers and the bindings. Safe on a closed stream.
+  void close();
+
+  /// True between a successful open and close.
+  bool is_open() const;
+
+  /// The name given to open; empty when closed.
+  const std::string& get_file_name() const;
+
+  /// The channel table of the open file, in table order.
+  const zyk_layout& get_layout() const;
+
+  /// The header's particle count: the number of records, or -1 for an unclosed file.
+  std::int64_t particle_count() const;
+
+  /// Bytes of one record: the sum of element size * arity over the channels.
+  std::uint64_t record_size() const;
+
+  /// File offset of the compressed body (68 + 44 * number of channels).
+  std::uint64_t body_offset() const;
+
+  /// Size of the whole file in bytes.
+  std::uint64_t file_size() const;
+
+  /// Records delivered so far by the reads (read, skipped or decoded into bound variables).
+  std::uint64_t records_read() const;
+
+  /*
+     Binds the caller's variable `data` (arity elements of T: float, double or std::uint16_t)
+   to the channel `name`: every read_next_particle() converts the channel into it.
+
+     Errors (the stream is then unchanged):
+     std::logic_error "<file>: cannot bind channel \"<name>\": no file is open";
+     std::out_of_range "<file>: there is no channel named \"<name>\"";
+     std::logic_error "<file>: channel \"<name>\" is already bound";
+     std::logic_error "<file>: incompatible types for channel \"<name>\", cannot convert
+       from type: \"<channel type>\" to: \"<T's type>\"" unless
+       is_compatible(traits<T>::data_type(), channel type);
+     std::logic_error "<file>: channel \"<name>\" has arity <n>, not <arity>".
+  */
+  template <class T>
+  void bind(const std::string& name, T* data, std::uint64_t arity) {
+    const detail::zyk_channel& channel =
+        bindable_channel(name, data_types::traits<T>::data_type(), arity);
+    bound_channels.push_back(
+        {data, arity, channel.offset, detail::get_read_converter<T>(channel.type)});
+    bound_names.push_back(name);
+  }
+
+  /// Reads the next record into the bound variables. Returns false when no record is left
+  /// (after checking the end of the body); throws zyk_read_error for a bad body.
+  bool read_next_particle();
+
+  /// Reads the next record and returns it (record_size() bytes, valid until the next read),
+  /// or nullptr when no record is left (after checking the end of the body).
+  const char* read_next_record();
+
+  /// Reads up to max_records records into buffer (max_records * record_size() bytes) and
+  /// returns how many it read; 0 only when no record is left (after checking the end).
+  std::uint64_t read_records(char* buffer, std::uint64_t max_records);
+
+  /// Reads past up to max_records records and returns how many; 0 only when no record is
+  /// left (after checking the end). With 0-byte records it costs nothing per record.
+  std::uint64_t skip_records(std::uint64_t max_records);
+
+ private:
+  void open_stream(std::istream& stream, const std::string& name, zyk_read_options options);
+  std::size_t read_exact(unsigned char* destination, std::size_t size);
+  void read_header(zyk_read_options options);
+  void read_channel_table();
+  void start_body();
+
+  const detail::zyk_channel& bindable_channel(const std::string& name,
+                                              data_types::enum_t element_type,
+                                              std::uint64_t arity) const;
+
+  std::uint64_t records_left() const;
+  std::uint64_t read_bytes(char* destination, std::uint64_t size);
+  std::uint64_t inflate_into(unsigned char* destination, std::uint64_t size);
+  void refill_input();
+  void end_of_records();
+  std::string body_size_problem(std::uint64_t body_bytes, bool at_least) const;
+  void check_stream_end();
+  std::uint64_t count_remaining_bytes();
+  void ensure_readable() const;
+  [[noreturn]] void fail(const std::string& problem);
+
+  std::string file_name;
+  std::ifstream own_file;          ///< the file, when opened by path
+  std::istream* in = nullptr;      ///< what is read: own_file or the caller's stream
+  std::uint64_t size_of_file = 0;  ///< bytes in the file
+  zyk_layout layout;
+  std::int64_t count = 0;  ///< the header's particle count
+  bool unclosed = false;   ///< count was -1 and the caller allowed it
+  std::uint64_t body_start = 0;
+
+  z_stream inflate_state;
+  bool inflating = false;                 ///< inflate_state is initialised
+  bool stream_ended = false;              ///< inflate returned Z_STREAM_END
+  bool input_ended = false;               ///< the file has no more bytes
+  bool body_exhausted = false;            ///< a read found fewer bytes than it asked for
+  bool records_ended = false;             ///< the end of the records has been checked
+  std::vector<unsigned char> in_buffer;   ///< compressed bytes from the file
+  std::vector<unsigned char> out_buffer;  ///< inflated bytes not yet delivered
+  std::size_t out_begin = 0;              ///< first undelivered byte of out_buffer
+  std::size_t out_end = 0;                ///< end of the inflated bytes in out_buffer
+  std::vector<char> record;               ///< the current record of read_next_record
+  std::uint64_t delivered = 0;            ///< records delivered
+  std::uint64_t tail = 0;                 ///< bytes of a record cut short by the body's end
+  std::string failure;                    ///< the message of a read that failed
+
+  std::vector<bound_channel> bound_channels;
+  std::vector<std::string> bound_names;
+};
+
+}  // namespace zykio
+
+#endif  // ZYKIO_ZYK_IFSTREAM_HPP
