@@ -1,0 +1,372 @@
+#include "zykio/zyk_ostream.hpp"
+
+#include <gtest/gtest.h>
+
+#include <Imath/half.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace data_types = zykio::data_types;
+using bytes = std::vector<unsigned char>;
+
+/// A stream that keeps every record it is given.
+class capture_stream : public zykio::zyk_ostream {
+ public:
+  std::vector<bytes> records;
+  bool records_aligned = true;
+
+  const zykio::zyk_layout& channels() const { return layout; }
+  /// What the file stream's close does to the layout.
+  void clear_layout() { layout.clear(); }
+
+ private:
+  void write_impl(const char* record) override {
+    records_aligned = records_aligned && reinterpret_cast<std::uintptr_t>(record) % 16 == 0;
+    records.emplace_back(record, record + layout.size());
+  }
+};
+
+template <class T>
+T read_at(const bytes& record, std::uint64_t offset) {
+  T value;
+  std::memcpy(&value, record.data() + offset, sizeof value);
+  return value;
+}
+
+template <class T>
+std::string bind_message(capture_stream& stream, const std::string& name, const T* data,
+                         data_types::enum_t type) {
+  try {
+    stream.bind(name, data, 1, type);
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return "bound";
+}
+
+/// The export command's staging record and its five bindings.
+struct export_fields {
+  float position[3] = {1.0f, -2.5f, 0.1f};
+  float color[3] = {1.0f, 0.5f, 0.1f};
+  float velocity[3] = {2049.0f, -0.0f, 65520.0f};
+  double density = 0.75;
+  std::uint16_t id = 0xBEEF;
+
+  void bind_to(zykio::zyk_ostream& stream) const {
+    stream.bind("Position", position, 3, data_types::float32);
+    stream.bind("Color", color, 3, data_types::float16);
+    stream.bind("Velocity", velocity, 3, data_types::float16);
+    stream.bind("Density", &density, 1, data_types::float64);
+    stream.bind("ID", &id, 1, data_types::uint16);
+  }
+};
+
+const bytes export_record = {
+    0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x20, 0xC0, 0xCD, 0xCC, 0xCC, 0x3D,  // Position
+    0x00, 0x3C, 0x00, 0x38, 0x66, 0x2E,                                      // Color
+    0x00, 0x68, 0x00, 0x80, 0x00, 0x7C,                                      // Velocity
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE8, 0x3F,                          // Density
+    0xEF, 0xBE,                                                              // ID
+};
+
+TEST(ZykOstream, ExportChannelsTileA34ByteRecord) {
+  capture_stream stream;
+  const export_fields fields;
+  fields.bind_to(stream);
+
+  const zykio::zyk_layout& layout = stream.channels();
+  ASSERT_EQ(layout.num_channels(), 5u);
+  EXPECT_EQ(layout.size(), 34u);
+  const char* names[] = {"Position", "Color", "Velocity", "Density", "ID"};
+  const std::uint64_t offsets[] = {0, 12, 18, 24, 32};
+  const std::uint64_t arities[] = {3, 3, 3, 1, 1};
+  const data_types::enum_t types[] = {data_types::float32, data_types::float16, data_types::float16,
+                                      data_types::float64, data_types::uint16};
+  for (std::uint64_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(layout.get_channel_name(i), names[i]);
+    EXPECT_EQ(layout.get_channel(names[i]).offset, offsets[i]);
+    EXPECT_EQ(layout.get_channel(names[i]).arity, arities[i]);
+    EXPECT_EQ(layout.get_channel(names[i]).type, types[i]);
+  }
+
+  stream.write_next_particle();
+  ASSERT_EQ(stream.records.size(), 1u);
+  EXPECT_EQ(stream.records[0], export_record);
+  EXPECT_TRUE(stream.records_aligned);
+}
+
+TEST(ZykOstream, VariablesAreReadAtEachWrite) {
+  capture_stream stream;
+  export_fields fields;
+  fields.bind_to(stream);
+  stream.write_next_particle();
+  fields.position[1] = 7.0f;
+  fields.id = 2;
+  stream.write_next_particle();
+
+  ASSERT_EQ(stream.records.size(), 2u);
+  EXPECT_EQ(stream.records[0], export_record);
+  EXPECT_EQ(read_at<float>(stream.records[1], 4), 7.0f);
+  EXPECT_EQ(read_at<std::uint16_t>(stream.records[1], 32), 2);
+  bytes unchanged = stream.records[1];
+  std::memcpy(unchanged.data() + 4, export_record.data() + 4, 4);
+  std::memcpy(unchanged.data() + 32, export_record.data() + 32, 2);
+  EXPECT_EQ(unchanged, export_record);
+}
+
+TEST(ZykOstream, BindingANameTwiceIsRefusedAndChangesNothing) {
+  capture_stream stream;
+  const float position[3] = {1.0f, 2.0f, 3.0f};
+  const double other = 4.0;
+  stream.bind("Position", position, 3, data_types::float32);
+
+  EXPECT_EQ(bind_message(stream, "Position", &other, data_types::float64),
+            "Channel \"Position\" is already bound");
+  EXPECT_THROW(stream.bind("Position", &other, 1, data_types::float64), std::logic_error);
+  // The name check comes first, even before the type code is looked at.
+  EXPECT_EQ(bind_message(stream, "Position", &other, static_cast<data_types::enum_t>(42)),
+            "Channel \"Position\" is already bound");
+
+  EXPECT_EQ(stream.channels().num_channels(), 1u);
+  EXPECT_EQ(stream.channels().size(), 12u);
+  stream.write_next_particle();
+  EXPECT_EQ(read_at<float>(stream.records.at(0), 8), 3.0f);
+  EXPECT_EQ(stream.records.at(0).size(), 12u);
+}
+
+struct bind_case {
+  const char* source;  ///< the caller's element type
+  int type;            ///< the channel type code
+  bool accepted;
+};
+
+std::vector<bind_case> every_bind_case() {
+  std::vector<bind_case> cases;
+  for (int type = 0; type < data_types::type_count; ++type) {
+    const bool float_channel = type == 3 || type == 4 || type == 5;
+    const bool wider_or_unsigned =
+        type == 1 || type == 2 || type == 4 || type == 5 || type == 6 || type == 7 || type == 8;
+    cases.push_back({"float32", type, float_channel});
+    cases.push_back({"float64", type, float_channel});
+    cases.push_back({"uint16", type, wider_or_unsigned});
+  }
+  return cases;
+}
+
+std::string bind_one(capture_stream& stream, const std::string& source, data_types::enum_t type) {
+  const float f = 1.0f;
+  const double d = 1.0;
+  const std::uint16_t u = 1;
+  if (source == "float32") return bind_message(stream, "Position", &f, type);
+  if (source == "float64") return bind_message(stream, "Position", &d, type);
+  return bind_message(stream, "Position", &u, type);
+}
+
+TEST(ZykOstream, BindAcceptsExactlyTheCompatiblePairs) {
+  for (const bind_case& c : every_bind_case()) {
+    const auto type = static_cast<data_types::enum_t>(c.type);
+    SCOPED_TRACE(std::string(c.source) + " into " + data_types::names[c.type]);
+    capture_stream stream;
+    const std::string expected =
+        c.accepted ? "bound"
+                   : std::string(
+                         "Incompatible types for channel \"Position\", cannot convert "
+                         "from type: \"") +
+                         c.source + "\"to: \"" + data_types::names[c.type] + "\"";
+    EXPECT_EQ(bind_one(stream, c.source, type), expected);
+    EXPECT_EQ(stream.channels().num_channels(), c.accepted ? 1u : 0u);
+  }
+}
+
+TEST(ZykOstream, IncompatibleBindIsALogicErrorAndTheNextBindTakesItsPlace) {
+  capture_stream stream;
+  const float position[3] = {1.0f, 2.0f, 3.0f};
+  const std::uint16_t id = 9;
+  stream.bind("Position", position, 3, data_types::float32);
+  EXPECT_THROW(stream.bind("Color", position, 3, data_types::int32), std::logic_error);
+  EXPECT_THROW(stream.bind("ID", &id, 1, data_types::int16), std::logic_error);
+  stream.bind("ID", &id, 1, data_types::uint32);
+
+  EXPECT_EQ(stream.channels().num_channels(), 2u);
+  EXPECT_EQ(stream.channels().get_channel("ID").offset, 12u);
+  EXPECT_FALSE(stream.channels().has_channel("Color"));
+  stream.write_next_particle();
+  EXPECT_EQ(read_at<std::uint32_t>(stream.records.at(0), 12), 9u);
+}
+
+TEST(ZykOstream, TypeCodeOutsideTheTypesIsRefusedAndChangesNothing) {
+  capture_stream stream;
+  export_fields fields;
+  fields.bind_to(stream);
+  for (const std::int32_t value : {11, 12, -1, std::numeric_limits<std::int32_t>::min(),
+                                   std::numeric_limits<std::int32_t>::max()}) {
+    SCOPED_TRACE(value);
+    const auto type = static_cast<data_types::enum_t>(value);
+    const std::string expected =
+        "Invalid data type code " + std::to_string(value) + " for channel \"Extra\"";
+    EXPECT_THROW(stream.bind("Extra", fields.position, 3, type), std::invalid_argument);
+    EXPECT_EQ(bind_message(stream, "Extra", fields.position, type), expected);
+    EXPECT_EQ(bind_message(stream, "Extra", &fields.density, type), expected);
+    EXPECT_EQ(bind_message(stream, "Extra", &fields.id, type), expected);
+  }
+  EXPECT_EQ(stream.channels().num_channels(), 5u);
+  EXPECT_EQ(stream.channels().size(), 34u);
+  stream.write_next_particle();
+  ASSERT_EQ(stream.records.size(), 1u);
+  EXPECT_EQ(stream.records[0], export_record);
+}
+
+TEST(ZykOstream, DoubleMayFeedAHalfChannel) {
+  capture_stream stream;
+  const double value = 1.0 + 0x1p-11 + 0x1p-30;
+  stream.bind("Value", &value, 1, data_types::float16);
+  stream.write_next_particle();
+  EXPECT_EQ(read_at<std::uint16_t>(stream.records.at(0), 0), 0x3C00);
+}
+
+TEST(ZykOstream, ArityZeroIsAListedChannelOfNoBytes) {
+  capture_stream stream;
+  const float nothing[1] = {5.0f};
+  const std::uint16_t id = 3;
+  stream.bind("Empty", nothing, 0, data_types::float16);
+  stream.bind("ID", &id, 1, data_types::uint16);
+  EXPECT_EQ(stream.channels().num_channels(), 2u);
+  EXPECT_EQ(stream.channels().get_channel("ID").offset, 0u);
+  stream.write_next_particle();
+  EXPECT_EQ(stream.records.at(0), (bytes{0x03, 0x00}));
+}
+
+TEST(ZykOstream, NoBindingsWritesEmptyRecords) {
+  capture_stream stream;
+  stream.write_next_particle();
+  stream.write_next_particle();
+  ASSERT_EQ(stream.records.size(), 2u);
+  EXPECT_TRUE(stream.records[0].empty());
+  EXPECT_TRUE(stream.records[1].empty());
+}
+
+TEST(ZykOstream, RecordsAroundTheStackCapacityAreWrittenWhole) {
+  const std::size_t capacity = zykio::zyk_ostream::stack_record_capacity;
+  for (const std::size_t record_size : {capacity - 2, capacity, capacity + 2, 10 * capacity}) {
+    SCOPED_TRACE(record_size);
+    std::vector<std::uint16_t> values(record_size / 2);
+    for (std::size_t i = 0; i < values.size(); ++i)
+      values[i] = static_cast<std::uint16_t>(i * 7 + 1);
+    capture_stream stream;
+    stream.bind("Values", values.data(), values.size(), data_types::uint16);
+    stream.write_next_particle();
+    values.back() = 0xFFFF;
+    stream.write_next_particle();
+    ASSERT_EQ(stream.records.size(), 2u);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const std::uint16_t first =
+          i + 1 == values.size() ? static_cast<std::uint16_t>(i * 7 + 1) : values[i];
+      ASSERT_EQ(read_at<std::uint16_t>(stream.records[0], 2 * i), first) << i;
+      ASSERT_EQ(read_at<std::uint16_t>(stream.records[1], 2 * i), values[i]) << i;
+    }
+    EXPECT_TRUE(stream.records_aligned);
+  }
+}
+
+TEST(ZykOstream, ARecordOfThousandsOfChannelsIsWrittenCorrectly) {
+  constexpr std::size_t channel_count = 3000;
+  // Storage is sized before binding: the stream keeps these addresses.
+  std::vector<float> floats(channel_count * 3);
+  std::vector<double> doubles(channel_count);
+  std::vector<std::uint16_t> shorts(channel_count);
+  for (std::size_t i = 0; i < floats.size(); ++i) floats[i] = static_cast<float>(i % 2000) - 1000;
+  for (std::size_t i = 0; i < channel_count; ++i) {
+    doubles[i] = static_cast<double>(i) + 0.5;
+    shorts[i] = static_cast<std::uint16_t>(60000 + i);
+  }
+
+  capture_stream stream;
+  std::uint64_t expected_offset = 0;
+  for (std::size_t i = 0; i < channel_count; ++i) {
+    const std::string name = "c" + std::to_string(i);
+    switch (i % 4) {
+      case 0:
+        stream.bind(name, &floats[3 * i], 3, data_types::float32);
+        break;
+      case 1:
+        stream.bind(name, &floats[3 * i], 3, data_types::float16);
+        break;
+      case 2:
+        stream.bind(name, &doubles[i], 1, data_types::float64);
+        break;
+      default:
+        stream.bind(name, &shorts[i], 1, data_types::uint32);
+        break;
+    }
+    ASSERT_EQ(stream.channels().get_channel(name).offset, expected_offset);
+    expected_offset += (i % 4 == 0) ? 12 : (i % 4 == 1) ? 6 : (i % 4 == 2) ? 8 : 4;
+  }
+  ASSERT_EQ(stream.channels().size(), expected_offset);
+  stream.write_next_particle();
+  ASSERT_EQ(stream.records.size(), 1u);
+  const bytes& record = stream.records[0];
+  ASSERT_EQ(record.size(), expected_offset);
+
+  for (std::size_t i = 0; i < channel_count; ++i) {
+    SCOPED_TRACE(i);
+    const std::uint64_t offset = stream.channels().get_channel("c" + std::to_string(i)).offset;
+    for (std::size_t k = 0; k < 3 && i % 4 < 2; ++k) {
+      const float expected = floats[3 * i + k];
+      if (i % 4 == 0) {
+        ASSERT_EQ(read_at<float>(record, offset + 4 * k), expected);
+      } else {
+        const Imath::half stored(Imath::half::FromBits,
+                                 read_at<std::uint16_t>(record, offset + 2 * k));
+        ASSERT_EQ(static_cast<float>(stored), expected);  // whole numbers below 2048 are exact
+      }
+    }
+    if (i % 4 == 2) {
+      ASSERT_EQ(read_at<double>(record, offset), doubles[i]);
+    }
+    if (i % 4 == 3) {
+      ASSERT_EQ(read_at<std::uint32_t>(record, offset), shorts[i]);
+    }
+  }
+}
+
+TEST(ZykOstream, WriteAfterTheLayoutIsClearedIsRefused) {
+  capture_stream stream;
+  const export_fields fields;
+  fields.bind_to(stream);
+  stream.write_next_particle();
+  stream.clear_layout();
+
+  EXPECT_THROW(stream.write_next_particle(), std::logic_error);
+  EXPECT_EQ(stream.records.size(), 1u);
+
+  // Binding again after the clear does not bring the old bindings back into line.
+  const float more[3] = {1.0f, 2.0f, 3.0f};
+  stream.bind("More", more, 3, data_types::float32);
+  EXPECT_THROW(stream.write_next_particle(), std::logic_error);
+  EXPECT_EQ(stream.records.size(), 1u);
+}
+
+class failing_stream : public zykio::zyk_ostream {
+ private:
+  void write_impl(const char*) override { throw std::runtime_error("sink failed"); }
+};
+
+TEST(ZykOstream, ExceptionsFromWriteImplPassThrough) {
+  failing_stream stream;
+  try {
+    stream.write_next_particle();
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "sink failed");
+  }
+}
+
+}  // namespace
