@@ -57,50 +57,19 @@ using write_converter = void (*)(void* destination, const void* source, std::siz
 /// The C++ element type that stores a channel type: element_type_t<float16> is Imath::half.
 template <data_types::enum_t Code>
 struct element_type;
-template <>
-struct element_type<data_types::int16> {
-  using type = std::int16_t;
-};
-template <>
-struct element_type<data_types::int32> {
-  using type = std::int32_t;
-};
-template <>
-struct element_type<data_types::int64> {
-  using type = std::int64_t;
-};
-template <>
-struct element_type<data_types::float16> {
-  using type = Imath::half;
-};
-template <>
-struct element_type<data_types::float32> {
-  using type = float;
-};
-template <>
-struct element_type<data_types::float64> {
-  using type = double;
-};
-template <>
-struct element_type<data_types::uint16> {
-  using type = std::uint16_t;
-};
-template <>
-struct element_type<data_types::uint32> {
-  using type = std::uint32_t;
-};
-template <>
-struct element_type<data_types::uint64> {
-  using type = std::uint64_t;
-};
-template <>
-struct element_type<data_types::int8> {
-  using type = std::int8_t;
-};
-template <>
-struct element_type<data_types::uint8> {
-  using type = std::uint8_t;
-};
+// clang-format off
+template <> struct element_type<data_types::int16> { using type = std::int16_t; };
+template <> struct element_type<data_types::int32> { using type = std::int32_t; };
+template <> struct element_type<data_types::int64> { using type = std::int64_t; };
+template <> struct element_type<data_types::float16> { using type = Imath::half; };
+template <> struct element_type<data_types::float32> { using type = float; };
+template <> struct element_type<data_types::float64> { using type = double; };
+template <> struct element_type<data_types::uint16> { using type = std::uint16_t; };
+template <> struct element_type<data_types::uint32> { using type = std::uint32_t; };
+template <> struct element_type<data_types::uint64> { using type = std::uint64_t; };
+template <> struct element_type<data_types::int8> { using type = std::int8_t; };
+template <> struct element_type<data_types::uint8> { using type = std::uint8_t; };
+// clang-format on
 
 template <data_types::enum_t Code>
 using element_type_t = typename element_type<Code>::type;
@@ -119,11 +88,14 @@ template <class S>
 inline constexpr bool is_source_type =
     std::is_same_v<S, float> || std::is_same_v<S, double> || std::is_same_v<S, std::uint16_t>;
 
-/// The channel element types that converters store.
+/// The channel element types that converters store: the eleven element_type_t.
 template <class D>
 inline constexpr bool is_destination_type =
-    std::is_integral_v<D> || std::is_same_v<D, float> || std::is_same_v<D, double> ||
-    std::is_same_v<D, Imath::half>;
+    std::is_same_v<D, std::int8_t> || std::is_same_v<D, std::int16_t> ||
+    std::is_same_v<D, std::int32_t> || std::is_same_v<D, std::int64_t> ||
+    std::is_same_v<D, std::uint8_t> || std::is_same_v<D, std::uint16_t> ||
+    std::is_same_v<D, std::uint32_t> || std::is_same_v<D, std::uint64_t> ||
+    std::is_same_v<D, Imath::half> || std::is_same_v<D, float> || std::is_same_v<D, double>;
 
 /// Truncates toward zero into integer type D, saturating at D's limits; NaN gives 0.
 template <class D, class S>
