@@ -1,0 +1,24 @@
+#ifndef ZYKHOST_CONSOLE_H
+#define ZYKHOST_CONSOLE_H
+
+#include <string>
+#include <vector>
+
+namespace zykhost {
+
+/// The kinds of line the host shows.
+enum class console_kind {
+  error,    ///< MGlobal::displayError
+  warning,  ///< MGlobal::displayWarning
+  info,     ///< MGlobal::displayInfo
+  status,   ///< MStatus::perror, the whole line "prefix: description"
+};
+
+/// The texts of the lines of one kind shown since the last clear, oldest first.
+std::vector<std::string> console_lines(console_kind kind);
+/// Forgets the recorded lines.
+void clear_console();
+
+}  // namespace zykhost
+
+#endif

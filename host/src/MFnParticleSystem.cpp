@@ -1,0 +1,77 @@
+#include "objects.h"
+
+#include <maya/MFnParticleSystem.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using zykhost::detail::access;
+using zykhost::detail::attribute;
+using zykhost::detail::node;
+
+/// The attribute of node n with that name and kind, or null.
+const attribute* find(const MObject& o, const char* name, attribute::kind kind) {
+  const node* n = zykhost::detail::as_node(o);
+  if (!n) return nullptr;
+  auto it = n->attributes.find(name);
+  return it != n->attributes.end() && it->second->what == kind ? it->second.get() : nullptr;
+}
+
+void read_vectors(const MObject& o, const char* name, MVectorArray& out) {
+  const attribute* a = find(o, name, attribute::kind::vectors);
+  out = a ? a->vectors : MVectorArray();
+}
+
+/// Truncates toward zero; NaN gives 0 and values past the int range the nearest end.
+int truncate_to_int(double value) {
+  if (std::isnan(value)) return 0;
+  if (value <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  if (value >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+MFnParticleSystem::MFnParticleSystem(MObject& object, MStatus* ReturnStatus) {
+  if (!zykhost::detail::as_node(object) || !object.hasFn(MFn::kParticle)) {
+    zykhost::detail::set_status(ReturnStatus, MStatus::kInvalidParameter);
+    return;
+  }
+  node_ = object;
+  zykhost::detail::set_status(ReturnStatus, MStatus::kSuccess);
+}
+
+MFnParticleSystem::~MFnParticleSystem() = default;
+
+unsigned int MFnParticleSystem::count() const {
+  const attribute* a = find(node_, "position", attribute::kind::vectors);
+  return a ? a->vectors.length() : 0;
+}
+
+void MFnParticleSystem::position(MVectorArray& positions) const {
+  read_vectors(node_, "position", positions);
+}
+
+void MFnParticleSystem::velocity(MVectorArray& velocities) const {
+  read_vectors(node_, "velocity", velocities);
+}
+
+void MFnParticleSystem::rgb(MVectorArray& colors) const {
+  read_vectors(node_, "rgbPP", colors);
+}
+
+void MFnParticleSystem::opacity(MDoubleArray& opacities) const {
+  const attribute* a = find(node_, "opacityPP", attribute::kind::doubles);
+  opacities = a ? a->doubles : MDoubleArray();
+}
+
+void MFnParticleSystem::particleIds(MIntArray& ids) const {
+  const attribute* a = find(node_, "particleId", attribute::kind::doubles);
+  const std::vector<double> empty;
+  const std::vector<double>& from = a ? access::values(a->doubles) : empty;
+  std::vector<int>& to = access::values(ids);
+  to.resize(from.size());
+  for (std::size_t i = 0; i < from.size(); ++i) to[i] = truncate_to_int(from[i]);
+}

@@ -1,0 +1,44 @@
+#include "objects.h"
+
+#include <maya/MFnVectorArrayData.h>
+
+#include <new>
+
+using zykhost::detail::access;
+using zykhost::detail::set_status;
+
+namespace {
+
+const MVectorArray empty_vectors;
+
+}  // namespace
+
+MFnVectorArrayData::MFnVectorArrayData(MObject& object, MStatus* ReturnStatus)
+    : values_(&empty_vectors) {
+  const zykhost::detail::object* o = access::get(object);
+  if (!o || o->what != zykhost::detail::object::kind::vector_data) {
+    set_status(ReturnStatus, MStatus::kInvalidParameter);
+    return;
+  }
+  data_ = object;
+  values_ = &static_cast<const zykhost::detail::vector_data*>(o)->values;
+  set_status(ReturnStatus, MStatus::kSuccess);
+}
+
+MFnVectorArrayData::~MFnVectorArrayData() = default;
+
+unsigned int MFnVectorArrayData::length(MStatus* ReturnStatus) const {
+  set_status(ReturnStatus, data_.isNull() ? MStatus::kInvalidParameter : MStatus::kSuccess);
+  return values_->length();
+}
+
+// One copy of the whole array, reusing dest's storage where it is large enough.
+MStatus MFnVectorArrayData::copyTo(MVectorArray& dest) const {
+  if (data_.isNull()) return MStatus::kInvalidParameter;
+  try {
+    access::values(dest) = access::values(*values_);
+  } catch (const std::bad_alloc&) {
+    return MStatus::kInsufficientMemory;
+  }
+  return MStatus::kSuccess;
+}

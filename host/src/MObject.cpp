@@ -1,0 +1,29 @@
+#include "objects.h"
+
+#include <maya/MObject.h>
+
+#include <utility>
+
+MObject MObject::kNullObj;
+
+MObject::MObject() = default;
+MObject::MObject(const MObject& other) = default;
+MObject::~MObject() = default;
+MObject& MObject::operator=(const MObject& other) = default;
+MObject::MObject(std::shared_ptr<const zykhost::detail::object> object)
+    : object_(std::move(object)) {}
+
+bool MObject::isNull() const {
+  return !object_;
+}
+
+MFn::Type MObject::apiType() const {
+  return object_ ? static_cast<MFn::Type>(object_->api_type) : MFn::kInvalid;
+}
+
+bool MObject::hasFn(MFn::Type type) const {
+  if (!object_ || type == MFn::kInvalid) return false;
+  // An nParticle node is also a particle node.
+  if (type == MFn::kParticle) return zykhost::detail::is_particle_type(object_->api_type);
+  return object_->api_type == type;
+}

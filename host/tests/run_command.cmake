@@ -1,0 +1,43 @@
+# Runs the command line after "--" and checks its exit status and output.
+#   -DEXPECT_EXIT=n            the exit status
+#   -DEXPECT_STDOUT=text       text standard output must contain (with -DCHECK_STDOUT=ON;
+#                              an empty text means standard output must be empty)
+#   -DEXPECT_STDERR=text       text standard error must contain
+set(command)
+set(after_separator OFF)
+foreach(i RANGE 1 ${CMAKE_ARGC})
+  if(i EQUAL CMAKE_ARGC)
+    break()
+  endif()
+  if(after_separator)
+    list(APPEND command "${CMAKE_ARGV${i}}")
+  elseif(CMAKE_ARGV${i} STREQUAL "--")
+    set(after_separator ON)
+  endif()
+endforeach()
+
+execute_process(COMMAND ${command} RESULT_VARIABLE status
+  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+message("exit status: ${status}\nstandard output:\n${out}\nstandard error:\n${err}")
+
+if(NOT status STREQUAL "${EXPECT_EXIT}")
+  message(FATAL_ERROR "expected exit status ${EXPECT_EXIT}, got ${status}")
+endif()
+if(CHECK_STDOUT)
+  if(EXPECT_STDOUT STREQUAL "")
+    if(NOT out STREQUAL "")
+      message(FATAL_ERROR "expected no standard output")
+    endif()
+  else()
+    string(FIND "${out}" "${EXPECT_STDOUT}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "standard output lacks: ${EXPECT_STDOUT}")
+    endif()
+  endif()
+endif()
+if(DEFINED EXPECT_STDERR)
+  string(FIND "${err}" "${EXPECT_STDERR}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "standard error lacks: ${EXPECT_STDERR}")
+  endif()
+endif()
