@@ -1,8 +1,9 @@
 # Runs the command line after "--" and checks its exit status and output.
 #   -DEXPECT_EXIT=n            the exit status
-#   -DEXPECT_STDOUT=text       text standard output must contain (with -DCHECK_STDOUT=ON;
-#                              an empty text means standard output must be empty)
+#   -DEXPECT_STDOUT=text       text standard output must contain
 #   -DEXPECT_STDERR=text       text standard error must contain
+#   -DEXPECT_NO_STDOUT=ON      standard output must be empty
+#   -DEXPECT_NO_STDERR=ON      standard error must be empty
 set(command)
 set(after_separator OFF)
 foreach(i RANGE 1 ${CMAKE_ARGC})
@@ -23,21 +24,19 @@ message("exit status: ${status}\nstandard output:\n${out}\nstandard error:\n${er
 if(NOT status STREQUAL "${EXPECT_EXIT}")
   message(FATAL_ERROR "expected exit status ${EXPECT_EXIT}, got ${status}")
 endif()
-if(CHECK_STDOUT)
-  if(EXPECT_STDOUT STREQUAL "")
-    if(NOT out STREQUAL "")
-      message(FATAL_ERROR "expected no standard output")
-    endif()
+foreach(stream STDOUT STDERR)
+  if(stream STREQUAL "STDOUT")
+    set(text "${out}")
   else()
-    string(FIND "${out}" "${EXPECT_STDOUT}" at)
+    set(text "${err}")
+  endif()
+  if(EXPECT_NO_${stream} AND NOT text STREQUAL "")
+    message(FATAL_ERROR "expected no output on ${stream}")
+  endif()
+  if(DEFINED EXPECT_${stream})
+    string(FIND "${text}" "${EXPECT_${stream}}" at)
     if(at EQUAL -1)
-      message(FATAL_ERROR "standard output lacks: ${EXPECT_STDOUT}")
+      message(FATAL_ERROR "${stream} lacks: ${EXPECT_${stream}}")
     endif()
   endif()
-endif()
-if(DEFINED EXPECT_STDERR)
-  string(FIND "${err}" "${EXPECT_STDERR}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "standard error lacks: ${EXPECT_STDERR}")
-  endif()
-endif()
+endforeach()
