@@ -5,29 +5,24 @@
 
 #include <exception>
 
-namespace {
-
-const char* const usage_message =
-    "ZYK Exporter takes two string arguments. Argument one is the path to the .zyk output "
-    "file. Agument two is the name of the Particle or NParticle source object.";
-
-}  // namespace
+#include "export_steps.hpp"
 
 zyk_exporter::zyk_exporter() = default;
 zyk_exporter::~zyk_exporter() = default;
 
+// The road of one export: find the object, gather its arrays, write the file.
+// The first two steps show their own error line; the writer's errors arrive as
+// exceptions, after the unwinding has completed and closed any open file.
 MStatus zyk_exporter::doIt(const MArgList& args) {
   try {
-    if (args.length() < 2) {
-      MGlobal::displayError(MString(usage_message));
-      return MStatus(MStatus::kFailure);
-    }
-    const MString output_path = args.asString(0);
-    const MString object_name = args.asString(1);
-    // Next steps, each in its own source file: find the object, gather its arrays, write
-    // the file.
-    static_cast<void>(output_path);
-    static_cast<void>(object_name);
+    MString output_path;
+    MObject located;
+    if (!find_particles(args, output_path, located)) return MStatus(MStatus::kFailure);
+
+    particle_arrays arrays;
+    if (!gather_particles(located, arrays)) return MStatus(MStatus::kFailure);
+
+    write_particles(output_path, arrays);
     return MStatus(MStatus::kSuccess);
   } catch (const std::exception& e) {
     MGlobal::displayError(MString(e.what()));
