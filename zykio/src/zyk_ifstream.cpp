@@ -153,6 +153,8 @@ void zyk_ifstream::read_header(zyk_read_options options) {
                                         " (expected " + std::to_string(format_version) + ")");
   }
 
+  file_version = version;
+
   count = load_i64(header + 48);
   if (count == -1) {
     if (!options.allow_unclosed) {
@@ -273,6 +275,7 @@ void zyk_ifstream::close() {
   file_name.clear();
   size_of_file = 0;
   layout.clear();
+  file_version = 0;
   count = 0;
   unclosed = false;
   body_start = 0;
@@ -302,6 +305,10 @@ const std::string& zyk_ifstream::get_file_name() const {
 
 const zyk_layout& zyk_ifstream::get_layout() const {
   return layout;
+}
+
+std::int32_t zyk_ifstream::version() const {
+  return file_version;
 }
 
 std::int64_t zyk_ifstream::particle_count() const {

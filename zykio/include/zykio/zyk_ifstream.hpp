@@ -103,6 +103,9 @@ class zyk_ifstream {
   /// The channel table of the open file, in table order.
   const zyk_layout& get_layout() const;
 
+  /// The header's format version (this reader reads version 1 only).
+  std::int32_t version() const;
+
   /// The header's particle count: the number of records, or -1 for an unclosed file.
   std::int64_t particle_count() const;
 
@@ -183,6 +186,7 @@ class zyk_ifstream {
   std::istream* in = nullptr;      ///< what is read: own_file or the caller's stream
   std::uint64_t size_of_file = 0;  ///< bytes in the file
   zyk_layout layout;
+  std::int32_t file_version = 0;
   std::int64_t count = 0;  ///< the header's particle count
   bool unclosed = false;   ///< count was -1 and the caller allowed it
   std::uint64_t body_start = 0;

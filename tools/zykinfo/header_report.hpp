@@ -1,0 +1,17 @@
+// zykinfo FILE: what the header and channel table say, without inflating the body.
+#ifndef ZYKINFO_HEADER_REPORT_HPP
+#define ZYKINFO_HEADER_REPORT_HPP
+
+#include <zykio/zyk_ifstream.hpp>
+
+#include <ostream>
+
+namespace zykinfo {
+
+/// Prints the file's name, size, version, particle count, record size, the compressed body
+/// against count * record size, and the channel table (name, type, arity, offset).
+void print_header(std::ostream& out, const zykio::zyk_ifstream& in);
+
+}  // namespace zykinfo
+
+#endif  // ZYKINFO_HEADER_REPORT_HPP

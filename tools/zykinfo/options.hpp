@@ -1,0 +1,41 @@
+// zykinfo: the command line.
+#ifndef ZYKINFO_OPTIONS_HPP
+#define ZYKINFO_OPTIONS_HPP
+
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zykinfo {
+
+enum class mode { header, stats, check, dump, preview, help };
+
+struct options {
+  mode what = mode::header;
+  std::vector<std::string> files;
+  bool allow_unclosed = false;                                     ///< --unclosed
+  std::uint64_t head = std::numeric_limits<std::uint64_t>::max();  ///< --head N
+  std::string preview_path;                                        ///< --preview OUT.png
+  std::uint32_t size = 512;                                        ///< --size PIXELS
+};
+
+/// Largest preview side in pixels.
+inline constexpr std::uint32_t max_preview_size = 4096;
+
+/// A command line that zykinfo cannot run; what() says why.
+class usage_error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// Parses argv[1..argc-1]. Throws usage_error.
+options parse_options(int argc, const char* const argv[]);
+
+/// The usage text, ending in a line feed.
+const char* usage_text();
+
+}  // namespace zykinfo
+
+#endif  // ZYKINFO_OPTIONS_HPP

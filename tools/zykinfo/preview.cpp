@@ -1,0 +1,139 @@
+#include "preview.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "png_writer.hpp"
+
+namespace zykinfo {
+namespace {
+
+struct bounds {
+  double min[3];
+  double max[3];
+  bool empty = true;
+};
+
+bool is_finite(const double position[3]) {
+  return std::isfinite(position[0]) && std::isfinite(position[1]) && std::isfinite(position[2]);
+}
+
+void open_positions(zykio::zyk_ifstream& in, const std::string& file,
+                    zykio::zyk_read_options options, double position[3]) {
+  in.open(file, options);
+  const zykio::zyk_layout& layout = in.get_layout();
+  if (!layout.has_channel("Position") || layout.get_channel("Position").arity != 3) {
+    throw std::runtime_error(file + ": no \"Position\" channel of arity 3 to draw");
+  }
+  in.bind("Position", position, 3);
+}
+
+bounds find_bounds(const std::string& file, zykio::zyk_read_options options) {
+  zykio::zyk_ifstream in;
+  double position[3];
+  open_positions(in, file, options, position);
+  bounds b;
+  while (in.read_next_particle()) {
+    if (!is_finite(position)) continue;
+    for (int k = 0; k < 3; ++k) {
+      b.min[k] = b.empty ? position[k] : std::min(b.min[k], position[k]);
+      b.max[k] = b.empty ? position[k] : std::max(b.max[k], position[k]);
+    }
+    b.empty = false;
+  }
+  return b;
+}
+
+// Maps a position to a pixel: the chosen axes, one scale, the centring offsets.
+struct projection {
+  int right = 0;
+  int up = 1;
+  double scale = 0;
+  double offset_right = 0;
+  double offset_up = 0;
+  double min_right = 0;
+  double min_up = 0;
+  std::uint32_t size = 0;
+
+  projection(const bounds& b, std::uint32_t size) : size(size) {
+    if (b.empty) return;
+    // Halves, so that the extent of any finite positions is finite too.
+    double extent[3];
+    for (int k = 0; k < 3; ++k) extent[k] = b.max[k] / 2 - b.min[k] / 2;
+    int order[3] = {0, 1, 2};
+    std::stable_sort(order, order + 3, [&](int a, int c) { return extent[a] > extent[c]; });
+    const int first = std::min(order[0], order[1]);
+    const int second = std::max(order[0], order[1]);
+    if (first == 1) {
+      right = second;
+      up = 1;
+    } else {
+      right = first;
+      up = second;
+    }
+    const double margin = static_cast<double>(size / 16);
+    const double span = size - 1 - 2 * margin;
+    const double widest = std::max(extent[right], extent[up]);
+    scale = widest > 0 ? span / widest : 0;
+    offset_right = margin + (span - extent[right] * scale) / 2;
+    offset_up = margin + (span - extent[up] * scale) / 2;
+    min_right = b.min[right];
+    min_up = b.min[up];
+  }
+
+  std::uint32_t to_pixel(double value) const {
+    const double rounded = std::round(value);
+    if (!(rounded > 0)) return 0;
+    return static_cast<std::uint32_t>(std::clamp(rounded, 0.0, size - 1.0));
+  }
+  std::uint32_t x(const double position[3]) const {
+    return to_pixel(offset_right + (position[right] / 2 - min_right / 2) * scale);
+  }
+  std::uint32_t y(const double position[3]) const {
+    return size - 1 - to_pixel(offset_up + (position[up] / 2 - min_up / 2) * scale);
+  }
+};
+
+unsigned char colour_byte(double value) {
+  if (!(value > 0)) return 0;  // NaN too
+  if (value >= 1) return 255;
+  return static_cast<unsigned char>(std::lround(value * 255));
+}
+
+void draw_dot(rgb_image& image, std::uint32_t x, std::uint32_t y, const unsigned char rgb[3]) {
+  const std::uint32_t dot = std::max<std::uint32_t>(1, image.width / 256);
+  for (std::uint32_t dy = 0; dy < dot && y + dy < image.height; ++dy) {
+    for (std::uint32_t dx = 0; dx < dot && x + dx < image.width; ++dx) {
+      std::copy(rgb, rgb + 3, image.pixel(x + dx, y + dy));
+    }
+  }
+}
+
+}  // namespace
+
+void write_preview(const std::string& file, zykio::zyk_read_options options,
+                   const std::string& png_path, std::uint32_t size) {
+  const projection project(find_bounds(file, options), size);
+
+  zykio::zyk_ifstream in;
+  double position[3];
+  open_positions(in, file, options, position);
+  double colour[3] = {1, 1, 1};
+  const zykio::zyk_layout& layout = in.get_layout();
+  if (layout.has_channel("Color") && layout.get_channel("Color").arity == 3) {
+    in.bind("Color", colour, 3);
+  }
+
+  rgb_image image(size, size, preview_background);
+  while (in.read_next_particle()) {
+    if (!is_finite(position)) continue;
+    const unsigned char rgb[3] = {colour_byte(colour[0]), colour_byte(colour[1]),
+                                  colour_byte(colour[2])};
+    draw_dot(image, project.x(position), project.y(position), rgb);
+  }
+  write_png(png_path, image);
+}
+
+}  // namespace zykinfo
