@@ -234,9 +234,12 @@ class EveryTypeAndArity : public ::testing::TestWithParam<std::tuple<type_case, 
     stream.open(path.string());
     for (int i = 0; i < count; ++i) {
       for (int j = 0; j < arity; ++j) {
-        floats[j] = static_cast<float>(value(i, j));
-        doubles[j] = value(i, j);
-        shorts[j] = static_cast<std::uint16_t>(value(i, j));
+        if (detail::is_float(type)) {
+          floats[j] = static_cast<float>(value(i, j));
+          doubles[j] = value(i, j);
+        } else {
+          shorts[j] = static_cast<std::uint16_t>(value(i, j));
+        }
       }
       stream.write_next_particle();
     }
