@@ -31,9 +31,10 @@ class random_source {
 
 constexpr double pi = 3.14159265358979323846;
 constexpr double gravity = 9.81;          // m/s^2, pulling along -y
-constexpr double cone_half_angle = 0.26;  // radians, about 15 degrees around +y
-constexpr double min_speed = 7.0;         // m/s at emission
-constexpr double max_speed = 9.0;
+constexpr double cone_half_angle = 0.12;  // radians, about 7 degrees around +y: a tall jet
+constexpr double life_per_rise = 1.8;     // a life lasts this many times the time to the top
+constexpr double min_speed = 8.0;         // m/s at emission
+constexpr double max_speed = 10.0;
 constexpr double peak_height = max_speed * max_speed / (2.0 * gravity);
 
 /// A colour from deep blue near the ground to near white at the top.
@@ -45,8 +46,7 @@ MVector colour_at_height(double y) {
 }  // namespace
 
 // Each particle was emitted from the origin some time ago, upward in a cone, and has flown
-// under gravity since; its life ends when it falls back to the ground (y = 0). It fades as
-// it ages.
+// under gravity since; its life ends on the way down, above the ground. It fades as it ages.
 void generate_fountain(scene& s, const MObject& node, unsigned int count, std::uint64_t seed) {
   std::vector<MVector> position(count), velocity(count), colour(count);
   std::vector<double> id(count), opacity(count);
@@ -57,7 +57,7 @@ void generate_fountain(scene& s, const MObject& node, unsigned int count, std::u
     const double turn = 2.0 * pi * random.uniform();
     const MVector v0(speed * std::sin(tilt) * std::cos(turn), speed * std::cos(tilt),
                      speed * std::sin(tilt) * std::sin(turn));
-    const double life = 2.0 * v0.y / gravity;
+    const double life = life_per_rise * v0.y / gravity;
     const double age = life * random.uniform();
     position[i] = MVector(v0.x * age, v0.y * age - 0.5 * gravity * age * age, v0.z * age);
     velocity[i] = MVector(v0.x, v0.y - gravity * age, v0.z);

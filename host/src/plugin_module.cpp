@@ -33,7 +33,9 @@ detail::plugin& record(const MObject& o) {
 
 plugin_module::plugin_module(const std::string& path)
     : path_(path), plugin_(detail::access::make(std::make_shared<detail::plugin>(path))) {
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // A bare file name means the file in the current folder, not a search of the library path.
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
     const char* why = dlerror();
     throw host_error(path + ": cannot load the plug-in: " + (why ? why : "unknown error"));

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -277,9 +278,11 @@ TEST(FountainTest, ParticlesRiseFromTheOriginAndFallBack) {
   const MDoubleArray o = doubles(shape, "opacityPP");
   ASSERT_EQ(p.length(), 2000u);
   unsigned int rising = 0, falling = 0;
+  double height = 0, spread = 0;
   for (unsigned int i = 0; i < p.length(); ++i) {
     EXPECT_GE(p[i].y, 0.0);
-    EXPECT_LE(std::hypot(p[i].x, p[i].z), p[i].y + 5.0);  // within a narrow cone
+    height = std::max(height, p[i].y);
+    spread = std::max(spread, std::hypot(p[i].x, p[i].z));
     EXPECT_GE(o[i], 0.0);
     EXPECT_LE(o[i], 1.0);
     for (double channel : {c[i].x, c[i].y, c[i].z}) {
@@ -290,6 +293,7 @@ TEST(FountainTest, ParticlesRiseFromTheOriginAndFallBack) {
   }
   EXPECT_GT(rising, 500u);
   EXPECT_GT(falling, 500u);
+  EXPECT_GT(height, 2 * spread);  // a jet: taller than it is wide
   EXPECT_EQ(number(shape, "opacity"), 1.0);
 }
 
