@@ -3,8 +3,14 @@
 // with zlib.
 #include <zykhost/command_table.h>
 #include <zykhost/console.h>
+#include <zykhost/fountain.h>
 #include <zykhost/plugin_module.h>
 #include <zykhost/scene.h>
+
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnDoubleArrayData.h>
+#include <maya/MFnVectorArrayData.h>
+#include <maya/MPlug.h>
 
 #include <Imath/half.h>
 #include <gtest/gtest.h>
@@ -41,7 +47,9 @@ struct record {
   std::uint16_t id;
 };
 
-std::uint16_t half_bits(double value) { return Imath::half(static_cast<float>(value)).bits(); }
+std::uint16_t half_bits(double value) {
+  return Imath::half(static_cast<float>(value)).bits();
+}
 
 // The channel table every export carries, checked byte for byte.
 bytes expected_table() {
@@ -174,7 +182,8 @@ TEST_F(ExportTest, BothRoadsWriteEveryParticle) {
     const auto records = decode_export(out);
     ASSERT_EQ(3u, records.size());
     for (std::size_t i = 0; i < 3; ++i)
-      expect_record(records[i], {positions[i], velocities[i], colours[i], opacities[i], id_bits[i]});
+      expect_record(records[i],
+                    {positions[i], velocities[i], colours[i], opacities[i], id_bits[i]});
   }
 }
 
@@ -204,8 +213,10 @@ TEST_F(ExportTest, NParticleFallsBackToPerObjectOpacityAndColour) {
     scene.set_number(shape, "colorRed", object_colour.x);
     scene.set_number(shape, "colorGreen", object_colour.y);
     scene.set_number(shape, "colorBlue", object_colour.z);
-    if (c.opacity_pp) scene.set_doubles(shape, "opacityPP", c.opacity_pp_empty ? std::vector<double>{} : opacities);
-    if (c.rgb_pp) scene.set_vectors(shape, "rgbPP", c.rgb_pp_empty ? std::vector<MVector>{} : colours);
+    if (c.opacity_pp)
+      scene.set_doubles(shape, "opacityPP", c.opacity_pp_empty ? std::vector<double>{} : opacities);
+    if (c.rgb_pp)
+      scene.set_vectors(shape, "rgbPP", c.rgb_pp_empty ? std::vector<MVector>{} : colours);
     if (c.rgb_pp_doubles) scene.set_doubles(shape, "rgbPP", {1, 2, 3});
 
     ASSERT_EQ(export_object("nParticle1"), MStatus::kSuccess);
@@ -214,8 +225,9 @@ TEST_F(ExportTest, NParticleFallsBackToPerObjectOpacityAndColour) {
     const bool own_opacity = c.opacity_pp && !c.opacity_pp_empty;
     const bool own_colour = c.rgb_pp && !c.rgb_pp_empty;
     for (std::size_t i = 0; i < 3; ++i)
-      expect_record(records[i], {positions[i], velocities[i], own_colour ? colours[i] : object_colour,
-                                 own_opacity ? opacities[i] : object_opacity, id_bits[i]});
+      expect_record(records[i],
+                    {positions[i], velocities[i], own_colour ? colours[i] : object_colour,
+                     own_opacity ? opacities[i] : object_opacity, id_bits[i]});
   }
 }
 
@@ -225,10 +237,12 @@ TEST_F(ExportTest, UnreadableNParticleAttributesAreNamedInOrder) {
     bool position, velocity, ids, ids_as_vectors;
     const char* message;
   } cases[] = {
-      {"no position", false, true, true, false, "Could not get \"position\" from NParticle object."},
+      {"no position", false, true, true, false,
+       "Could not get \"position\" from NParticle object."},
       {"nothing at all", false, false, false, false,
        "Could not get \"position\" from NParticle object."},
-      {"no velocity", true, false, true, false, "Could not get \"velocity\" from NParticle object."},
+      {"no velocity", true, false, true, false,
+       "Could not get \"velocity\" from NParticle object."},
       {"no particleId", true, true, false, false,
        "Could not get \"particleId\" from NParticle object."},
       {"particleId as vectors", true, true, false, true,
@@ -301,12 +315,12 @@ TEST_F(ExportTest, LookupTakesTheLastMatchAfterThePathStart) {
     const char* name;
     float first_x;  // 0 when the not-found message is expected
   } cases[] = {
-      {"particle1", 10},                       // both match; particle10's shape comes last
-      {"particleShape1", 10},                  // particleShape10 contains it too
-      {"particle1|particleShape1", 0.1f},      // inside the path, after its start
-      {"|particle1|particleShape1", 0},        // at position 0 of its own path only
-      {"particleShape2", 0},                   // nothing
-      {"particle1|", 0.1f},                    // only the first object's shape has it
+      {"particle1", 10},                   // both match; particle10's shape comes last
+      {"particleShape1", 10},              // particleShape10 contains it too
+      {"particle1|particleShape1", 0.1f},  // inside the path, after its start
+      {"|particle1|particleShape1", 0},    // at position 0 of its own path only
+      {"particleShape2", 0},               // nothing
+      {"particle1|", 0.1f},                // only the first object's shape has it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -352,9 +366,8 @@ TEST_F(ExportTest, ValuesAreConvertedAsTheFileStoresThem) {
   const struct {
     double id;
     std::uint16_t stored;
-  } id_cases[] = {{7.0, 7},       {12.9, 12},    {-0.5, 0},    {70000, 4464},
-                  {-1, 65535},    {65535, 65535}, {3e9, 65535}, {-3e9, 0},
-                  {nan, 0}};
+  } id_cases[] = {{7.0, 7},       {12.9, 12},   {-0.5, 0}, {70000, 4464}, {-1, 65535},
+                  {65535, 65535}, {3e9, 65535}, {-3e9, 0}, {nan, 0}};
   // Colours at the half-float boundaries.
   const double colour_values[] = {65504, 65519, 65520, 70000, -0.0, 1e-8, 2049, 2051, 0.1};
   std::vector<MVector> p, v, c;
@@ -412,6 +425,39 @@ TEST_F(ExportTest, PathIsUsedExactlyAndAnOlderFileIsCut) {
   EXPECT_FALSE(fs::exists(dir / "cache.particles.zyk"));
   EXPECT_EQ(3u, decode_export(plain).size());
   EXPECT_LT(fs::file_size(plain), 1000u);
+}
+
+// The array data an attribute holds, read back through the host API.
+template <class Data, class Array>
+Array read_back(MObject& node, const char* attribute) {
+  MObject value;
+  MFnDependencyNode(node).findPlug(attribute).getValue(value);
+  Array out;
+  Data(value).copyTo(out);
+  return out;
+}
+
+TEST_F(ExportTest, FountainRecordsHoldExactlyTheGatheredValues) {
+  // Large enough that the compressed output fills the writer's buffer many times.
+  const unsigned int count = 200000;
+  MObject shape = add_object("nParticle1", "nParticleShape1", nparticle_type);
+  zykhost::generate_fountain(scene, shape, count, zykhost::fountain_seed);
+  ASSERT_EQ(export_object("nParticle1"), MStatus::kSuccess);
+
+  const auto p = read_back<MFnVectorArrayData, MVectorArray>(shape, "position");
+  const auto v = read_back<MFnVectorArrayData, MVectorArray>(shape, "velocity");
+  const auto c = read_back<MFnVectorArrayData, MVectorArray>(shape, "rgbPP");
+  const auto o = read_back<MFnDoubleArrayData, MDoubleArray>(shape, "opacityPP");
+  const auto ids = read_back<MFnDoubleArrayData, MDoubleArray>(shape, "particleId");
+  const auto records = decode_export(out);
+  ASSERT_EQ(count, records.size());
+  ASSERT_EQ(count, p.length());
+  for (unsigned int i = 0; i < count; ++i) {
+    const particle want{p[i], v[i], c[i], o[i],
+                        static_cast<std::uint16_t>(static_cast<std::uint32_t>(ids[i]))};
+    expect_record(records[i], want);
+    if (::testing::Test::HasFailure()) FAIL() << "first difference at record " << i;
+  }
 }
 
 }  // namespace

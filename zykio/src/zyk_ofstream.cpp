@@ -33,16 +33,22 @@ void store_name(unsigned char* at, const char* text, std::size_t length) {
 
 namespace detail {
 
-std::uint64_t zyk_magic_number() { return 0x0A1A0A0D4B595AC0ull; }
+std::uint64_t zyk_magic_number() {
+  return 0x0A1A0A0D4B595AC0ull;
+}
 
-const char* zyk_signature_string() { return "Compressed Particle Stream"; }
+const char* zyk_signature_string() {
+  return "Compressed Particle Stream";
+}
 
 }  // namespace detail
 
 zyk_open_failure::zyk_open_failure(const std::string& message)
     : std::ios_base::failure(message), message(message) {}
 
-const char* zyk_open_failure::what() const noexcept { return message.c_str(); }
+const char* zyk_open_failure::what() const noexcept {
+  return message.c_str();
+}
 
 zyk_ofstream::zyk_ofstream()
     : out_buffer_size(0), particle_count(0), count_position(0), wrote_file(false) {
@@ -65,8 +71,8 @@ void zyk_ofstream::open(const std::string& path) {
   // A second open would put the first file's stream in its failed state and lose
   // the rest of that file; it is refused and the first file is left as it was.
   if (file.is_open())
-    throw std::ios_base::failure("Stream already writing \"" + file_name +
-                                 "\"; cannot open \"" + path + "\"");
+    throw std::ios_base::failure("Stream already writing \"" + file_name + "\"; cannot open \"" +
+                                 path + "\"");
 
   file.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
   if (file.fail()) throw zyk_open_failure("Failed to open file \"" + path + "\" for writing");
@@ -186,8 +192,7 @@ void zyk_ofstream::end_deflate() {
   out_buffer.reset();
   const int result = deflateEnd(&deflate_state);
   if (result != Z_OK)
-    throw std::runtime_error("deflateEnd() error for \"" + file_name + "\" was:" +
-                             zError(result));
+    throw std::runtime_error("deflateEnd() error for \"" + file_name + "\" was:" + zError(result));
   std::memset(&deflate_state, 0, sizeof deflate_state);
 }
 

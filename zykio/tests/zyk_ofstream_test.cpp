@@ -24,7 +24,8 @@ bytes header_bytes(std::int64_t count) {
   std::memcpy(b.data(), start, sizeof start);
   std::memcpy(b.data() + 12, "Compressed Particle Stream", 26);  // then 6 zero bytes
   b[44] = 1;
-  for (int i = 0; i < 8; ++i) b[48 + i] = static_cast<unsigned char>(std::uint64_t(count) >> (8 * i));
+  for (int i = 0; i < 8; ++i)
+    b[48 + i] = static_cast<unsigned char>(std::uint64_t(count) >> (8 * i));
   return b;
 }
 

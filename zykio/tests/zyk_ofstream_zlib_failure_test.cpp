@@ -61,9 +61,9 @@ TEST(ZykOfstreamZlib, InitFailureLeavesHeaderOnlyAndCloseWritesTheCount) {
     stream.open(path.string());
     FAIL() << "expected a runtime_error";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ("Unable to initialize a zlib deflate stream for output stream \"" + path.string() +
-                  "\".",
-              std::string(e.what()));
+    EXPECT_EQ(
+        "Unable to initialize a zlib deflate stream for output stream \"" + path.string() + "\".",
+        std::string(e.what()));
   }
   // Writing in Header only meets an uninitialised compressor.
   EXPECT_THROW(stream.write_next_particle(), std::runtime_error);
