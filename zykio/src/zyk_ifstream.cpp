@@ -61,6 +61,12 @@ std::string quoted(const std::string& name) {
   return text + "\"";
 }
 
+/// "read error", with the system's reason when there is one.
+std::string read_error_text(int error) {
+  if (error == 0) return "read error";
+  return std::string("read error (") + std::strerror(error) + ")";
+}
+
 std::string channel_label(const std::string& name) {
   return "channel " + quoted(name);
 }
@@ -114,8 +120,9 @@ void zyk_ifstream::open_stream(std::istream& stream, const std::string& name,
 }
 
 std::size_t zyk_ifstream::read_exact(unsigned char* destination, std::size_t size) {
+  errno = 0;
   in->read(reinterpret_cast<char*>(destination), static_cast<std::streamsize>(size));
-  if (in->bad()) throw zyk_read_error(file_name, "read error");
+  if (in->bad()) throw zyk_read_error(file_name, read_error_text(errno));
   return static_cast<std::size_t>(in->gcount());
 }
 
@@ -487,9 +494,10 @@ std::uint64_t zyk_ifstream::inflate_into(unsigned char* destination, std::uint64
 
 void zyk_ifstream::refill_input() {
   if (input_ended) return;
+  errno = 0;
   in->read(reinterpret_cast<char*>(in_buffer.data()),
            static_cast<std::streamsize>(in_buffer.size()));
-  if (in->bad()) fail("read error");
+  if (in->bad()) fail(read_error_text(errno));
   const auto got = static_cast<uInt>(in->gcount());
   if (in->eof() || got == 0) input_ended = true;
   inflate_state.next_in = in_buffer.data();

@@ -583,7 +583,7 @@ TEST(DamagedFiles, AfterAFailedReadEveryReadRepeatsTheError) {
   EXPECT_EQ(in.skip_records(10), 0u);
 }
 
-TEST(DamagedFiles, MissingFileIsNamed) {
+TEST(DamagedFiles, MissingFileOrFolderIsNamed) {
   const fs::path path = zyk_test::scratch_dir() / "missing.zyk";
   zyk_ifstream in;
   try {
@@ -591,6 +591,15 @@ TEST(DamagedFiles, MissingFileIsNamed) {
     ADD_FAILURE() << "no error";
   } catch (const zyk_read_error& e) {
     EXPECT_EQ(e.what(), path.string() + ": cannot open for reading (No such file or directory)");
+  }
+  EXPECT_FALSE(in.is_open());
+
+  const fs::path folder = path.parent_path();
+  try {
+    in.open(folder.string());
+    ADD_FAILURE() << "no error";
+  } catch (const zyk_read_error& e) {
+    EXPECT_EQ(e.what(), folder.string() + ": read error (Is a directory)");
   }
   EXPECT_FALSE(in.is_open());
 }

@@ -24,9 +24,14 @@
 // in the read that finds no record left: a caller who wants the whole file checked reads
 // until a read returns false (or 0).
 //
+// Memory: 64 KiB of compressed input, 64 KiB of inflated output, one record (at most
+// max_record_size) and zlib's 32 KiB window, whatever the file's size; the channel table is
+// checked against the file's size before anything is allocated for it.
+//
 // Every problem is thrown as one zyk_read_error "<file>: <what is wrong>". After a read has
 // thrown, the stream stays open but failed: every further read throws the same error.
-// Binding errors are std::logic_error or std::out_of_range, naming the file and the channel.
+// Binding errors are std::logic_error or std::out_of_range, naming the file and the channel;
+// a read on a stream that is not open throws std::logic_error.
 #ifndef ZYKIO_ZYK_IFSTREAM_HPP
 #define ZYKIO_ZYK_IFSTREAM_HPP
 
@@ -152,7 +157,8 @@ class zyk_ifstream {
   const char* read_next_record();
 
   /// Reads up to max_records records into buffer (max_records * record_size() bytes) and
-  /// returns how many it read; 0 only when no record is left (after checking the end).
+  /// returns how many it read; 0 when no record is left (after checking the end) or when
+  /// max_records is 0.
   std::uint64_t read_records(char* buffer, std::uint64_t max_records);
 
   /// Reads past up to max_records records and returns how many; 0 only when no record is
