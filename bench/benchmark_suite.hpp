@@ -1,0 +1,35 @@
+// The benchmarks of zyk_bench, registered by main() with the sizes of the run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace zyk_bench {
+
+/// The sizes the benchmarks run at. A smoke run uses tiny sizes and one iteration each, so
+/// that a test can run every benchmark in well under a second.
+struct suite_options {
+  std::vector<std::int64_t> particle_counts;  ///< fountain sizes for the export benchmarks
+  std::vector<std::int64_t> node_counts;      ///< scene sizes for the DAG walk
+  bool smoke = false;
+};
+
+/// The full run (10^4 to 10^6 particles, 10^3 to 10^5 nodes) or the smoke run.
+suite_options make_suite_options(bool smoke);
+
+/// Applies what every benchmark of the suite shares (one iteration in a smoke run).
+benchmark::internal::Benchmark* configure(benchmark::internal::Benchmark* benchmark,
+                                          const suite_options& options);
+
+/// zyk_ofstream against one compress2 call on the same bytes; per-record deflate likewise.
+void register_writer_benchmarks(const suite_options& options);
+/// The converters alone and the record assembly alone.
+void register_layer_benchmarks(const suite_options& options);
+/// The ZYKExporter command through the host against the writer alone.
+void register_command_benchmarks(const suite_options& options);
+/// The object lookup's walk over scenes of growing size.
+void register_dag_walk_benchmarks(const suite_options& options);
+
+}  // namespace zyk_bench

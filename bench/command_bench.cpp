@@ -1,0 +1,94 @@
+// The whole command against the writer alone: `ZYKExporter out.zyk nParticle1` run through
+// the host on the fountain scene of N particles (lookup, gathering through plugs, writing),
+// paired in every iteration with the writer alone writing the same particles. The ratio
+// command/writer is the cost of the lookup and the gathering.
+#include <maya/MStatus.h>
+
+#include <zykhost/fountain.h>
+#include <zykhost/scene.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "benchmark_suite.hpp"
+#include "fountain_records.hpp"
+#include "loaded_exporter.hpp"
+#include "scratch_folder.hpp"
+#include "stopwatch.hpp"
+
+namespace zyk_bench {
+namespace {
+
+std::vector<char> file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void command_against_writer(benchmark::State& state) {
+  const auto count = static_cast<unsigned int>(state.range(0));
+  const fountain_sample& sample = fountain_sample_of(count);
+  zykhost::set_current_scene(zykhost::make_fountain_scene(count));
+  const std::string command_path = run_scratch_folder().file("command.zyk");
+  const std::string writer_path = run_scratch_folder().file("writer.zyk");
+
+  // Both must write the same file, or the pair compares different work.
+  if (run_exporter(command_path, "nParticle1") != MStatus::kSuccess) {
+    state.SkipWithError("the command failed on the fountain scene");
+    return;
+  }
+  write_records(writer_path, sample.records);
+  if (file_bytes(command_path) != file_bytes(writer_path)) {
+    state.SkipWithError("the command's file differs from the writer's on the same particles");
+    return;
+  }
+
+  double command_seconds = 0;
+  double writer_seconds = 0;
+  bool command_first = true;
+  for (auto _ : state) {
+    // Each file of the previous iteration is removed untimed, as in WriterAgainstDeflate.
+    const auto run_command = [&] {
+      std::filesystem::remove(command_path);
+      return seconds_of([&] { run_exporter(command_path, "nParticle1"); });
+    };
+    const auto run_writer = [&] {
+      std::filesystem::remove(writer_path);
+      return seconds_of([&] { write_records(writer_path, sample.records); });
+    };
+    double command = 0;
+    double writer = 0;
+    if (command_first) {
+      command = run_command();
+      writer = run_writer();
+    } else {
+      writer = run_writer();
+      command = run_command();
+    }
+    command_first = !command_first;
+    command_seconds += command;
+    writer_seconds += writer;
+    state.SetIterationTime(command);
+  }
+  zykhost::set_current_scene(zykhost::scene());
+  const double iterations = static_cast<double>(state.iterations());
+  state.SetItemsProcessed(static_cast<std::int64_t>(count * iterations));
+  state.counters["writer_items/s"] = count * iterations / writer_seconds;
+  state.counters["ratio"] = command_seconds / writer_seconds;
+  state.SetComplexityN(state.range(0));
+}
+
+}  // namespace
+
+void register_command_benchmarks(const suite_options& options) {
+  auto* b = benchmark::RegisterBenchmark("CommandAgainstWriter", command_against_writer);
+  for (std::int64_t count : options.particle_counts) b->Arg(count);
+  b->ArgName("particles")->UseManualTime()->Unit(benchmark::kMillisecond);
+  b->Complexity(benchmark::oN);
+  configure(b, options);
+}
+
+}  // namespace zyk_bench

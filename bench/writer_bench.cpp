@@ -1,0 +1,132 @@
+// The writer against the compression limit: zyk_ofstream writing N fountain particles
+// through the export's five channels, paired in every iteration with one compress2 call
+// (level -1) on the identical body already in memory. The ratio writer/zlib is what the
+// writer adds on top of the compression it cannot avoid.
+//
+// PerRecordDeflate isolates one of those additions: the same body fed to deflate 34 bytes
+// per call into memory, against the same single call.
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "benchmark_suite.hpp"
+#include "fountain_records.hpp"
+#include "scratch_folder.hpp"
+#include "stopwatch.hpp"
+
+namespace zyk_bench {
+namespace {
+
+constexpr std::uintmax_t export_body_offset = 288;
+
+/// The single-call baseline: compresses body into out; returns the compressed size.
+std::size_t deflate_at_once(const std::vector<unsigned char>& body,
+                            std::vector<unsigned char>& out) {
+  uLongf size = static_cast<uLongf>(out.size());
+  if (compress2(out.data(), &size, body.data(), static_cast<uLong>(body.size()),
+                Z_DEFAULT_COMPRESSION) != Z_OK)
+    throw std::runtime_error("compress2 failed");
+  return size;
+}
+
+/// Feeds body to one deflate stream record_size bytes per call, as the writer does.
+std::size_t deflate_per_record(const std::vector<unsigned char>& body,
+                               std::vector<unsigned char>& out, std::size_t record_size) {
+  z_stream stream{};
+  if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK)
+    throw std::runtime_error("deflateInit failed");
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  for (std::size_t at = 0; at < body.size(); at += record_size) {
+    stream.next_in = const_cast<Bytef*>(body.data() + at);
+    stream.avail_in = static_cast<uInt>(record_size);
+    if (deflate(&stream, Z_NO_FLUSH) != Z_OK) throw std::runtime_error("deflate failed");
+  }
+  if (deflate(&stream, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate failed");
+  const std::size_t size = stream.total_out;
+  deflateEnd(&stream);
+  return size;
+}
+
+/// Times the candidate (which returns its own seconds) and the single call in every
+/// iteration, alternating which goes first; the iteration's time is the candidate's. Sets
+/// the counters shared by both benchmarks.
+template <class Candidate>
+void run_against_deflate(benchmark::State& state, const fountain_sample& sample,
+                         Candidate&& candidate) {
+  std::vector<unsigned char> compressed(compressBound(static_cast<uLong>(sample.body.size())));
+  double candidate_seconds = 0;
+  double zlib_seconds = 0;
+  std::size_t zlib_size = 0;
+  bool candidate_first = true;
+  for (auto _ : state) {
+    const auto run_zlib = [&] {
+      return seconds_of([&] { zlib_size = deflate_at_once(sample.body, compressed); });
+    };
+    double own = 0;
+    double zlib = 0;
+    if (candidate_first) {
+      own = candidate();
+      zlib = run_zlib();
+    } else {
+      zlib = run_zlib();
+      own = candidate();
+    }
+    candidate_first = !candidate_first;
+    candidate_seconds += own;
+    zlib_seconds += zlib;
+    state.SetIterationTime(own);
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  const double bytes = static_cast<double>(sample.body.size()) * iterations;
+  state.SetItemsProcessed(static_cast<std::int64_t>(sample.count * iterations));
+  state.counters["MB/s"] = bytes / candidate_seconds / 1e6;
+  state.counters["zlib_MB/s"] = bytes / zlib_seconds / 1e6;
+  state.counters["zlib_bytes"] = static_cast<double>(zlib_size);
+  state.counters["zlib_frac"] = static_cast<double>(zlib_size) / sample.body.size();
+  state.counters["ratio"] = candidate_seconds / zlib_seconds;
+}
+
+void writer_against_deflate(benchmark::State& state) {
+  const fountain_sample& sample = fountain_sample_of(static_cast<unsigned int>(state.range(0)));
+  const std::string path = run_scratch_folder().file("writer.zyk");
+  // The file of the previous iteration is removed untimed: cutting an existing file to length
+  // 0 is the file system's work, not the writer's.
+  run_against_deflate(state, sample, [&] {
+    std::filesystem::remove(path);
+    return seconds_of([&] { write_records(path, sample.records); });
+  });
+  state.counters["file_body"] =
+      static_cast<double>(std::filesystem::file_size(path) - export_body_offset);
+  state.SetComplexityN(state.range(0));
+}
+
+void per_record_deflate_against_deflate(benchmark::State& state) {
+  const fountain_sample& sample = fountain_sample_of(static_cast<unsigned int>(state.range(0)));
+  std::vector<unsigned char> out(compressBound(static_cast<uLong>(sample.body.size())));
+  std::size_t size = 0;
+  run_against_deflate(state, sample, [&] {
+    return seconds_of([&] { size = deflate_per_record(sample.body, out, export_record_size); });
+  });
+  state.counters["file_body"] = static_cast<double>(size);
+}
+
+}  // namespace
+
+void register_writer_benchmarks(const suite_options& options) {
+  auto* writer = benchmark::RegisterBenchmark("WriterAgainstDeflate", writer_against_deflate);
+  auto* per_record = benchmark::RegisterBenchmark("PerRecordDeflateAgainstDeflate",
+                                                  per_record_deflate_against_deflate);
+  for (auto* b : {writer, per_record}) {
+    for (std::int64_t count : options.particle_counts) b->Arg(count);
+    b->ArgName("particles")->UseManualTime()->Unit(benchmark::kMillisecond);
+    configure(b, options);
+  }
+  writer->Complexity(benchmark::oN);
+}
+
+}  // namespace zyk_bench
