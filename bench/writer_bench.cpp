@@ -3,8 +3,9 @@
 // (level -1) on the identical body already in memory. The ratio writer/zlib is what the
 // writer adds on top of the compression it cannot avoid.
 //
-// PerRecordDeflate isolates one of those additions: the same body fed to deflate 34 bytes
-// per call into memory, against the same single call.
+// Some of those additions alone: WriterOpenClose, the fixed cost of one file;
+// WriterToDevNull, the writer without the file system; PerRecordDeflate, the same body fed
+// to deflate 34 bytes per call into memory, against the same single call.
 #include <zlib.h>
 
 #include <cstdint>
@@ -105,6 +106,28 @@ void writer_against_deflate(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
+// The same writer with the file system left out: the stream writes to /dev/null, which
+// takes every write and seek. The gap to WriterAgainstDeflate is the cost of the file.
+void writer_to_null_against_deflate(benchmark::State& state) {
+  const fountain_sample& sample = fountain_sample_of(static_cast<unsigned int>(state.range(0)));
+  run_against_deflate(state, sample, [&] {
+    return seconds_of([&] { write_records("/dev/null", sample.records); });
+  });
+}
+
+// The cost every file pays once, whatever its size: create, header and table, start and
+// finish the compressor, patch the count, close. It shows in the ratio at small N.
+void writer_open_close(benchmark::State& state) {
+  const std::string path = run_scratch_folder().file("empty.zyk");
+  const std::vector<export_record> none;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(path);
+    state.ResumeTiming();
+    write_records(path, none);
+  }
+}
+
 void per_record_deflate_against_deflate(benchmark::State& state) {
   const fountain_sample& sample = fountain_sample_of(static_cast<unsigned int>(state.range(0)));
   std::vector<unsigned char> out(compressBound(static_cast<uLong>(sample.body.size())));
@@ -119,14 +142,19 @@ void per_record_deflate_against_deflate(benchmark::State& state) {
 
 void register_writer_benchmarks(const suite_options& options) {
   auto* writer = benchmark::RegisterBenchmark("WriterAgainstDeflate", writer_against_deflate);
+  auto* to_null =
+      benchmark::RegisterBenchmark("WriterToDevNullAgainstDeflate", writer_to_null_against_deflate);
   auto* per_record = benchmark::RegisterBenchmark("PerRecordDeflateAgainstDeflate",
                                                   per_record_deflate_against_deflate);
-  for (auto* b : {writer, per_record}) {
+  for (auto* b : {writer, to_null, per_record}) {
     for (std::int64_t count : options.particle_counts) b->Arg(count);
     b->ArgName("particles")->UseManualTime()->Unit(benchmark::kMillisecond);
     configure(b, options);
   }
   writer->Complexity(benchmark::oN);
+  configure(benchmark::RegisterBenchmark("WriterOpenClose/no_particles", writer_open_close)
+                ->Unit(benchmark::kMicrosecond),
+            options);
 }
 
 }  // namespace zyk_bench
