@@ -48,11 +48,16 @@ bool read_vectors(const MFnDependencyNode& node, const char* attribute, MVectorA
   return true;
 }
 
-void read_ids(MObject& data, MIntArray& ids) {
+// The ids as 32-bit integers. The data object is released on return, before
+// the fallbacks below read theirs.
+bool read_ids(const MFnDependencyNode& node, MIntArray& ids) {
+  MObject data = read_data(node, "particleId");
+  if (data.apiType() != MFn::kDoubleArrayData) return false;
   MFnDoubleArrayData values(data);
   const unsigned int fill = values.length();
   ids.setLength(fill);
   for (unsigned int i = 0; i < fill; ++i) ids[i] = particle_id_from_double(values[i]);
+  return true;
 }
 
 // opacityPP when it holds values, otherwise the object's opacity for every particle.
@@ -92,9 +97,7 @@ bool gather_nparticle_road(MObject& located, particle_arrays& arrays) {
   if (!read_vectors(node, "position", arrays.positions)) return fail_attribute("position");
   if (!read_vectors(node, "velocity", arrays.velocities)) return fail_attribute("velocity");
 
-  MObject ids = read_data(node, "particleId");
-  if (ids.apiType() != MFn::kDoubleArrayData) return fail_attribute("particleId");
-  read_ids(ids, arrays.ids);
+  if (!read_ids(node, arrays.ids)) return fail_attribute("particleId");
 
   // The per-object fallbacks follow the id count.
   const unsigned int fill = arrays.ids.length();

@@ -27,16 +27,8 @@ const detail::zyk_channel& zyk_layout::get_channel(const std::string& name) cons
   return found->second;
 }
 
-std::uint64_t zyk_layout::num_channels() const {
-  return channel_map.size();
-}
-
 const std::string& zyk_layout::get_channel_name(std::uint64_t index) const {
   return channel_names[index];
-}
-
-std::uint64_t zyk_layout::size() const {
-  return record_size;
 }
 
 void zyk_layout::clear() {

@@ -134,6 +134,34 @@ D convert_element(S value) {
   }
 }
 
+/// One block copy. The usual channel sizes get a copy of constant size, which the compiler
+/// makes a few moves instead of a call into the C library: it runs once per channel per record.
+inline void copy_block(void* destination, const void* source, std::size_t bytes) {
+  switch (bytes) {
+    case 2:
+      std::memcpy(destination, source, 2);
+      break;
+    case 4:
+      std::memcpy(destination, source, 4);
+      break;
+    case 8:
+      std::memcpy(destination, source, 8);
+      break;
+    case 12:
+      std::memcpy(destination, source, 12);
+      break;
+    case 16:
+      std::memcpy(destination, source, 16);
+      break;
+    case 24:
+      std::memcpy(destination, source, 24);
+      break;
+    default:
+      std::memcpy(destination, source, bytes);
+      break;
+  }
+}
+
 /// Converts elements of caller type S into channel element type D; one of the 33 members.
 template <class D, class S>
 struct zyk_converter {
@@ -145,7 +173,7 @@ struct zyk_converter {
   static void apply(void* destination, const void* source, std::size_t count) {
     if (count == 0) return;
     if constexpr (std::is_same_v<D, S>) {
-      std::memcpy(destination, source, count * sizeof(D));
+      copy_block(destination, source, count * sizeof(D));
     } else {
       auto* out = static_cast<unsigned char*>(destination);
       const auto* in = static_cast<const unsigned char*>(source);

@@ -54,14 +54,14 @@ class zyk_layout {
   /// The channel of that name. Throws std::out_of_range "There is no channel named \"<name>\"".
   const detail::zyk_channel& get_channel(const std::string& name) const;
 
-  /// Number of channels.
-  std::uint64_t num_channels() const;
+  /// Number of channels. (Inline: the output stream asks for it at every record.)
+  std::uint64_t num_channels() const { return channel_map.size(); }
 
   /// Name of the index-th channel in order of addition; index < num_channels() (not checked).
   const std::string& get_channel_name(std::uint64_t index) const;
 
   /// Bytes of one record: the sum of sizes[type] * arity over the channels.
-  std::uint64_t size() const;
+  std::uint64_t size() const { return record_size; }
 
   /// Removes every channel; size() becomes 0 and any name may be added again.
   void clear();
