@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+#include <zykio/zyk_ostream.hpp>
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +39,24 @@ inline std::int64_t read_le64(const bytes& data, std::size_t at) {
   for (int i = 7; i >= 0; --i) value = (value << 8) | data.at(at + i);
   return static_cast<std::int64_t>(value);
 }
+
+// The export command's staging record, bound as the command binds it.
+struct export_record {
+  float position[3] = {};
+  float color[3] = {};
+  float velocity[3] = {};
+  double density = 0;
+  std::uint16_t id = 0;
+
+  void bind_to(zykio::zyk_ostream& stream) {
+    using namespace zykio::data_types;
+    stream.bind("Position", position, 3, float32);
+    stream.bind("Color", color, 3, float16);
+    stream.bind("Velocity", velocity, 3, float16);
+    stream.bind("Density", &density, 1, float64);
+    stream.bind("ID", &id, 1, uint16);
+  }
+};
 
 struct inflated {
   bytes data;

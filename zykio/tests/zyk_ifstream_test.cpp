@@ -24,36 +24,22 @@ using zyk_test::bytes;
 
 namespace {
 
-// The export command's staging record and bindings; particle i gets values made from i.
-struct export_record {
-  float position[3] = {};
-  float color[3] = {};
-  float velocity[3] = {};
-  double density = 0;
-  std::uint16_t id = 0;
+using zyk_test::export_record;
 
-  void bind_to(zyk_ostream& stream) {
-    stream.bind("Position", position, 3, data_types::float32);
-    stream.bind("Color", color, 3, data_types::float16);
-    stream.bind("Velocity", velocity, 3, data_types::float16);
-    stream.bind("Density", &density, 1, data_types::float64);
-    stream.bind("ID", &id, 1, data_types::uint16);
-  }
-
-  void fill(int i) {
-    position[0] = 0.25f * i;
-    position[1] = -1.0f * i;
-    position[2] = i / 3.0f;
-    color[0] = (i % 7) / 7.0f;
-    color[1] = 0.1f;
-    color[2] = 1.0f - (i % 5) / 5.0f;
-    velocity[0] = 0.5f;
-    velocity[1] = i * 0.01f;
-    velocity[2] = -2.0f;
-    density = i * 0.001;
-    id = static_cast<std::uint16_t>(i * 37);
-  }
-};
+// Particle i of the export files these tests write.
+void fill(export_record& r, int i) {
+  r.position[0] = 0.25f * i;
+  r.position[1] = -1.0f * i;
+  r.position[2] = i / 3.0f;
+  r.color[0] = (i % 7) / 7.0f;
+  r.color[1] = 0.1f;
+  r.color[2] = 1.0f - (i % 5) / 5.0f;
+  r.velocity[0] = 0.5f;
+  r.velocity[1] = i * 0.01f;
+  r.velocity[2] = -2.0f;
+  r.density = i * 0.001;
+  r.id = static_cast<std::uint16_t>(i * 37);
+}
 
 void write_export_file(const fs::path& path, int count) {
   export_record record;
@@ -61,7 +47,7 @@ void write_export_file(const fs::path& path, int count) {
   record.bind_to(stream);
   stream.open(path.string());
   for (int i = 0; i < count; ++i) {
-    record.fill(i);
+    fill(record, i);
     stream.write_next_particle();
   }
   stream.close();
@@ -118,7 +104,7 @@ TEST(ReaderRoundTrip, ExportChannelsComeBackThroughBoundVariables) {
   export_record written;
   for (int i = 0; i < 1000; ++i) {
     SCOPED_TRACE(i);
-    written.fill(i);
+    fill(written, i);
     ASSERT_TRUE(in.read_next_particle());
     for (int k = 0; k < 3; ++k) {
       EXPECT_EQ(bits_of(read.position[k]), bits_of(written.position[k]));

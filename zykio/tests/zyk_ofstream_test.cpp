@@ -47,22 +47,7 @@ bytes export_table(std::int64_t count) {
   return b;
 }
 
-// The export command's staging record and bindings.
-struct export_record {
-  float position[3] = {};
-  float color[3] = {};
-  float velocity[3] = {};
-  double density = 0;
-  std::uint16_t id = 0;
-
-  void bind_to(zyk_ostream& stream) {
-    stream.bind("Position", position, 3, data_types::float32);
-    stream.bind("Color", color, 3, data_types::float16);
-    stream.bind("Velocity", velocity, 3, data_types::float16);
-    stream.bind("Density", &density, 1, data_types::float64);
-    stream.bind("ID", &id, 1, data_types::uint16);
-  }
-};
+using zyk_test::export_record;
 
 // Exposes the protected layout so tests can see what close() leaves.
 struct inspectable_ofstream : zyk_ofstream {
