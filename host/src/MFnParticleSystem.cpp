@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -19,9 +20,19 @@ const attribute* find(const MObject& o, const char* name, attribute::kind kind) 
   return it != n->attributes.end() && it->second->what == kind ? it->second.get() : nullptr;
 }
 
+/// Copies the values into out, reusing its storage; no values empty it.
+template <typename T>
+void copy_values(const std::vector<T>* values, std::vector<T>& out) {
+  if (values) {
+    out = *values;
+  } else {
+    out = std::vector<T>();
+  }
+}
+
 void read_vectors(const MObject& o, const char* name, MVectorArray& out) {
   const attribute* a = find(o, name, attribute::kind::vectors);
-  out = a ? a->vectors : MVectorArray();
+  copy_values(a ? a->vectors.get() : nullptr, access::values(out));
 }
 
 /// Truncates toward zero; NaN gives 0 and values past the int range the nearest end.
@@ -47,7 +58,7 @@ MFnParticleSystem::~MFnParticleSystem() = default;
 
 unsigned int MFnParticleSystem::count() const {
   const attribute* a = find(node_, "position", attribute::kind::vectors);
-  return a ? a->vectors.length() : 0;
+  return a ? static_cast<unsigned int>(a->vectors->size()) : 0;
 }
 
 void MFnParticleSystem::position(MVectorArray& positions) const {
@@ -64,13 +75,13 @@ void MFnParticleSystem::rgb(MVectorArray& colors) const {
 
 void MFnParticleSystem::opacity(MDoubleArray& opacities) const {
   const attribute* a = find(node_, "opacityPP", attribute::kind::doubles);
-  opacities = a ? a->doubles : MDoubleArray();
+  copy_values(a ? a->doubles.get() : nullptr, access::values(opacities));
 }
 
 void MFnParticleSystem::particleIds(MIntArray& ids) const {
   const attribute* a = find(node_, "particleId", attribute::kind::doubles);
   const std::vector<double> empty;
-  const std::vector<double>& from = a ? access::values(a->doubles) : empty;
+  const std::vector<double>& from = a ? *a->doubles : empty;
   std::vector<int>& to = access::values(ids);
   to.resize(from.size());
   for (std::size_t i = 0; i < from.size(); ++i) to[i] = truncate_to_int(from[i]);

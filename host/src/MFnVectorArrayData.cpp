@@ -3,13 +3,14 @@
 #include <maya/MFnVectorArrayData.h>
 
 #include <new>
+#include <vector>
 
 using zykhost::detail::access;
 using zykhost::detail::set_status;
 
 namespace {
 
-const MVectorArray empty_vectors;
+const std::vector<MVector> empty_vectors;
 
 }  // namespace
 
@@ -21,7 +22,7 @@ MFnVectorArrayData::MFnVectorArrayData(MObject& object, MStatus* ReturnStatus)
     return;
   }
   data_ = object;
-  values_ = &static_cast<const zykhost::detail::vector_data*>(o)->values;
+  values_ = static_cast<const zykhost::detail::vector_data*>(o)->values.get();
   set_status(ReturnStatus, MStatus::kSuccess);
 }
 
@@ -29,14 +30,15 @@ MFnVectorArrayData::~MFnVectorArrayData() = default;
 
 unsigned int MFnVectorArrayData::length(MStatus* ReturnStatus) const {
   set_status(ReturnStatus, data_.isNull() ? MStatus::kInvalidParameter : MStatus::kSuccess);
-  return values_->length();
+  return static_cast<unsigned int>(values_->size());
 }
 
-// One copy of the whole array, reusing dest's storage where it is large enough.
+// The one copy of the values on the way to the caller, reusing dest's storage where it is
+// large enough.
 MStatus MFnVectorArrayData::copyTo(MVectorArray& dest) const {
   if (data_.isNull()) return MStatus::kInvalidParameter;
   try {
-    access::values(dest) = access::values(*values_);
+    access::values(dest) = *values_;
   } catch (const std::bad_alloc&) {
     return MStatus::kInsufficientMemory;
   }

@@ -8,8 +8,10 @@ MObject MObject::kNullObj;
 
 MObject::MObject() = default;
 MObject::MObject(const MObject& other) = default;
+MObject::MObject(MObject&& other) noexcept = default;
 MObject::~MObject() = default;
 MObject& MObject::operator=(const MObject& other) = default;
+MObject& MObject::operator=(MObject&& other) noexcept = default;
 MObject::MObject(std::shared_ptr<const zykhost::detail::object> object)
     : object_(std::move(object)) {}
 
@@ -22,8 +24,5 @@ MFn::Type MObject::apiType() const {
 }
 
 bool MObject::hasFn(MFn::Type type) const {
-  if (!object_ || type == MFn::kInvalid) return false;
-  // An nParticle node is also a particle node.
-  if (type == MFn::kParticle) return zykhost::detail::is_particle_type(object_->api_type);
-  return object_->api_type == type;
+  return object_ && zykhost::detail::has_fn(object_->api_type, type);
 }

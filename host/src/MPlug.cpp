@@ -16,7 +16,8 @@ MPlug::MPlug(const MPlug& other) = default;
 MPlug::~MPlug() = default;
 MPlug& MPlug::operator=(const MPlug& other) = default;
 
-// The data object is a copy: changing the attribute later does not change it.
+// The data object is a copy: it shares the attribute's values, which are never changed in
+// place, so setting the attribute later does not change it.
 MStatus MPlug::getValue(MObject& val, MDGContext&) const {
   const attribute* a = attribute_.get();
   if (!a || a->what == attribute::kind::number) return MStatus::kInvalidParameter;

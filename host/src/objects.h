@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zykhost {
@@ -29,19 +30,41 @@ struct object {
   int api_type;
 };
 
+/// Array values are never changed once set: setting an attribute replaces the pointer, so
+/// data objects made earlier share the old values and still show them.
+using vector_values = std::shared_ptr<const std::vector<MVector>>;
+using double_values = std::shared_ptr<const std::vector<double>>;
+
 /// One attribute's value: a number, vector array data or double array data.
 struct attribute {
   enum class kind { number, vectors, doubles };
 
   kind what = kind::number;
   double number = 0.0;
-  MVectorArray vectors;
-  MDoubleArray doubles;
+  vector_values vectors;  ///< set when what is vectors
+  double_values doubles;  ///< set when what is doubles
 };
 
 struct node : object {
   node(int type, std::string node_name, std::string full_path)
       : object(kind::node, type), name(std::move(node_name)), path(std::move(full_path)) {}
+  node(const node&) = delete;
+  node& operator=(const node&) = delete;
+
+  // Releases the subtree one node at a time: letting each child's destructor free its own
+  // children would recurse as deep as the tree and overflow the stack on a long chain.
+  ~node() override {
+    std::vector<std::shared_ptr<node>> pending = std::move(children);
+    while (!pending.empty()) {
+      std::shared_ptr<node> n = std::move(pending.back());
+      pending.pop_back();
+      // A node still held elsewhere keeps its children; its last holder frees them.
+      if (n.use_count() == 1) {
+        for (std::shared_ptr<node>& child : n->children) pending.push_back(std::move(child));
+        n->children.clear();
+      }
+    }
+  }
 
   std::string name;
   std::string path;  ///< "" for the world node, else the parent's path, '|', the name
@@ -50,16 +73,17 @@ struct node : object {
   std::map<std::string, std::shared_ptr<attribute>> attributes;
 };
 
+/// A data object: shares the attribute's values as they were when it was made.
 struct vector_data : object {
-  explicit vector_data(const MVectorArray& v)
-      : object(kind::vector_data, MFn::kVectorArrayData), values(v) {}
-  MVectorArray values;
+  explicit vector_data(vector_values v)
+      : object(kind::vector_data, MFn::kVectorArrayData), values(std::move(v)) {}
+  vector_values values;
 };
 
 struct double_data : object {
-  explicit double_data(const MDoubleArray& v)
-      : object(kind::double_data, MFn::kDoubleArrayData), values(v) {}
-  MDoubleArray values;
+  explicit double_data(double_values v)
+      : object(kind::double_data, MFn::kDoubleArrayData), values(std::move(v)) {}
+  double_values values;
 };
 
 /// The object a plug-in's entry points receive; its commands are registered under it.
@@ -101,6 +125,14 @@ inline std::shared_ptr<const node> shared_node(const MObject& o) {
 /// True for a node of type particle or nParticle.
 inline bool is_particle_type(int t) {
   return t == MFn::kParticle || t == MFn::kNParticle;
+}
+
+/// True when function sets of type work on an object of API type api_type.
+inline bool has_fn(int api_type, MFn::Type type) {
+  if (type == MFn::kInvalid) return false;
+  // An nParticle node is also a particle node.
+  if (type == MFn::kParticle) return is_particle_type(api_type);
+  return api_type == type;
 }
 
 /// Writes an optional status out-parameter.

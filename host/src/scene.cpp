@@ -4,6 +4,7 @@
 #include <zykhost/host_error.h>
 #include <zykhost/scene.h>
 
+#include <memory>
 #include <utility>
 
 namespace zykhost {
@@ -61,18 +62,22 @@ void scene::set_number(const MObject& n, const std::string& name, double value) 
   a.number = value;
 }
 
+// The values are shared before the attribute changes, so a failed allocation leaves it as
+// it was.
 void scene::set_vectors(const MObject& n, const std::string& name, std::vector<MVector> values) {
+  auto shared = std::make_shared<const std::vector<MVector>>(std::move(values));
   attribute& a = attribute_of(n, name);
   a = attribute();
   a.what = attribute::kind::vectors;
-  detail::access::values(a.vectors) = std::move(values);
+  a.vectors = std::move(shared);
 }
 
 void scene::set_doubles(const MObject& n, const std::string& name, std::vector<double> values) {
+  auto shared = std::make_shared<const std::vector<double>>(std::move(values));
   attribute& a = attribute_of(n, name);
   a = attribute();
   a.what = attribute::kind::doubles;
-  detail::access::values(a.doubles) = std::move(values);
+  a.doubles = std::move(shared);
 }
 
 void set_current_scene(const scene& s) {

@@ -19,9 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cmath>
+#include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -154,6 +160,19 @@ TEST(MObjectTest, NullAndTypes) {
   EXPECT_TRUE(n.hasFn(MFn::kParticle));  // an nParticle is a particle too
   EXPECT_FALSE(n.hasFn(MFn::kTransform));
   EXPECT_FALSE(s.add_node(s.world(), "particleShape1", MFn::kParticle).hasFn(MFn::kNParticle));
+}
+
+TEST(MObjectTest, MovesKeepTheObject) {
+  static_assert(std::is_nothrow_move_constructible_v<MObject>);
+  static_assert(std::is_nothrow_move_assignable_v<MObject>);
+  zykhost::scene s;
+  MObject mesh = s.add_node(s.world(), "mesh1", MFn::kMesh);
+  MObject moved(std::move(mesh));
+  EXPECT_EQ(moved.apiType(), MFn::kMesh);
+  MObject assigned;
+  assigned = std::move(moved);
+  EXPECT_EQ(assigned.apiType(), MFn::kMesh);
+  EXPECT_EQ(text(MFnDependencyNode(assigned).name()), "mesh1");
 }
 
 /// A scene of two particle objects, an nParticle and a mesh, current for the test.
@@ -297,15 +316,36 @@ TEST_F(SceneTest, GetValueGivesDataObjectsOfTheAttributesType) {
 
 TEST_F(SceneTest, DataObjectIsACopy) {
   s.set_vectors(nshape, "position", {{1, 2, 3}});
+  s.set_doubles(nshape, "opacityPP", {0.5});
   MFnDependencyNode node(nshape);
-  MObject data;
-  node.findPlug("position").getValue(data);
+  MObject vectors, doubles;
+  node.findPlug("position").getValue(vectors);
+  node.findPlug("opacityPP").getValue(doubles);
+
+  // Setting the attributes afterwards changes neither data object.
   s.set_vectors(nshape, "position", {{9, 9, 9}, {8, 8, 8}});
-  MFnVectorArrayData vector_data(data);
-  MVectorArray values;
-  vector_data.copyTo(values);
-  ASSERT_EQ(values.length(), 1u);
-  EXPECT_EQ(values[0].x, 1.0);
+  s.set_doubles(nshape, "opacityPP", {0.1, 0.2});
+  MVectorArray positions;
+  MFnVectorArrayData(vectors).copyTo(positions);
+  ASSERT_EQ(positions.length(), 1u);
+  EXPECT_EQ(positions[0].x, 1.0);
+  MDoubleArray opacities;
+  MFnDoubleArrayData(doubles).copyTo(opacities);
+  ASSERT_EQ(opacities.length(), 1u);
+  EXPECT_EQ(opacities[0], 0.5);
+
+  // Changing what copyTo filled changes neither the data object nor the attribute.
+  positions[0] = MVector(7, 7, 7);
+  opacities[0] = 0.75;
+  MVectorArray again;
+  MFnVectorArrayData(vectors).copyTo(again);
+  EXPECT_EQ(again[0].x, 1.0);
+  EXPECT_EQ(MFnDoubleArrayData(doubles)[0], 0.5);
+  MObject current;
+  node.findPlug("position").getValue(current);
+  MFnVectorArrayData(current).copyTo(again);
+  ASSERT_EQ(again.length(), 2u);
+  EXPECT_EQ(again[0].x, 9.0);
 }
 
 TEST_F(SceneTest, ArrayDataFunctionSetsOnOtherObjectsReadEmpty) {
@@ -354,6 +394,16 @@ TEST_F(SceneTest, ParticleSystemReadsTheAttributes) {
   EXPECT_EQ(ids[0], 7);
   EXPECT_EQ(ids[1], 12);
   EXPECT_EQ(ids[2], 0);
+
+  // The arrays are the caller's own: changing them leaves the attributes as they were.
+  positions[2] = MVector(-1, -1, -1);
+  opacities[1] = 0.0;
+  MVectorArray positions_again;
+  MDoubleArray opacities_again;
+  particles.position(positions_again);
+  particles.opacity(opacities_again);
+  EXPECT_EQ(positions_again[2].y, 5.0);
+  EXPECT_EQ(opacities_again[1], 0.5);
 }
 
 TEST_F(SceneTest, ParticleIdsTruncateTowardZeroAndStayInRange) {
@@ -396,6 +446,55 @@ TEST_F(SceneTest, ParticleSystemRefusesOtherNodes) {
   EXPECT_EQ(on_transform.count(), 0u);
   MFnParticleSystem on_nparticle(nshape, &status);
   EXPECT_TRUE(status);
+}
+
+/// Runs work on a thread with a 64 KiB stack, which recursion as deep as a chain of a few
+/// thousand nodes overflows.
+void run_on_small_stack(const std::function<void()>& work) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 * 1024), 0);
+  pthread_t thread;
+  auto entry = [](void* w) -> void* {
+    (*static_cast<const std::function<void()>*>(w))();
+    return nullptr;
+  };
+  const int created =
+      pthread_create(&thread, &attributes, entry, const_cast<std::function<void()>*>(&work));
+  pthread_attr_destroy(&attributes);
+  ASSERT_EQ(created, 0);
+  pthread_join(thread, nullptr);
+}
+
+// The walk and the release of the scene take one node at a time, so a chain of any depth
+// fits on the stack.
+TEST(DeepSceneTest, ChainIsWalkedDepthFirstAndReleasedOnASmallStack) {
+  constexpr std::size_t depth = 4000;
+  std::vector<std::size_t> path_lengths;  // of each visit, in walk order
+  std::string deepest_path, last_path;
+  run_on_small_stack([&] {
+    zykhost::scene s;
+    MObject parent = s.world();
+    for (std::size_t i = 0; i < depth; ++i) parent = s.add_node(parent, "c", MFn::kTransform);
+    s.add_node(s.world(), "leaf", MFn::kMesh);
+    zykhost::set_current_scene(s);
+    for (MItDag it; !it.isDone(); it.next()) {
+      const MString path = it.fullPathName();
+      if (path_lengths.size() == depth) deepest_path = path.asChar();
+      last_path = path.asChar();
+      path_lengths.push_back(path.length());
+    }
+    zykhost::set_current_scene(zykhost::scene());
+  });
+
+  std::vector<std::size_t> expected_lengths;  // "", "|c", "|c|c", ..., then "|leaf"
+  for (std::size_t i = 0; i <= depth; ++i) expected_lengths.push_back(2 * i);
+  expected_lengths.push_back(5);
+  EXPECT_EQ(path_lengths, expected_lengths);
+  std::string chain;
+  for (std::size_t i = 0; i < depth; ++i) chain += "|c";
+  EXPECT_EQ(deepest_path, chain);
+  EXPECT_EQ(last_path, "|leaf");
 }
 
 }  // namespace

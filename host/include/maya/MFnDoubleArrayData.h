@@ -6,6 +6,8 @@
 #include <maya/MStatus.h>
 #include <maya/MTypes.h>
 
+#include <vector>
+
 /// Reads a double array data object (API type kDoubleArrayData). A function set: not copyable.
 class MFnDoubleArrayData {
  public:
@@ -22,8 +24,8 @@ class MFnDoubleArrayData {
   double operator[](unsigned int index) const { return (*values_)[index]; }
 
  private:
-  MObject data_;
-  const MDoubleArray* values_;
+  MObject data_;                       ///< keeps the values alive
+  const std::vector<double>* values_;  ///< the data object's values, or an empty array
 };
 
 #endif

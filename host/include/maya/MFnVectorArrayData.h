@@ -4,7 +4,10 @@
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
 #include <maya/MTypes.h>
+#include <maya/MVector.h>
 #include <maya/MVectorArray.h>
+
+#include <vector>
 
 /// Reads a vector array data object (API type kVectorArrayData). A function set: not copyable.
 class MFnVectorArrayData {
@@ -20,8 +23,8 @@ class MFnVectorArrayData {
   MStatus copyTo(MVectorArray& dest) const;
 
  private:
-  MObject data_;
-  const MVectorArray* values_;
+  MObject data_;                        ///< keeps the values alive
+  const std::vector<MVector>* values_;  ///< the data object's values, or an empty array
 };
 
 #endif

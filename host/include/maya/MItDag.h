@@ -8,7 +8,14 @@
 #include <maya/MTypes.h>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
+
+namespace zykhost {
+namespace detail {
+struct node;
+}  // namespace detail
+}  // namespace zykhost
 
 /// Walks the nodes of the current scene's DAG, the world node first.
 class MItDag {
@@ -30,7 +37,8 @@ class MItDag {
   MString fullPathName(MStatus* ReturnStatus = NULL) const;
 
  private:
-  std::vector<MObject> items_;
+  std::shared_ptr<const zykhost::detail::node> world_;  ///< keeps the walked tree alive
+  std::vector<const zykhost::detail::node*> items_;     ///< the nodes to visit, in order
   std::size_t index_;
 };
 

@@ -18,8 +18,11 @@ class MObject {
   /// The null object.
   MObject();
   MObject(const MObject& other);
+  /// Takes other's object, leaving other null.
+  MObject(MObject&& other) noexcept;
   ~MObject();
   MObject& operator=(const MObject& other);
+  MObject& operator=(MObject&& other) noexcept;
 
   bool isNull() const;
   /// The object's API type; kInvalid for the null object.
