@@ -61,6 +61,9 @@ std::string explanation(const json::parse_error& e) {
   return colon == std::string::npos ? what : what.substr(colon + 2);
 }
 
+/// The deepest nesting of nodes a scene file may have.
+constexpr int max_node_depth = 1000;
+
 /// Turns the JSON document into a scene, refusing anything out of shape.
 class scene_reader {
  public:
@@ -70,7 +73,7 @@ class scene_reader {
     if (!root.is_object()) fail("top level", "expected an object holding \"nodes\"");
     only_keys(root, "top level", {"nodes"});
     if (!root.contains("nodes")) fail("top level", "expected \"nodes\", an array of nodes");
-    read_nodes(root["nodes"], "nodes", scene_.world());
+    read_nodes(root["nodes"], "nodes", scene_.world(), 1);
     return scene_;
   }
 
@@ -92,20 +95,25 @@ class scene_reader {
     }
   }
 
-  void read_nodes(const json& nodes, const std::string& where, const MObject& parent) {
+  // Nodes are read recursively, so their nesting is bounded: a file nested many thousand
+  // levels deep would otherwise overflow the stack.
+  void read_nodes(const json& nodes, const std::string& where, const MObject& parent, int depth) {
     if (!nodes.is_array()) fail(where, "expected an array of nodes");
+    if (depth > max_node_depth && !nodes.empty())
+      throw host_error(file_ + ": nodes nested more than " + std::to_string(max_node_depth) +
+                       " levels deep");
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-      read_node(nodes[i], where + "[" + std::to_string(i) + "]", parent);
+      read_node(nodes[i], where + "[" + std::to_string(i) + "]", parent, depth);
     }
   }
 
-  void read_node(const json& j, const std::string& where, const MObject& parent) {
+  void read_node(const json& j, const std::string& where, const MObject& parent, int depth) {
     if (!j.is_object()) fail(where, "expected a node object with \"name\" and \"type\"");
     only_keys(j, where, {"name", "type", "children", "attributes", "generate"});
     const MObject n = scene_.add_node(parent, read_name(j, where), read_type(j, where));
     if (j.contains("generate")) read_generate(j["generate"], where + ".generate", n);
     if (j.contains("attributes")) read_attributes(j["attributes"], where + ".attributes", n);
-    if (j.contains("children")) read_nodes(j["children"], where + ".children", n);
+    if (j.contains("children")) read_nodes(j["children"], where + ".children", n, depth + 1);
   }
 
   std::string read_name(const json& j, const std::string& where) const {

@@ -173,6 +173,20 @@ TEST(SceneFileTest, ARefusedFileLeavesTheCurrentSceneAlone) {
   EXPECT_FALSE(find("|nParticle1|nParticleShape1").isNull());
 }
 
+TEST(SceneFileTest, NestingIsBoundedInsteadOfOverflowingTheStack) {
+  // A chain of transforms `depth` levels deep.
+  auto chain = [](int depth) {
+    std::string text = "{\"nodes\": [";
+    for (int i = 0; i < depth; ++i)
+      text += "{\"name\": \"n\", \"type\": \"transform\", \"children\": [";
+    for (int i = 0; i < depth; ++i) text += "]}";
+    return text + "]}";
+  };
+  EXPECT_EQ(refusal(chain(1000)), "");
+  EXPECT_EQ(refusal(chain(1001)), "scene.json: nodes nested more than 1000 levels deep");
+  EXPECT_EQ(refusal(chain(100000)), "scene.json: nodes nested more than 1000 levels deep");
+}
+
 TEST(SceneFileTest, MissingFileNamesTheFile) {
   try {
     zykhost::load_scene_file("/no/such/scene.json");
