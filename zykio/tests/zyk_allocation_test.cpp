@@ -126,21 +126,7 @@ class allocation_window {
 };
 
 /// The export command's staging record, filled with new values for every particle.
-struct export_fields {
-  float position[3] = {};
-  float color[3] = {};
-  float velocity[3] = {};
-  double density = 0;
-  std::uint16_t id = 0;
-
-  void bind_to(zykio::zyk_ostream& stream) {
-    stream.bind("Position", position, 3, data_types::float32);
-    stream.bind("Color", color, 3, data_types::float16);
-    stream.bind("Velocity", velocity, 3, data_types::float16);
-    stream.bind("Density", &density, 1, data_types::float64);
-    stream.bind("ID", &id, 1, data_types::uint16);
-  }
-
+struct export_fields : zyk_test::export_record {
   /// Pseudo-random values (splitmix64), which compress poorly and so fill the buffer soon.
   void fill(std::uint64_t index) {
     std::uint64_t state = index * 0x9E3779B97F4A7C15ull;
