@@ -137,6 +137,13 @@ class ExportTest : public ::testing::Test {
     zykhost::clear_console();
   }
 
+  // An empty scene and console, for each case of a table.
+  void start_afresh() {
+    scene = zykhost::scene();
+    zykhost::set_current_scene(scene);
+    zykhost::clear_console();
+  }
+
   // A transform with one particle-type shape below it; returns the shape.
   MObject add_object(const std::string& name, const std::string& shape, int type) {
     const MObject transform = scene.add_node(scene.world(), name, transform_type);
@@ -173,9 +180,7 @@ void give_particles(zykhost::scene& s, const MObject& node) {
 TEST_F(ExportTest, BothRoadsWriteEveryParticle) {
   for (int type : {particle_type, nparticle_type}) {
     SCOPED_TRACE(type);
-    zykhost::scene fresh;
-    scene = fresh;
-    zykhost::set_current_scene(scene);
+    start_afresh();
     give_particles(scene, add_object("particle1", "particleShape1", type));
     ASSERT_EQ(export_object("particle1"), MStatus::kSuccess);
     EXPECT_TRUE(errors().empty());
@@ -202,9 +207,7 @@ TEST_F(ExportTest, NParticleFallsBackToPerObjectOpacityAndColour) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    zykhost::scene fresh;
-    scene = fresh;
-    zykhost::set_current_scene(scene);
+    start_afresh();
     const MObject shape = add_object("nParticle1", "nParticleShape1", nparticle_type);
     scene.set_vectors(shape, "position", positions);
     scene.set_vectors(shape, "velocity", velocities);
@@ -250,10 +253,7 @@ TEST_F(ExportTest, UnreadableNParticleAttributesAreNamedInOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    zykhost::scene fresh;
-    scene = fresh;
-    zykhost::set_current_scene(scene);
-    zykhost::clear_console();
+    start_afresh();
     const MObject shape = add_object("nParticle1", "nParticleShape1", nparticle_type);
     if (c.position) scene.set_vectors(shape, "position", positions);
     if (c.velocity) scene.set_vectors(shape, "velocity", velocities);
@@ -282,10 +282,7 @@ TEST_F(ExportTest, ArraysOfDifferentLengthsAreRefusedOnBothRoads) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    zykhost::scene fresh;
-    scene = fresh;
-    zykhost::set_current_scene(scene);
-    zykhost::clear_console();
+    start_afresh();
     const MObject shape = add_object("p", "pShape", c.type);
     give_particles(scene, shape);
     scene.set_doubles(shape, "particleId", c.ids);
