@@ -25,7 +25,7 @@ constexpr std::size_t input_buffer_size = 1 << 16;
 constexpr std::size_t output_buffer_size = 1 << 16;
 /// Largest piece handed to one inflate call (avail_out is 32 bits wide).
 constexpr std::uint64_t max_inflate_piece = std::uint64_t{1} << 30;
-/// Largest piece skip_records() passes over at a time.
+/// Largest piece of the body that read_records() and skip_records() take at a time.
 constexpr std::uint64_t skip_piece = std::uint64_t{1} << 24;
 
 std::uint32_t load_u32(const unsigned char* bytes) {
@@ -377,31 +377,16 @@ const char* zyk_ifstream::read_next_record() {
 }
 
 std::uint64_t zyk_ifstream::read_records(char* buffer, std::uint64_t max_records) {
-  ensure_readable();
-  if (records_ended || max_records == 0) return 0;
-  const std::uint64_t size = layout.size();
-  const std::uint64_t wanted = std::min(max_records, records_left());
-  if (wanted == 0 || body_exhausted || (size == 0 && unclosed)) {
-    end_of_records();
-    return 0;
-  }
-  if (size == 0) {
-    delivered += wanted;
-    return wanted;
-  }
-  const std::uint64_t bytes = wanted * size;
-  const std::uint64_t got = read_bytes(buffer, bytes);
-  const std::uint64_t whole = got / size;
-  delivered += whole;
-  if (got < bytes) {
-    tail = got % size;
-    body_exhausted = true;
-    if (whole == 0) end_of_records();
-  }
-  return whole;
+  return take_records(buffer, max_records);
 }
 
 std::uint64_t zyk_ifstream::skip_records(std::uint64_t max_records) {
+  return take_records(nullptr, max_records);
+}
+
+// Reads up to max_records records into buffer, or passes over them when buffer is null.
+// The body goes through in pieces, so count * size cannot overflow on a large skip.
+std::uint64_t zyk_ifstream::take_records(char* buffer, std::uint64_t max_records) {
   ensure_readable();
   if (records_ended || max_records == 0) return 0;
   const std::uint64_t size = layout.size();
@@ -415,20 +400,20 @@ std::uint64_t zyk_ifstream::skip_records(std::uint64_t max_records) {
     return wanted;
   }
   const std::uint64_t piece = std::max<std::uint64_t>(skip_piece / size, 1);
-  std::uint64_t skipped = 0;
-  while (skipped < wanted) {
-    const std::uint64_t bytes = std::min(wanted - skipped, piece) * size;
-    const std::uint64_t got = read_bytes(nullptr, bytes);
-    skipped += got / size;
+  std::uint64_t taken = 0;
+  while (taken < wanted) {
+    const std::uint64_t bytes = std::min(wanted - taken, piece) * size;
+    const std::uint64_t got = read_bytes(buffer ? buffer + taken * size : nullptr, bytes);
+    taken += got / size;
     delivered += got / size;
     if (got < bytes) {
       tail = got % size;
       body_exhausted = true;
-      if (skipped == 0) end_of_records();
+      if (taken == 0) end_of_records();
       break;
     }
   }
-  return skipped;
+  return taken;
 }
 
 std::uint64_t zyk_ifstream::records_left() const {

@@ -176,6 +176,7 @@ class zyk_ifstream {
                                               data_types::enum_t element_type,
                                               std::uint64_t arity) const;
 
+  std::uint64_t take_records(char* buffer, std::uint64_t max_records);
   std::uint64_t records_left() const;
   std::uint64_t read_bytes(char* destination, std::uint64_t size);
   std::uint64_t inflate_into(unsigned char* destination, std::uint64_t size);
