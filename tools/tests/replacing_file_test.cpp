@@ -1,0 +1,103 @@
+// The tools' output files: the target changes only on commit, and only as a whole.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "replacing_file.hpp"
+
+namespace fs = std::filesystem;
+using zyktools::replacing_file;
+
+namespace {
+
+fs::path scratch(const std::string& name) {
+  const char* root = std::getenv("ZYK_TEST_TMP");
+  fs::path dir = fs::path(root ? root : fs::temp_directory_path().string()) / "replacing" / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+void put(const fs::path& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
+
+std::string get(const fs::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::size_t entries(const fs::path& dir) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
+}
+
+}  // namespace
+
+TEST(ReplacingFile, CommitPutsTheNewContentsInPlace) {
+  const fs::path dir = scratch("commit");
+  put(dir / "out.txt", "old");
+  {
+    replacing_file out((dir / "out.txt").string());
+    EXPECT_EQ(fs::path(out.temp_path()).parent_path(), dir);
+    put(out.temp_path(), "new");
+    EXPECT_EQ(get(dir / "out.txt"), "old");
+    out.commit();
+  }
+  EXPECT_EQ(get(dir / "out.txt"), "new");
+  EXPECT_EQ(entries(dir), 1u);
+}
+
+TEST(ReplacingFile, AbandonedWriteKeepsTheTargetAndLeavesNoTemporary) {
+  const fs::path dir = scratch("abandon");
+  put(dir / "target.txt", "keep me");
+  fs::create_symlink(dir / "target.txt", dir / "link.txt");
+  {
+    replacing_file out((dir / "link.txt").string());
+    put(out.temp_path(), "partial");
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+  EXPECT_EQ(get(dir / "target.txt"), "keep me");
+  EXPECT_EQ(entries(dir), 2u);
+}
+
+TEST(ReplacingFile, NewFileGetsTheUsualPermissions) {
+  const fs::path dir = scratch("mode");
+  const mode_t old_mask = umask(022);
+  {
+    replacing_file out((dir / "new.txt").string());
+    put(out.temp_path(), "x");
+    out.commit();
+  }
+  umask(old_mask);
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "new.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST(ReplacingFile, MissingFolderIsOneMessageNamingThePath) {
+  const fs::path dir = scratch("missing");
+  const std::string path = (dir / "no" / "out.txt").string();
+  try {
+    replacing_file out(path);
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              path + ": cannot create a file in its folder (No such file or directory)");
+  }
+}
+
+TEST(ReplacingFile, SameFileSeesThroughOtherSpellingsOfOnePath) {
+  const fs::path dir = scratch("same");
+  put(dir / "a.zyk", "a");
+  put(dir / "b.zyk", "b");
+  fs::create_symlink(dir / "a.zyk", dir / "alias.zyk");
+  EXPECT_TRUE(zyktools::same_file((dir / "a.zyk").string(), (dir / "." / "a.zyk").string()));
+  EXPECT_TRUE(zyktools::same_file((dir / "a.zyk").string(), (dir / "alias.zyk").string()));
+  EXPECT_FALSE(zyktools::same_file((dir / "a.zyk").string(), (dir / "b.zyk").string()));
+  EXPECT_FALSE(zyktools::same_file((dir / "a.zyk").string(), (dir / "none.zyk").string()));
+}
