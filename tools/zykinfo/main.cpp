@@ -6,6 +6,7 @@
 
 #include "csv_dump.hpp"
 #include "header_report.hpp"
+#include "html_page.hpp"
 #include "options.hpp"
 #include "preview.hpp"
 #include "stats_report.hpp"
@@ -17,6 +18,12 @@ void run(const zykinfo::options& options, const std::string& file) {
   const zykio::zyk_read_options read_options{options.allow_unclosed};
   if (options.what == zykinfo::mode::preview) {
     zykinfo::write_preview(file, read_options, options.preview_path, options.size);
+    return;
+  }
+  if (options.what == zykinfo::mode::html) {
+    zykinfo::write_html_page(file, read_options,
+                             {options.html_path, options.max_points, options.color_channels_given,
+                              options.color_channels});
     return;
   }
   zykio::zyk_ifstream in;

@@ -16,6 +16,17 @@ std::uint64_t parse_count(const std::string& option, const char* text) {
   return value;
 }
 
+// Adds the comma-separated names of `list` to `names`, skipping empty ones.
+void split_names(const std::string& list, std::vector<std::string>& names) {
+  std::size_t begin = 0;
+  while (begin <= list.size()) {
+    std::size_t end = list.find(',', begin);
+    if (end == std::string::npos) end = list.size();
+    if (end > begin) names.push_back(list.substr(begin, end - begin));
+    begin = end + 1;
+  }
+}
+
 void set_mode(options& parsed, mode what, const std::string& option) {
   if (parsed.what != mode::header)
     throw usage_error(option + " cannot be combined with another mode");
@@ -30,6 +41,8 @@ const char* usage_text() {
          "       zykinfo --check [--unclosed] FILE...\n"
          "       zykinfo --dump [--head N] [--unclosed] FILE\n"
          "       zykinfo --preview OUT.png [--size PIXELS] [--unclosed] FILE\n"
+         "       zykinfo --html OUT.html [--max-points N] [--color-channels A,B...]\n"
+         "               [--unclosed] FILE\n"
          "\n"
          "Shows ZYK particle files. Without a mode: the header and channel table, read\n"
          "without decompressing the body.\n"
@@ -39,6 +52,10 @@ const char* usage_text() {
          "  --dump             the records as CSV; --head N stops after N records\n"
          "  --preview OUT.png  a picture of the Position channel (default 512 pixels\n"
          "                     square, --size PIXELS up to 4096)\n"
+         "  --html OUT.html    one page that shows the particles in 3D in a browser; an\n"
+         "                     even sample of --max-points N (default 1000000) when\n"
+         "                     there are more; --color-channels names the channels\n"
+         "                     to colour by (default: those of one component)\n"
          "  --unclosed         also read files whose writer never closed them\n"
          "Exit status: 0 success, 1 a file could not be read, 2 bad usage.\n";
 }
@@ -47,6 +64,7 @@ options parse_options(int argc, const char* const argv[]) {
   options parsed;
   bool head_given = false;
   bool size_given = false;
+  bool max_points_given = false;
   bool only_files = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -70,6 +88,18 @@ options parse_options(int argc, const char* const argv[]) {
     } else if (arg == "--preview") {
       set_mode(parsed, mode::preview, arg);
       parsed.preview_path = value();
+    } else if (arg == "--html") {
+      set_mode(parsed, mode::html, arg);
+      parsed.html_path = value();
+    } else if (arg == "--max-points") {
+      parsed.max_points = parse_count(arg, value());
+      if (parsed.max_points < 1 || parsed.max_points > max_html_points) {
+        throw usage_error("--max-points must be from 1 to " + std::to_string(max_html_points));
+      }
+      max_points_given = true;
+    } else if (arg == "--color-channels") {
+      split_names(value(), parsed.color_channels);
+      parsed.color_channels_given = true;
     } else if (arg == "--head") {
       parsed.head = parse_count(arg, value());
       head_given = true;
@@ -88,10 +118,19 @@ options parse_options(int argc, const char* const argv[]) {
   }
   if (head_given && parsed.what != mode::dump) throw usage_error("--head goes with --dump");
   if (size_given && parsed.what != mode::preview) throw usage_error("--size goes with --preview");
+  if (max_points_given && parsed.what != mode::html) {
+    throw usage_error("--max-points goes with --html");
+  }
+  if (parsed.color_channels_given && parsed.what != mode::html) {
+    throw usage_error("--color-channels goes with --html");
+  }
   if (parsed.files.empty()) throw usage_error("no file given");
-  if ((parsed.what == mode::dump || parsed.what == mode::preview) && parsed.files.size() > 1) {
-    throw usage_error(std::string(parsed.what == mode::dump ? "--dump" : "--preview") +
-                      " reads one file");
+  if (parsed.files.size() > 1) {
+    const char* one_file_mode = parsed.what == mode::dump      ? "--dump"
+                                : parsed.what == mode::preview ? "--preview"
+                                : parsed.what == mode::html    ? "--html"
+                                                               : nullptr;
+    if (one_file_mode) throw usage_error(std::string(one_file_mode) + " reads one file");
   }
   return parsed;
 }

@@ -10,7 +10,7 @@
 
 namespace zykinfo {
 
-enum class mode { header, stats, check, dump, preview, help };
+enum class mode { header, stats, check, dump, preview, html, help };
 
 struct options {
   mode what = mode::header;
@@ -19,10 +19,17 @@ struct options {
   std::uint64_t head = std::numeric_limits<std::uint64_t>::max();  ///< --head N
   std::string preview_path;                                        ///< --preview OUT.png
   std::uint32_t size = 512;                                        ///< --size PIXELS
+  std::string html_path;                                           ///< --html OUT.html
+  std::uint64_t max_points = 1000000;                              ///< --max-points N
+  bool color_channels_given = false;                               ///< --color-channels seen
+  std::vector<std::string> color_channels;                         ///< --color-channels A,B
 };
 
 /// Largest preview side in pixels.
 inline constexpr std::uint32_t max_preview_size = 4096;
+
+/// Most particles one page may hold: a browser cannot read much more text than such a page.
+inline constexpr std::uint64_t max_html_points = 10000000;
 
 /// A command line that zykinfo cannot run; what() says why.
 class usage_error : public std::runtime_error {
