@@ -236,6 +236,12 @@ TEST(Zykinfo, BadUsageExitsWithTwo) {
       {{"--preview"}, "zykinfo: --preview needs a value"},
       {{"--preview", "p.png", "--size", "0", "a.zyk"}, "zykinfo: --size must be from 1 to 4096"},
       {{"--size", "64", "a.zyk"}, "zykinfo: --size goes with --preview"},
+      {{"--html"}, "zykinfo: --html needs a value"},
+      {{"--html", "p.html", "a.zyk", "b.zyk"}, "zykinfo: --html reads one file"},
+      {{"--html", "p.html", "--max-points", "0", "a.zyk"},
+       "zykinfo: --max-points must be from 1 to 10000000"},
+      {{"--max-points", "5", "a.zyk"}, "zykinfo: --max-points goes with --html"},
+      {{"--color-channels", "ID", "a.zyk"}, "zykinfo: --color-channels goes with --html"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first_line);

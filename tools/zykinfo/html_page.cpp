@@ -167,7 +167,9 @@ void store_float(unsigned char* at, float value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(bits >> (8 * i));
 }
 
-std::uint64_t round_up_4(std::uint64_t n) { return (n + 3) / 4 * 4; }
+std::uint64_t round_up_4(std::uint64_t n) {
+  return (n + 3) / 4 * 4;
+}
 
 // The data block's offsets for n points.
 struct block_layout {
@@ -212,7 +214,8 @@ std::vector<unsigned char> collect_points(zykio::zyk_ifstream& in, const record_
       }
     }
     for (std::size_t v = 0; v < plan.values.size(); ++v) {
-      store_float(&data[block.values[v] + 4 * i], to_float(element(record, plan.values[v].component)));
+      store_float(&data[block.values[v] + 4 * i],
+                  to_float(element(record, plan.values[v].component)));
     }
     ++i;
   });
@@ -265,8 +268,8 @@ std::string metadata(const zykio::zyk_ifstream& in, const record_plan& plan, con
   } else {
     json += "null";
   }
-  json += ",\"layout\":{\"position\":" + std::to_string(block.position) + ",\"color\":" +
-          (plan.has_color ? std::to_string(block.color) : std::string("null")) +
+  json += ",\"layout\":{\"position\":" + std::to_string(block.position) +
+          ",\"color\":" + (plan.has_color ? std::to_string(block.color) : std::string("null")) +
           ",\"bytes\":" + std::to_string(block.bytes) + "}";
   json += ",\"values\":[";
   for (std::size_t v = 0; v < plan.values.size(); ++v) {
@@ -326,8 +329,7 @@ void write_html_page(const std::string& file, zykio::zyk_read_options options,
   if (in.record_size() != plan.record_size) {
     throw std::runtime_error(file + ": the file changed while it was read");
   }
-  const std::vector<unsigned char> data =
-      collect_points(in, plan, s, settings.max_points, block);
+  const std::vector<unsigned char> data = collect_points(in, plan, s, settings.max_points, block);
   const std::string meta = metadata(in, plan, s, points, block);
   in.close();
 
