@@ -154,11 +154,12 @@ export function decodePng(buffer) {
   };
 }
 
-// The centre and pixel count of the pixels of each colour (within `tolerance` per channel).
-export function findColours(picture, colours, tolerance = 6) {
+// The centre and pixel count of the pixels of each colour (within `tolerance` per channel),
+// in the picture or in the columns from `left` on.
+export function findColours(picture, colours, tolerance = 6, left = 0) {
   const found = colours.map(() => ({ n: 0, x: 0, y: 0 }));
   for (let y = 0; y < picture.height; ++y) {
-    for (let x = 0; x < picture.width; ++x) {
+    for (let x = Math.ceil(left); x < picture.width; ++x) {
       const i = (y * picture.width + x) * 3;
       colours.forEach((c, k) => {
         if (Math.abs(picture.rgb[i] - c[0]) <= tolerance &&

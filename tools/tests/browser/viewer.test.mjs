@@ -35,13 +35,12 @@ after(async () => {
   scratch?.remove();
 });
 
-// Folds the panel away with its button, so that nothing covers the particles.
+// Folds the panel away with its button; the view then centres in the whole window.
 async function fold(page) {
   const frames = await frameCount(page);
   await page.click("#toggle");
   await page.evaluate(() => document.activeElement.blur());  // no focus ring
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-  assert.equal(await frameCount(page), frames, "folding the panel needs no redraw");
+  await waitForRedraw(page, frames);
 }
 
 async function openFolded(html, options) {
@@ -197,6 +196,13 @@ describe("the panel", () => {
     const bounds = await page.$$eval("#bounds tbody tr",
                                      (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
     assert.deepEqual(bounds, [["x", "0", "10"], ["y", "0", "10"], ["z", "0", "0"]]);
+
+    // The open panel covers no particle: the view centres in the space right of it.
+    const panel = await page.locator("#panel").boundingBox();
+    const clear = panel.x + panel.width;
+    const found = findColours(await screenshot(page), [RED, GREEN, BLUE, ORANGE, WHITE], 6, clear);
+    found.forEach((f, i) => assert.ok(f, `particle ${i} is right of the panel`));
+    near(found[4].x, (clear + 8 + WIDTH) / 2, 2, "centre of the free space");
 
     // The colour choices: Color, the scalar channels, and Velocity only as a hint.
     const options = await page.$$eval("#colour-by option",
