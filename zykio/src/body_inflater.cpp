@@ -20,10 +20,7 @@ constexpr std::uint64_t max_inflate_piece = std::uint64_t{1} << 30;
 }  // namespace
 
 body_inflater::body_inflater(std::istream& in, const std::string& file_name)
-    : in(in),
-      file_name(file_name),
-      in_buffer(input_buffer_size),
-      out_buffer(output_buffer_size) {
+    : in(in), file_name(file_name), in_buffer(input_buffer_size), out_buffer(output_buffer_size) {
   const int result = inflateInit(&z);
   if (result != Z_OK) {
     throw zyk_read_error(file_name,
@@ -94,7 +91,8 @@ std::uint64_t body_inflater::inflate_into(unsigned char* destination, std::uint6
         stream_ended = true;
         break;
       case Z_DATA_ERROR:
-        fail(std::string("corrupt compressed body: ") + (z.msg != nullptr ? z.msg : zError(result)));
+        fail(std::string("corrupt compressed body: ") +
+             (z.msg != nullptr ? z.msg : zError(result)));
       case Z_NEED_DICT:
         fail("corrupt compressed body: it asks for a preset dictionary");
       case Z_MEM_ERROR:

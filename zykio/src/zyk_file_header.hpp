@@ -13,10 +13,10 @@ namespace detail {
 
 /// What the header and the channel table say.
 struct zyk_file_header {
-  zyk_layout layout;           ///< the channel table, in table order
-  std::int32_t version = 0;    ///< the header's format version
-  std::int64_t count = 0;      ///< the header's particle count (-1: the file was not closed)
-  bool unclosed = false;       ///< count is -1 and the caller allowed it
+  zyk_layout layout;         ///< the channel table, in table order
+  std::int32_t version = 0;  ///< the header's format version
+  std::int64_t count = 0;    ///< the header's particle count (-1: the file was not closed)
+  bool unclosed = false;     ///< count is -1 and the caller allowed it
   std::uint64_t body_offset = 0;
 };
 

@@ -260,8 +260,8 @@ void zyk_ifstream::open_file::end_of_records() {
     if (body->ended()) {
       if (extra > 0) fail(body_size_problem(extra, false));
       if (tail > 0) {
-        fail("body ends inside a record (" + std::to_string(tail) + " of " +
-             std::to_string(size) + " bytes)");
+        fail("body ends inside a record (" + std::to_string(tail) + " of " + std::to_string(size) +
+             " bytes)");
       }
       check_stream_end();
     }
