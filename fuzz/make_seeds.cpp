@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "zyk_export_record.hpp"
+#include <zyk_export_record.hpp>
 
 namespace {
 
