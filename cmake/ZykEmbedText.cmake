@@ -31,6 +31,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
+include_guard(GLOBAL)
 set(ZYK_EMBED_TEXT_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
 function(zyk_embed_text target input function)

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "zyk_file_support.hpp"
-#include "zyk_read_test_support.hpp"
+#include <zyk_export_record.hpp>
+#include <zyk_file_support.hpp>
+#include <zyk_read_test_support.hpp>
+
 #include "zykinfo_run.hpp"
 
 namespace fs = std::filesystem;
@@ -95,24 +97,15 @@ page read_page(const fs::path& path) {
 // The export's five channels, with values that exercise each rule: a NaN and an infinite
 // position (not drawn), colours beyond 0..1 (clamped), a NaN and an infinite Density (left out
 // of its range).
-struct particle {
-  float position[3];
-  float color[3];
-  float velocity[3];
-  double density;
-  std::uint16_t id;
-};
-
-std::vector<particle> known_particles() {
-  std::vector<particle> particles;
+std::vector<zyk_test::export_record> known_particles() {
+  std::vector<zyk_test::export_record> particles;
   for (int i = 0; i < 40; ++i) {
     const float f = static_cast<float>(i);
-    particle p{{f * 0.5f - 3, std::sin(f) * 2, static_cast<float>(i % 7)},
-               {f / 20 - 0.5f, 1 - f / 40, 0.5f},
-               {f, -f, 0.25f},
-               i / 39.0,
-               static_cast<std::uint16_t>(1000 + i)};
-    particles.push_back(p);
+    particles.push_back({{f * 0.5f - 3, std::sin(f) * 2, static_cast<float>(i % 7)},
+                         {f / 20 - 0.5f, 1 - f / 40, 0.5f},
+                         {f, -f, 0.25f},
+                         i / 39.0,
+                         static_cast<std::uint16_t>(1000 + i)});
   }
   particles[10].position[0] = nan_f;
   particles[11].position[1] = -inf_f;
@@ -122,16 +115,12 @@ std::vector<particle> known_particles() {
   return particles;
 }
 
-fs::path write_known(const fs::path& path, const std::vector<particle>& particles) {
-  particle p{};
+fs::path write_known(const fs::path& path, const std::vector<zyk_test::export_record>& particles) {
+  zyk_test::export_record p;
   zyk_ofstream stream;
-  stream.bind("Position", p.position, 3, data_types::float32);
-  stream.bind("Color", p.color, 3, data_types::float16);
-  stream.bind("Velocity", p.velocity, 3, data_types::float16);
-  stream.bind("Density", &p.density, 1, data_types::float64);
-  stream.bind("ID", &p.id, 1, data_types::uint16);
+  p.bind_to(stream);
   stream.open(path.string());
-  for (const particle& known : particles) {
+  for (const zyk_test::export_record& known : particles) {
     p = known;
     stream.write_next_particle();
   }
@@ -139,25 +128,13 @@ fs::path write_known(const fs::path& path, const std::vector<particle>& particle
   return path;
 }
 
-// One record as the reader gives it back.
-struct read_back {
-  float position[3];
-  float color[3];
-  float velocity[3];
-  double density;
-  std::uint16_t id;
-};
-
-std::vector<read_back> read_all(const fs::path& path) {
+// The records as the reader gives them back.
+std::vector<zyk_test::export_record> read_all(const fs::path& path) {
   zyk_ifstream in;
   in.open(path.string());
-  read_back r{};
-  in.bind("Position", r.position, 3);
-  in.bind("Color", r.color, 3);
-  in.bind("Velocity", r.velocity, 3);
-  in.bind("Density", &r.density, 1);
-  in.bind("ID", &r.id, 1);
-  std::vector<read_back> all;
+  zyk_test::export_record r;
+  r.bind_to(in);
+  std::vector<zyk_test::export_record> all;
   while (in.read_next_particle()) all.push_back(r);
   return all;
 }
@@ -169,8 +146,8 @@ bool same_float(float a, float b) {
 TEST(ZykinfoHtml, EmbedsWhatTheReaderReads) {
   const fs::path dir = zyk_test::scratch_dir();
   const fs::path file = write_known(dir / "known.zyk", known_particles());
-  std::vector<read_back> drawn;
-  for (const read_back& r : read_all(file)) {
+  std::vector<zyk_test::export_record> drawn;
+  for (const zyk_test::export_record& r : read_all(file)) {
     if (std::isfinite(r.position[0]) && std::isfinite(r.position[1]) &&
         std::isfinite(r.position[2])) {
       drawn.push_back(r);
@@ -179,7 +156,7 @@ TEST(ZykinfoHtml, EmbedsWhatTheReaderReads) {
   ASSERT_EQ(drawn.size(), 38u);
 
   // The value components each run embeds, and how to get one from a record.
-  using getter = float (*)(const read_back&);
+  using getter = float (*)(const zyk_test::export_record&);
   const struct {
     std::vector<std::string> args;
     std::vector<std::string> names;
@@ -187,14 +164,14 @@ TEST(ZykinfoHtml, EmbedsWhatTheReaderReads) {
   } cases[] = {
       {{},
        {"Density", "ID"},
-       {[](const read_back& r) { return static_cast<float>(r.density); },
-        [](const read_back& r) { return static_cast<float>(r.id); }}},
+       {[](const zyk_test::export_record& r) { return static_cast<float>(r.density); },
+        [](const zyk_test::export_record& r) { return static_cast<float>(r.id); }}},
       {{"--color-channels", "Velocity,Density"},
        {"Velocity.x", "Velocity.y", "Velocity.z", "Density"},
-       {[](const read_back& r) { return r.velocity[0]; },
-        [](const read_back& r) { return r.velocity[1]; },
-        [](const read_back& r) { return r.velocity[2]; },
-        [](const read_back& r) { return static_cast<float>(r.density); }}},
+       {[](const zyk_test::export_record& r) { return r.velocity[0]; },
+        [](const zyk_test::export_record& r) { return r.velocity[1]; },
+        [](const zyk_test::export_record& r) { return r.velocity[2]; },
+        [](const zyk_test::export_record& r) { return static_cast<float>(r.density); }}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.names.front());
@@ -220,7 +197,7 @@ TEST(ZykinfoHtml, EmbedsWhatTheReaderReads) {
                                         {"name":"ID","type":"uint16","arity":1}])"));
     for (int k = 0; k < 3; ++k) {
       float low = drawn[0].position[k], high = low;
-      for (const read_back& d : drawn) {
+      for (const zyk_test::export_record& d : drawn) {
         low = std::min(low, d.position[k]);
         high = std::max(high, d.position[k]);
       }

@@ -1,5 +1,6 @@
 // Runs the built zykinfo (its path is compiled in as ZYKINFO_PATH) and captures what it says.
-#pragma once
+#ifndef ZYKINFO_TESTS_ZYKINFO_RUN_HPP
+#define ZYKINFO_TESTS_ZYKINFO_RUN_HPP
 
 #include <sys/wait.h>
 
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "zyk_file_support.hpp"
+#include <zyk_file_support.hpp>
 
 namespace zyk_test {
 
@@ -40,3 +41,5 @@ inline tool_result run_zykinfo(const std::filesystem::path& dir,
 }
 
 }  // namespace zyk_test
+
+#endif  // ZYKINFO_TESTS_ZYKINFO_RUN_HPP

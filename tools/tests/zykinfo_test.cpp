@@ -3,62 +3,32 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "zyk_file_support.hpp"
-#include "zyk_read_test_support.hpp"
+#include <zyk_export_record.hpp>
+#include <zyk_file_support.hpp>
+#include <zyk_read_test_support.hpp>
+
+#include "zykinfo_run.hpp"
 
 namespace fs = std::filesystem;
 using namespace zykio;
 
 namespace {
 
-struct result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string read_text(const fs::path& path) {
-  const zyk_test::bytes data = zyk_test::read_file(path);
-  return std::string(data.begin(), data.end());
-}
-
-// Runs zykinfo with `args` (each quoted) from the test's scratch folder.
-result run_zykinfo(const fs::path& dir, const std::vector<std::string>& args) {
-  std::string command = std::string("'") + ZYKINFO_PATH + "'";
-  for (const std::string& arg : args) command += " '" + arg + "'";
-  const fs::path out = dir / "stdout.txt";
-  const fs::path err = dir / "stderr.txt";
-  command += " >'" + out.string() + "' 2>'" + err.string() + "'";
-  const int raw = std::system(command.c_str());
-  result r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = read_text(out);
-  r.err = read_text(err);
-  return r;
-}
+using result = zyk_test::tool_result;
+using zyk_test::run_zykinfo;
 
 // The export's five channels, three particles with values chosen so that the statistics come
 // out round: NaN, an infinity (70000 overflows float16) and both ends of uint16 included.
-struct particle {
-  float position[3];
-  float color[3];
-  float velocity[3];
-  double density;
-  std::uint16_t id;
-};
-
-const particle known_particles[] = {
+const zyk_test::export_record known_particles[] = {
     {{0, 0, 0}, {1, 0, 0}, {0.5f, 1, -2}, 1, 0},
     {{1.5f, -2, 0.5f}, {0, 1, 0}, {0.1f, 0, 0}, 0.25, 65535},
     {{-4.5f, 8, 2.5f}, {0.5f, 0.5f, 2}, {70000, 0, 0}, std::numeric_limits<double>::quiet_NaN(), 7},
@@ -66,15 +36,11 @@ const particle known_particles[] = {
 
 fs::path write_known_file(const fs::path& dir) {
   const fs::path path = dir / "known.zyk";
-  particle p{};
+  zyk_test::export_record p;
   zyk_ofstream stream;
-  stream.bind("Position", p.position, 3, data_types::float32);
-  stream.bind("Color", p.color, 3, data_types::float16);
-  stream.bind("Velocity", p.velocity, 3, data_types::float16);
-  stream.bind("Density", &p.density, 1, data_types::float64);
-  stream.bind("ID", &p.id, 1, data_types::uint16);
+  p.bind_to(stream);
   stream.open(path.string());
-  for (const particle& known : known_particles) {
+  for (const zyk_test::export_record& known : known_particles) {
     p = known;
     stream.write_next_particle();
   }

@@ -1,5 +1,7 @@
 #include "html_page.hpp"
 
+#include <zykio/zyk_element.hpp>
+
 #include <replacing_file.hpp>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <string_view>
 
 #include "base64.hpp"
-#include "element_value.hpp"
 #include "even_sample.hpp"
 #include "json_text.hpp"
 #include "record_components.hpp"
@@ -96,7 +97,7 @@ record_plan plan_records(const zykio::zyk_ifstream& in, const html_settings& set
 }
 
 double element(const char* record, const record_component& c) {
-  return element_as_double(c.type, record + c.offset);
+  return zykio::element_as_double(c.type, record + c.offset);
 }
 
 // The value as float32, out-of-range values as infinities (a plain cast would be undefined).

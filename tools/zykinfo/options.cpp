@@ -28,8 +28,9 @@ void split_names(const std::string& list, std::vector<std::string>& names) {
 }
 
 void set_mode(options& parsed, mode what, const std::string& option) {
-  if (parsed.what != mode::header)
+  if (parsed.what != mode::header) {
     throw usage_error(option + " cannot be combined with another mode");
+  }
   parsed.what = what;
 }
 
