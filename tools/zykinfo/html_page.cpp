@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "base64.hpp"
+#include "colour_byte.hpp"
 #include "even_sample.hpp"
 #include "json_text.hpp"
 #include "record_components.hpp"
@@ -21,8 +22,6 @@
 
 namespace zykinfo {
 namespace {
-
-using zykio::data_types::enum_t;
 
 // A value component the page can colour by, and its range over the drawable records.
 struct value_component {
@@ -43,16 +42,9 @@ struct record_plan {
 
 std::vector<record_component> components_of(const zykio::zyk_layout& layout,
                                             const std::string& channel) {
-  std::vector<record_component> all = record_components(layout);
-  const zykio::detail::zyk_channel& wanted = layout.get_channel(channel);
-  std::vector<record_component> mine;
-  for (const record_component& c : all) {
-    if (c.offset >= wanted.offset &&
-        c.offset < wanted.offset + wanted.arity * zykio::data_types::sizes[wanted.type]) {
-      mine.push_back(c);
-    }
-  }
-  return mine;
+  std::vector<record_component> components;
+  append_channel_components(components, layout, channel);
+  return components;
 }
 
 record_plan plan_records(const zykio::zyk_ifstream& in, const html_settings& settings) {
@@ -154,12 +146,6 @@ survey survey_records(zykio::zyk_ifstream& in, record_plan& plan) {
     }
   });
   return s;
-}
-
-unsigned char colour_byte(double value) {
-  if (!(value > 0)) return 0;  // NaN too
-  if (value >= 1) return 255;
-  return static_cast<unsigned char>(std::lround(value * 255));
 }
 
 void store_float(unsigned char* at, float value) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "colour_byte.hpp"
 #include "png_writer.hpp"
 
 namespace zykinfo {
@@ -95,12 +96,6 @@ struct projection {
     return size - 1 - to_pixel(offset_up + (position[up] / 2 - min_up / 2) * scale);
   }
 };
-
-unsigned char colour_byte(double value) {
-  if (!(value > 0)) return 0;  // NaN too
-  if (value >= 1) return 255;
-  return static_cast<unsigned char>(std::lround(value * 255));
-}
 
 void draw_dot(rgb_image& image, std::uint32_t x, std::uint32_t y, const unsigned char rgb[3]) {
   const std::uint32_t dot = std::max<std::uint32_t>(1, image.width / 256);
