@@ -34,15 +34,29 @@ try {
       const { html } = makePage(scratch.dir, "fountain-" + n, { fountain: Number(n) });
       const written = Date.now() - started;
       const times = [];
+      let redraw = 0;
       for (let run = 0; run < 3; ++run) {
         const { context, elapsed, page } = await openPage(browser, html);
         const inPage = await page.evaluate(() => window.zykViewer.firstPictureMs);
         times.push(`${elapsed} ms (page's clock ${Math.round(inPage)} ms)`);
+        // Orbiting: ten drag steps, each waited for until its frame is drawn.
+        const steps = 10;
+        await page.mouse.move(500, 300);
+        await page.mouse.down();
+        const began = Date.now();
+        for (let i = 1; i <= steps; ++i) {
+          const frames = await frameCount(page);
+          await page.mouse.move(500 + 10 * i, 300);
+          await waitForRedraw(page, frames);
+        }
+        redraw = Math.max(redraw, (Date.now() - began) / steps);
+        await page.mouse.up();
         await context.close();
       }
       const size = statSync(html).size;
       console.log(`${n} particles: page ${(size / 1e6).toFixed(1)} MB (${size} bytes), ` +
-                  `export and --html ${written} ms; first picture: ${times.join(", ")}`);
+                  `export and --html ${written} ms; first picture: ${times.join(", ")}; ` +
+                  `orbit step drawn in ${Math.round(redraw)} ms at most`);
     }
   } else {
     throw new Error("usage: node figures.mjs screenshot OUT.png | timing N...");
