@@ -288,6 +288,31 @@ TEST(ZykinfoHtml, SampleKeepsExactlyNPointsSpreadOverTheFile) {
   }
 }
 
+TEST(ZykinfoHtml, UnclosedFileBeingWritten) {
+  // A file whose writer has not closed it yet: count -1 and a body cut short mid-stream.
+  const fs::path dir = zyk_test::scratch_dir();
+  zyk_test::bytes bytes = zyk_test::read_file(write_known(dir / "known.zyk", known_particles()));
+  zyk_test::put_le(bytes, 48, ~std::uint64_t{0}, 8);
+  bytes.resize(288 + (bytes.size() - 288) / 2);
+  const fs::path file = dir / "writing.zyk";
+  zyk_test::write_file(file, bytes);
+  const fs::path html = dir / "writing.html";
+
+  tool_result r = run_zykinfo(dir, {"--html", html.string(), file.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykinfo: " + file.string() + ": file was not closed (particle count is -1)\n");
+  EXPECT_FALSE(fs::exists(html));
+
+  r = run_zykinfo(dir, {"--check", "--unclosed", file.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string records = r.out.substr(r.out.find('(') + 1);
+  r = run_zykinfo(dir, {"--html", html.string(), "--unclosed", file.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const page p = read_page(html);
+  EXPECT_EQ(std::to_string(p.meta["count"].get<int>()) + " particles)\n", records);
+  EXPECT_GT(p.meta["count"].get<int>(), 0);
+}
+
 TEST(ZykinfoHtml, NamesStayTextInThePage) {
   // A channel name that would end a script and is not UTF-8 (the format allows any bytes).
   const fs::path dir = zyk_test::scratch_dir();

@@ -107,14 +107,16 @@ bool drawable(const double p[3]) {
   return true;
 }
 
-// Calls f(record) for every record of the stream, in file order.
+// Calls f(record) for the records of the stream in file order, up to `limit` of them.
 template <class F>
-void for_each_record(zykio::zyk_ifstream& in, F f) {
+void for_each_record(zykio::zyk_ifstream& in, std::uint64_t limit, F f) {
   const std::uint64_t size = in.record_size();
   const std::uint64_t batch = std::max<std::uint64_t>((1 << 16) / size, 1);
   std::vector<char> buffer(batch * size);
-  while (const std::uint64_t got = in.read_records(buffer.data(), batch)) {
+  std::uint64_t seen = 0;
+  while (const std::uint64_t got = in.read_records(buffer.data(), std::min(batch, limit - seen))) {
     for (std::uint64_t r = 0; r < got; ++r) f(buffer.data() + r * size);
+    seen += got;
   }
 }
 
@@ -128,7 +130,7 @@ struct survey {
 // First read: how many records, how many drawable, their bounds and the value ranges.
 survey survey_records(zykio::zyk_ifstream& in, record_plan& plan) {
   survey s;
-  for_each_record(in, [&](const char* record) {
+  for_each_record(in, std::numeric_limits<std::uint64_t>::max(), [&](const char* record) {
     ++s.count;
     double p[3];
     for (int k = 0; k < 3; ++k) p[k] = element(record, plan.position[k]);
@@ -178,7 +180,8 @@ struct block_layout {
   }
 };
 
-// Second read: the sampled records into the data block.
+// Second read: the sampled records into the data block. It reads as many records as the
+// first read found, so that a file still being written (--unclosed) gives the same ones.
 std::vector<unsigned char> collect_points(zykio::zyk_ifstream& in, const record_plan& plan,
                                           const survey& s, std::uint64_t max_points,
                                           const block_layout& block) {
@@ -187,7 +190,7 @@ std::vector<unsigned char> collect_points(zykio::zyk_ifstream& in, const record_
   std::uint64_t count = 0;
   std::uint64_t drawable_seen = 0;
   std::uint64_t i = 0;  // the next point
-  for_each_record(in, [&](const char* record) {
+  for_each_record(in, s.count, [&](const char* record) {
     ++count;
     double p[3];
     for (int k = 0; k < 3; ++k) p[k] = element(record, plan.position[k]);
