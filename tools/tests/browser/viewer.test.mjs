@@ -229,6 +229,25 @@ describe("the panel", () => {
     assert.deepEqual(problems, []);
   });
 
+  test("the point-size slider sets the size of the dots", async (t) => {
+    const { page, context, problems } = await openPage(browser, pages.square.html,
+                                                      { width: WIDTH, height: HEIGHT });
+    t.after(() => context.close());
+    const panel = await page.locator("#panel").boundingBox();
+    const clear = panel.x + panel.width;
+    const [before] = findColours(await screenshot(page), [RED], 6, clear);
+    const frames = await frameCount(page);
+    await page.locator("#point-size").fill("12");
+    await waitForRedraw(page, frames);
+    assert.equal(await page.textContent("#point-size-value"), "12");
+    const [after] = findColours(await screenshot(page), [RED], 6, clear);
+    // Round dots 6 and then 12 pixels across: four times the pixels, in the same place.
+    near(after.n / before.n, 4, 0.6, "pixels of the red dot");
+    near(after.x, before.x, 1, "x");
+    near(after.y, before.y, 1, "y");
+    assert.deepEqual(problems, []);
+  });
+
   test("says when it shows a sample, and draws exactly that many", async (t) => {
     const { page, context, problems } = await openPage(browser, pages.sampled.html,
                                                       { width: WIDTH, height: HEIGHT });
