@@ -153,7 +153,7 @@ def test_create_refuses_what_the_table_cannot_hold(tmp_path, channels, message):
     assert not path.exists()
 
 
-def test_count_stays_minus_one_until_close(tmp_path, zykinfo):
+def test_count_stays_minus_one_until_close(tmp_path):
     path = tmp_path / "open.zyk"
     p = records(CHANNELS, 50)
     w = zykio.create(path, CHANNELS)

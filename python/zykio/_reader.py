@@ -24,7 +24,7 @@ from . import _format
 from ._format import ZykError
 
 INPUT_CHUNK = 1 << 18  # compressed bytes read from the file at a time
-OUTPUT_PIECE = 1 << 22  # most bytes one inflate call produces
+OUTPUT_PIECE = 1 << 20  # most bytes one inflate call produces
 DEFAULT_BLOCK = 1 << 16  # records per block of blocks()
 
 # Deflate spends at least 2 bits on 258 bytes, so n bytes of body inflate to at most
