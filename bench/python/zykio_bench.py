@@ -10,8 +10,9 @@ Prints, with the machine's core count:
     numpy.frombuffer: the floor for pure Python;
   - zykio.write of the result (a structured array, and the same fields as a mapping of
     separate arrays) against one zlib.compress call on the same records;
-  - the peak memory growth of read() beyond its result, and of a pass of blocks(65536),
-    each measured in a fresh interpreter (peak resident size less the size before).
+  - the peak memory growth of read() beyond its result, of a pass of blocks(65536) and of
+    write() beyond the arrays it writes, each measured in a fresh interpreter (peak resident
+    size less the size before).
 Timings are the best of N runs (default 3).
 """
 
@@ -52,8 +53,19 @@ def status_bytes(field):
 
 def memory_probe(mode, path):
     """Run in a child: prints the peak growth in bytes and the size of what was kept."""
-    before = status_bytes("VmRSS")
     kept = 0
+    if mode == "write":
+        records = zykio.read(path)
+        fields = {name: np.ascontiguousarray(records[name]) for name in records.dtype.names}
+        del records
+        with open("/proc/self/clear_refs", "w") as clear:
+            clear.write("5")  # starts VmHWM again from the present size
+        before = status_bytes("VmRSS")
+        with tempfile.TemporaryDirectory() as scratch:
+            zykio.write(Path(scratch) / "out.zyk", fields)
+        print(status_bytes("VmHWM") - before, 0)
+        return
+    before = status_bytes("VmRSS")
     if mode == "read":
         kept = zykio.read(path).nbytes
     else:
@@ -117,6 +129,8 @@ def main():
           % (grown / MIB, kept / MIB, (grown - kept) / MIB))
     grown, _ = probe("blocks", path)
     print("memory   blocks(65536): peak growth %.1f MiB" % (grown / MIB))
+    grown, _ = probe("write", path)
+    print("memory   write from separate arrays: peak growth %.1f MiB beyond them" % (grown / MIB))
 
 
 if __name__ == "__main__":
