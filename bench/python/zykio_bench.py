@@ -109,7 +109,7 @@ def main():
 
     records = zykio.read(path)
     raw = records.tobytes()
-    del body
+    body = None  # frees it before the write timings
     with tempfile.TemporaryDirectory() as scratch:
         out = Path(scratch) / "out.zyk"
         compress = best_of(args.repeat, lambda: zlib.compress(raw))
@@ -121,7 +121,7 @@ def main():
           % (write, compress, write / compress))
     print("write    from separate arrays %6.3f s   ratio %.3f   (same file as the input: %s)"
           % (write_fields, write_fields / compress, "yes" if same else "no"))
-    del records, raw, fields
+    records = raw = fields = None  # frees them before the memory probes
 
     grown, kept = probe("read", path)
     print()

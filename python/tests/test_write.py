@@ -1,5 +1,10 @@
 """Writing: the forms records come in, what the table cannot hold, and unfinished files."""
 
+import errno
+import subprocess
+import sys
+from pathlib import Path
+
 import numpy as np
 import pytest
 
@@ -179,3 +184,29 @@ def test_an_exception_leaves_the_file_unfinished_with_its_records(tmp_path, zyki
     assert zykio.read(path, allow_unclosed=True).tobytes() == p.tobytes()
     checked = zykinfo.run("--check", "--unclosed", path)
     assert checked.stdout.decode() == "%s: ok (500 particles)\n" % path
+
+
+
+FAILING_WRITE = """
+import resource, signal, sys
+import numpy as np
+import zykio
+signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+resource.setrlimit(resource.RLIMIT_FSIZE, (100000, 100000))
+w = zykio.create(sys.argv[1], [("Position", "float32", 3), ("ID", "uint16", 1)])
+try:
+    w.write({"Position": np.random.default_rng(1).random((200000, 3)).astype(np.float32),
+             "ID": np.zeros(200000, np.uint16)})
+except OSError as error:
+    print(error.errno, w.closed)
+w.close()
+"""
+
+
+def test_a_failed_write_leaves_the_file_unfinished(tmp_path):
+    path = tmp_path / "cut.zyk"
+    ran = subprocess.run([sys.executable, "-c", FAILING_WRITE, str(path)], capture_output=True,
+                         text=True, cwd=Path(__file__).parents[1], timeout=60)
+    assert (ran.returncode, ran.stdout) == (0, "%d True\n" % errno.EFBIG), ran.stderr
+    with pytest.raises(zykio.ZykError, match="file was not closed"):
+        zykio.read(path)

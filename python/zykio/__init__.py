@@ -24,5 +24,6 @@ from ._writer import Writer, create, write
 
 __version__ = "1.0.0"
 
-__all__ = ["Channel", "Reader", "TYPES", "Writer", "ZykError", "convert", "create", "open",
-           "read", "write"]
+# Not "open": a star import would hide the built-in open.
+__all__ = ["Channel", "Reader", "TYPES", "Writer", "ZykError", "convert", "create", "read",
+           "write"]

@@ -15,6 +15,7 @@ file's record type is compressed straight from its own buffer.
 import builtins
 import collections
 import collections.abc
+import operator
 import os
 import zlib
 
@@ -31,6 +32,14 @@ _Field = collections.namedtuple("_Field", "name values source named")
 
 def _file_name(path):
     return os.fsdecode(os.fspath(path))
+
+
+def _close_quietly(file):
+    # After a failure: the first error is the one to report, not the close's.
+    try:
+        file.close()
+    except OSError:
+        pass
 
 
 def _fields_of(data, file_name, named_types):
@@ -114,33 +123,27 @@ def _channel_specs(channels, file_name):
     """(name, code, arity) from create()'s channel list or a structured dtype."""
     if isinstance(channels, np.dtype):
         if channels.names is None:
-            raise TypeError("%s: a structured type has fields, %s has none"
-                            % (file_name, channels))
+            raise TypeError("%s: %s is not a structured type" % (file_name, channels))
         channels = [(name, channels[name]) for name in channels.names]
     specs = []
     for item in channels:
         if isinstance(item, Channel):
             item = item[:3]
-        if isinstance(item, np.dtype):
-            raise TypeError("%s: a channel is (name, type) or (name, type, arity)" % file_name)
+        if not isinstance(item, (tuple, list)) or len(item) not in (2, 3):
+            raise TypeError("%s: a channel is (name, type) or (name, type, arity), not %r"
+                            % (file_name, item))
         name, type_like = item[0], item[1]
         if not isinstance(name, str):
             raise TypeError("%s: channel names are text, not %r" % (file_name, name))
+        arity = item[2] if len(item) == 3 else 1
         if len(item) == 2 and isinstance(type_like, np.dtype) and type_like.shape:
-            arity = int(np.prod(type_like.shape))
+            arity = int(np.prod(type_like.shape))  # a sub-array field of a structured type
             type_like = type_like.base
-        elif len(item) == 2:
-            arity = 1
-        elif len(item) == 3:
-            arity = item[2]
-        else:
-            raise TypeError("%s: a channel is (name, type) or (name, type, arity), not %r"
-                            % (file_name, item))
         code = _types.code_of(type_like)
         if code is None:
             raise ValueError('%s: Invalid data type %r for channel "%s"'
                              % (file_name, type_like, name))
-        specs.append((name, code, int(arity)))
+        specs.append((name, code, operator.index(arity)))
     return specs
 
 
@@ -201,7 +204,7 @@ class Writer:
             file.write(_format.header_bytes(channels, stored_names))
             file.flush()  # a reader sees the table (and count -1) while records are written
         except BaseException:
-            file.close()
+            _close_quietly(file)
             raise
         self._file = file
         self._zlib = zlib.compressobj(-1, zlib.DEFLATED, 15, 8, zlib.Z_DEFAULT_STRATEGY)
@@ -268,7 +271,7 @@ class Writer:
             if flush:
                 file.write(self._zlib.flush(zlib.Z_SYNC_FLUSH))
         finally:
-            file.close()
+            _close_quietly(file)
 
     def _check_open(self):
         if self._file is None:
@@ -294,10 +297,15 @@ class Writer:
     def _write_records(self, block):
         raw = block.view(np.uint8) if block.dtype.itemsize else None
         if raw is not None:
-            for start in range(0, len(raw), PIECE_BYTES):
-                out = self._zlib.compress(raw[start:start + PIECE_BYTES])
-                if out:
-                    self._file.write(out)
+            try:
+                for start in range(0, len(raw), PIECE_BYTES):
+                    out = self._zlib.compress(raw[start:start + PIECE_BYTES])
+                    if out:
+                        self._file.write(out)
+            except BaseException:
+                # Part of the block may be in the file: it can no longer be finished.
+                self.abandon()
+                raise
         self.count += len(block)
 
 
