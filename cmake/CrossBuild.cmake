@@ -1,4 +1,23 @@
-# The dependencies of a cross build (MinGW-w64), from Debian's packages:
+# A cross build for Windows (MinGW-w64, cmake/mingw-w64-x86_64.cmake): the built programs
+# run under Wine, and the dependencies come from Debian's packages.
+#
+# Wine: CMAKE_CROSSCOMPILING_EMULATOR is <build>/wine-run, which runs a program in the
+# build's own Wine prefix (<build>/wine), made on first use. Set before any target, so that
+# every program, test and test discovery goes through it.
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  find_program(ZYK_WINE wine)
+  if(NOT ZYK_WINE)
+    message(FATAL_ERROR "The Windows build runs its programs under Wine: install the Debian "
+      "packages wine and wine64 (scripts/install-deps)")
+  endif()
+  set(ZYK_WINEPREFIX ${PROJECT_BINARY_DIR}/wine)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${PROJECT_BINARY_DIR}/wine-run
+    @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/wine-run)
+endif()
+
+# The dependencies, from Debian's packages:
 #   zlib          libz-mingw-w64-dev, found by find_package(ZLIB) in the cross root (static);
 #   Imath::Imath  the half type of libimath-dev, header-only: IMATH_HALF_NO_LOOKUP_TABLE makes
 #                 the conversions inline, so no Imath library is linked;
