@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef ZYKINFO_HAS_PREVIEW
+#error "ZYKINFO_HAS_PREVIEW must be 0 or 1, as for zykinfo"
+#endif
 #if ZYKINFO_HAS_PREVIEW
 #include <png.h>
 #endif
