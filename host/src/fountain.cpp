@@ -33,8 +33,8 @@ constexpr double gravity = 9.81;  // m/s^2, pulling along -y
 // The sideways lean of the steepest direction per unit of rise: a cone of about 7 degrees
 // around +y, a tall jet.
 constexpr double cone_spread = 0.12;
-constexpr double life_per_rise = 1.8;     // a life lasts this many times the time to the top
-constexpr double min_speed = 8.0;         // m/s at emission
+constexpr double life_per_rise = 1.8;  // a life lasts this many times the time to the top
+constexpr double min_speed = 8.0;      // m/s at emission
 constexpr double max_speed = 10.0;
 constexpr double peak_height = max_speed * max_speed / (2.0 * gravity);
 

@@ -40,7 +40,8 @@ constexpr int exit_host_failed = 2;
 
 constexpr const char* usage_text =
     "usage: zykhost [--plugin FILE] (--scene FILE.json | --fountain N) COMMAND [ARG ...]\n"
-    "  --plugin FILE      the plug-in to load (default: " ZYKHOST_PLUGIN_FILE " beside zykhost)\n"
+    "  --plugin FILE      the plug-in to load (default: " ZYKHOST_PLUGIN_FILE
+    " beside zykhost)\n"
     "  --scene FILE.json  the scene to load\n"
     "  --fountain N       a built-in scene: nParticle1 with N fountain particles\n"
     "  COMMAND [ARG ...]  the command to run and its arguments, one string each\n"

@@ -291,24 +291,30 @@ TEST(Zykinfo, UnclosedFilesAreReadWithTheOption) {
 
 TEST(Zykinfo, BadUsageExitsWithTwo) {
   const fs::path dir = zyk_test::scratch_dir();
-  const struct {
+  struct usage_case {
     std::vector<std::string> args;
     const char* first_line;
-  } cases[] = {
+  };
+  std::vector<usage_case> cases = {
       {{}, "zykinfo: no file given"},
       {{"--frobnicate", "a.zyk"}, "zykinfo: unknown option --frobnicate"},
       {{"--stats", "--check", "a.zyk"}, "zykinfo: --check cannot be combined with another mode"},
       {{"--head", "3", "a.zyk"}, "zykinfo: --head goes with --dump"},
       {{"--dump", "--head", "x", "a.zyk"}, "zykinfo: --head needs a whole number, not \"x\""},
       {{"--dump", "a.zyk", "b.zyk"}, "zykinfo: --dump reads one file"},
-#if ZYKINFO_HAS_PREVIEW
-      {{"--preview"}, "zykinfo: --preview needs a value"},
-      {{"--preview", "p.png", "--size", "0", "a.zyk"}, "zykinfo: --size must be from 1 to 4096"},
-#else
-      {{"--preview", "p.png", "a.zyk"}, "zykinfo: --preview is not in this build (it needs libpng)"},
-#endif
       {{"--size", "64", "a.zyk"}, "zykinfo: --size goes with --preview"},
   };
+  const std::vector<usage_case> preview_cases = {
+      {{"--preview"}, "zykinfo: --preview needs a value"},
+      {{"--preview", "p.png", "--size", "0", "a.zyk"}, "zykinfo: --size must be from 1 to 4096"},
+  };
+  const usage_case no_preview = {{"--preview", "p.png", "a.zyk"},
+                                 "zykinfo: --preview is not in this build (it needs libpng)"};
+  if (ZYKINFO_HAS_PREVIEW) {
+    cases.insert(cases.end(), preview_cases.begin(), preview_cases.end());
+  } else {
+    cases.push_back(no_preview);
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first_line);
     const result r = run_zykinfo(dir, c.args);
