@@ -21,6 +21,7 @@
 #include <malloc.h>
 #endif
 
+#include "zyk_export_record.hpp"
 #include "zyk_file_support.hpp"
 
 namespace {
