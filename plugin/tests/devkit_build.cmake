@@ -3,6 +3,7 @@
 # checks that the plug-in needs OpenMaya and OpenMayaFX at load and not Foundation, which only
 # the Windows build links.
 #   -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DC_COMPILER=... -DCXX_COMPILER=...
+cmake_minimum_required(VERSION 3.25)
 foreach(variable SOURCE_DIR WORK_DIR GENERATOR C_COMPILER CXX_COMPILER)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "devkit_build.cmake: ${variable} is not set")
