@@ -2,7 +2,7 @@
 #   cmake -DPLUGIN=file [-DOBJDUMP=tool] -P check_exports.cmake
 # A Linux shared object: its dynamic symbol table (nm -D) holds the C++ names of the entry
 # points. A Windows plug-in library (OBJDUMP given): its export table (objdump -p) holds the
-# plain names.
+# plain names, and it imports no zlib DLL, since it carries zlib inside.
 if(OBJDUMP)
   execute_process(COMMAND ${OBJDUMP} -p ${PLUGIN}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -23,6 +23,15 @@ if(OBJDUMP)
     endforeach()
   endif()
   set(expected MApiVersion initializePlugin uninitializePlugin)
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${out}")
+  string(REPLACE "DLL Name: " "" imports "${imports}")
+  message("imports: ${imports}")
+  foreach(dll IN LISTS imports)
+    string(TOLOWER "${dll}" dll_name)
+    if(dll_name MATCHES "^(zlib[0-9]*|libz(-[0-9]+)?)\\.dll$")
+      message(FATAL_ERROR "${PLUGIN} imports ${dll}; zlib belongs inside the plug-in")
+    endif()
+  endforeach()
 else()
   execute_process(COMMAND nm -D --defined-only ${PLUGIN}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
