@@ -62,7 +62,7 @@ struct usage_error {
 
 /// The folder of the running executable, with a trailing separator.
 std::string executable_folder() {
-  std::vector<char> buffer(32768);
+  std::vector<char> buffer(4096);
 #if defined(_WIN32)
   const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
   if (n == 0 || n >= buffer.size()) return "";
@@ -71,7 +71,7 @@ std::string executable_folder() {
 #else
   const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
   if (n <= 0) return "";
-  const std::string path(buffer.data(), static_cast<std::size_t>(n));
+  std::string path(buffer.data(), static_cast<std::size_t>(n));
   return path.substr(0, path.rfind('/') + 1);
 #endif
 }

@@ -14,9 +14,9 @@ namespace zykhost {
 /// taken in the current folder, not searched for on the library path), checks that it
 /// exports MApiVersion as six decimal digits and finds initializePlugin(MObject) and
 /// uninitializePlugin(MObject) (on Windows by their plain names); otherwise it throws
-/// host_error naming the file. initialize() and uninitialize() call
-/// the entry points with this module's plug-in object. The destructor uninitializes a
-/// module still initialized, then closes the file.
+/// host_error naming the file. initialize() and uninitialize() call the entry points with
+/// this module's plug-in object. The destructor uninitializes a module still initialized,
+/// then closes the file.
 class plugin_module {
  public:
   explicit plugin_module(const std::string& path);
