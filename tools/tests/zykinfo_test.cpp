@@ -2,7 +2,13 @@
 #include <zykio/zyk_ofstream.hpp>
 
 #include <gtest/gtest.h>
+
+#if !defined(ZYKINFO_HAS_PREVIEW) || !defined(ZYKINFO_HAS_HTML)
+#error "ZYKINFO_HAS_PREVIEW and ZYKINFO_HAS_HTML must be 0 or 1, as for zykinfo"
+#endif
+#if ZYKINFO_HAS_PREVIEW
 #include <png.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -189,26 +195,46 @@ TEST(Zykinfo, UnclosedFilesAreReadWithTheOption) {
 
 TEST(Zykinfo, BadUsageExitsWithTwo) {
   const fs::path dir = zyk_test::scratch_dir();
-  const struct {
+  struct usage_case {
     std::vector<std::string> args;
     const char* first_line;
-  } cases[] = {
+  };
+  std::vector<usage_case> cases = {
       {{}, "zykinfo: no file given"},
       {{"--frobnicate", "a.zyk"}, "zykinfo: unknown option --frobnicate"},
       {{"--stats", "--check", "a.zyk"}, "zykinfo: --check cannot be combined with another mode"},
       {{"--head", "3", "a.zyk"}, "zykinfo: --head goes with --dump"},
       {{"--dump", "--head", "x", "a.zyk"}, "zykinfo: --head needs a whole number, not \"x\""},
       {{"--dump", "a.zyk", "b.zyk"}, "zykinfo: --dump reads one file"},
+      {{"--size", "64", "a.zyk"}, "zykinfo: --size goes with --preview"},
+      {{"--max-points", "5", "a.zyk"}, "zykinfo: --max-points goes with --html"},
+      {{"--color-channels", "ID", "a.zyk"}, "zykinfo: --color-channels goes with --html"},
+  };
+  const std::vector<usage_case> preview_cases = {
       {{"--preview"}, "zykinfo: --preview needs a value"},
       {{"--preview", "p.png", "--size", "0", "a.zyk"}, "zykinfo: --size must be from 1 to 4096"},
-      {{"--size", "64", "a.zyk"}, "zykinfo: --size goes with --preview"},
+  };
+  const usage_case no_preview = {{"--preview", "p.png", "a.zyk"},
+                                 "zykinfo: --preview is not in this build (it needs libpng)"};
+  if (ZYKINFO_HAS_PREVIEW) {
+    cases.insert(cases.end(), preview_cases.begin(), preview_cases.end());
+  } else {
+    cases.push_back(no_preview);
+  }
+  const std::vector<usage_case> html_cases = {
       {{"--html"}, "zykinfo: --html needs a value"},
       {{"--html", "p.html", "a.zyk", "b.zyk"}, "zykinfo: --html reads one file"},
       {{"--html", "p.html", "--max-points", "0", "a.zyk"},
        "zykinfo: --max-points must be from 1 to 10000000"},
-      {{"--max-points", "5", "a.zyk"}, "zykinfo: --max-points goes with --html"},
-      {{"--color-channels", "ID", "a.zyk"}, "zykinfo: --color-channels goes with --html"},
   };
+  const usage_case no_html = {{"--html", "p.html", "a.zyk"},
+                              "zykinfo: --html is not in this build (it needs the tools' "
+                              "output-file support)"};
+  if (ZYKINFO_HAS_HTML) {
+    cases.insert(cases.end(), html_cases.begin(), html_cases.end());
+  } else {
+    cases.push_back(no_html);
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first_line);
     const result r = run_zykinfo(dir, c.args);
@@ -223,6 +249,7 @@ TEST(Zykinfo, BadUsageExitsWithTwo) {
 }
 
 // -- preview ----------------------------------------------------------------------------------
+#if ZYKINFO_HAS_PREVIEW
 
 struct picture {
   std::uint32_t width = 0;
@@ -356,5 +383,6 @@ TEST(ZykinfoPreview, SizeAndFailures) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("zykinfo: " + nowhere.string() + ": cannot write the PNG file (", 0), 0u);
 }
+#endif
 
 }  // namespace
