@@ -773,14 +773,10 @@ TEST(Binding, RefusesWhatTheFileCannotGive) {
 TEST(Binding, LongNamesCutToTheSameFieldAreRefused) {
   const fs::path path = zyk_test::scratch_dir() / "long.zyk";
   const std::string stem(32, 'A');
-  float a = 0, b = 0;
-  {
-    zyk_ofstream stream;
-    stream.bind(stem + "x", &a, 1, data_types::float32);
-    stream.bind(stem + "y", &b, 1, data_types::float32);
-    stream.open(path.string());
-    stream.close();
-  }
+  // Our writer refuses to make this table; another could.
+  zyk_test::write_file(path, zyk_test::build_file({{stem + "x", data_types::float32, 1, 0},
+                                                   {stem + "y", data_types::float32, 1, 4}},
+                                                  0, {}));
   EXPECT_EQ(read_whole(path).message, path.string() + ": duplicate channel \"" + stem + "\"");
 }
 
