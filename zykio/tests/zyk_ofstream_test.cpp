@@ -1,7 +1,10 @@
 #include <zykio/zyk_ofstream.hpp>
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -346,6 +349,9 @@ TEST(ZykOfstream, FullDeviceFailsWithTheStreamFailureNamingFileAndReason) {
 }
 
 TEST(ZykOfstream, UnseekableFileFailsAtTheCountNamingFileAndReason) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "named pipes are made differently on Windows";
+#else
   const fs::path path = zyk_test::scratch_dir() / "pipe.zyk";
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   // The reader takes everything until the writer closes its end.
@@ -367,6 +373,7 @@ TEST(ZykOfstream, UnseekableFileFailsAtTheCountNamingFileAndReason) {
   }
   reader.join();
   EXPECT_GT(drained, 288u);  // the header, the table and the body went through
+#endif
 }
 
 TEST(ZykOfstream, BindAfterOpenIsRefusedAndTheFileKeepsItsTable) {
