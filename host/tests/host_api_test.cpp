@@ -2,6 +2,7 @@
 
 #include <zykhost/array_allocation_limit.h>
 #include <zykhost/console.h>
+#include <zykhost/host_error.h>
 #include <zykhost/scene.h>
 
 #include <maya/MArgList.h>
@@ -208,6 +209,13 @@ class SceneTest : public testing::Test {
   zykhost::scene s;
   MObject particle1, shape1, nshape;
 };
+
+TEST_F(SceneTest, NodeNamesMustBeNonEmptyWithoutBarsOrZeroBytes) {
+  for (const std::string& name : {std::string(), std::string("a|b"), std::string("a\0b", 3)}) {
+    EXPECT_THROW(s.add_node(s.world(), name, MFn::kTransform), zykhost::host_error) << name;
+  }
+  EXPECT_EQ(walk(MItDag::kDepthFirst, MFn::kInvalid).size(), 8u);  // nothing added
+}
 
 TEST_F(SceneTest, DepthFirstWalkStartsAtTheWorldWithTheEmptyPath) {
   const std::vector<visit> expected = {
