@@ -119,6 +119,25 @@ TEST(MGlobalTest, LinesAreRecordedAndPrinted) {
   EXPECT_EQ(zykhost::console_lines(console_kind::info), std::vector<std::string>{"note"});
 }
 
+TEST(MGlobalTest, ControlCharactersArePrintedEscapedAndRecordedAsGiven) {
+  zykhost::clear_console();
+  const std::string raw = "one\ntwo\r\tthree \x1b[2J\x7f\x01 caf\xC3\xA9 C:\\dir";
+  const std::string shown = "one\\ntwo\\r\\tthree \\x1b[2J\\x7f\\x01 caf\xC3\xA9 C:\\dir";
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  MGlobal::displayError(raw.c_str());
+  MGlobal::displayWarning(raw.c_str());
+  MGlobal::displayInfo(raw.c_str());
+  MStatus(MStatus::kFailure).perror(raw.c_str());
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string failure = text(MStatus(MStatus::kFailure).errorString());
+  EXPECT_EQ(err, "Error: " + shown + "\nWarning: " + shown + "\n" + shown + ": " + failure + "\n");
+  EXPECT_EQ(out, shown + "\n");
+  EXPECT_EQ(zykhost::console_lines(console_kind::error), std::vector<std::string>{raw});
+  EXPECT_EQ(zykhost::printable(raw), shown);
+}
+
 TEST(MArgListTest, PositionalStrings) {
   MArgList args;
   args.addArg("out.zyk").addArg("particle1");
