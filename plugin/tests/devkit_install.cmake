@@ -32,7 +32,7 @@ file(REMOVE_RECURSE ${WORK_DIR})
 set(devkit ${WORK_DIR}/devkit)
 file(COPY ${HOST_HEADERS} DESTINATION ${devkit}/include)
 file(MAKE_DIRECTORY ${devkit}/lib)
-foreach(library OpenMaya OpenMayaFX Foundation)
+foreach(library OpenMaya OpenMayaFX)
   file(COPY_FILE ${HOST_LIBRARY} ${devkit}/lib/lib${library}.so)
 endforeach()
 
