@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,19 +36,30 @@ std::string read_text(const fs::path& path) {
   return std::string(data.begin(), data.end());
 }
 
-// Runs zykinfo with `args` (each quoted) from the test's scratch folder.
-result run_zykinfo(const fs::path& dir, const std::vector<std::string>& args) {
-  std::string command = std::string("'") + ZYKINFO_PATH + "'";
+// Runs zykinfo with `args` (each quoted) from the test's scratch folder; standard output goes
+// to `stdout_path` when one is given (and is then not read back). `prefix` comes before the
+// command in the shell's line.
+result run_zykinfo(const fs::path& dir, const std::vector<std::string>& args,
+                   const std::string& stdout_path = "", const std::string& prefix = "") {
+  std::string command = prefix + "'" + ZYKINFO_PATH + "'";
   for (const std::string& arg : args) command += " '" + arg + "'";
-  const fs::path out = dir / "stdout.txt";
+  const fs::path out = stdout_path.empty() ? dir / "stdout.txt" : fs::path(stdout_path);
   const fs::path err = dir / "stderr.txt";
   command += " >'" + out.string() + "' 2>'" + err.string() + "'";
   const int raw = std::system(command.c_str());
   result r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = read_text(out);
+  if (stdout_path.empty()) r.out = read_text(out);
   r.err = read_text(err);
   return r;
+}
+
+// The blank-separated words of a line.
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> found;
+  for (std::string word; in >> word;) found.push_back(word);
+  return found;
 }
 
 // The export's five channels, three particles with values chosen so that the statistics come
@@ -118,19 +131,71 @@ TEST(Zykinfo, StatsPerComponent) {
   const result r = run_zykinfo(dir, {"--stats", path.string()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
+  // Min and max as --dump prints them, the mean in the channel's precision.
   EXPECT_EQ(r.out, path.string() + ": 3 particles\n" +
-                       "  component   min              max    mean                 nan  inf\n"
-                       "  Position.x  -4.5             1.5    -1                   0    0\n"
-                       "  Position.y  -2               8      2                    0    0\n"
-                       "  Position.z  0                2.5    1                    0    0\n"
-                       "  Color.x     0                1      0.5                  0    0\n"
-                       "  Color.y     0                1      0.5                  0    0\n"
-                       "  Color.z     0                2      0.6666666666666666   0    0\n"
-                       "  Velocity.x  0.0999755859375  0.5    0.29998779296875     0    1\n"
-                       "  Velocity.y  0                1      0.3333333333333333   0    0\n"
-                       "  Velocity.z  -2               0      -0.6666666666666666  0    0\n"
-                       "  Density     0.25             1      0.625                1    0\n"
-                       "  ID          0                65535  21847.333333333332   0    0\n");
+                       "  component   min          max    mean                nan  inf\n"
+                       "  Position.x  -4.5         1.5    -1                  0    0\n"
+                       "  Position.y  -2           8      2                   0    0\n"
+                       "  Position.z  0            2.5    1                   0    0\n"
+                       "  Color.x     0            1      0.5                 0    0\n"
+                       "  Color.y     0            1      0.5                 0    0\n"
+                       "  Color.z     0            2      0.6666667           0    0\n"
+                       "  Velocity.x  0.099975586  0.5    0.2999878           0    1\n"
+                       "  Velocity.y  0            1      0.33333334          0    0\n"
+                       "  Velocity.z  -2           0      -0.6666667          0    0\n"
+                       "  Density     0.25         1      0.625               1    0\n"
+                       "  ID          0            65535  21847.333333333332  0    0\n");
+}
+
+// One channel of two elements per case, as little-endian bytes, and the row --stats prints.
+TEST(Zykinfo, StatsStayExactAtTheEndsOfEachType) {
+  const fs::path dir = zyk_test::scratch_dir();
+  auto le = [](std::uint64_t value, int width) {
+    zyk_test::bytes b;
+    zyk_test::append_le(b, value, width);
+    return b;
+  };
+  auto f64 = [&](double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    return le(bits, 8);
+  };
+  auto f32 = [&](float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return le(bits, 4);
+  };
+  auto join = [](zyk_test::bytes a, const zyk_test::bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const struct {
+    const char* what;
+    data_types::enum_t type;
+    zyk_test::bytes records;  // two records
+    const char* row;          // min, max, mean
+  } cases[] = {
+      // The largest doubles: their sum overflows a double, their mean does not.
+      {"large doubles", data_types::float64, join(f64(1.7e308), f64(1.5e308)),
+       "1.5e+308 1.7e+308 1.6e+308"},
+      {"float32", data_types::float32, join(f32(0.1f), f32(0.2f)), "0.1 0.2 0.15"},
+      {"float32 at its largest", data_types::float32, join(f32(3.4e38f), f32(3.4e38f)),
+       "3.4e+38 3.4e+38 3.4e+38"},
+      // 64-bit integers beyond 2^53 keep their last digits.
+      {"int64", data_types::int64, join(le(0x7FFFFFFFFFFFFFFF, 8), le(0x8000000000000000, 8)),
+       "-9223372036854775808 9223372036854775807 -0.5"},
+      {"uint64", data_types::uint64, join(le(~std::uint64_t{0}, 8), le(~std::uint64_t{0} - 1, 8)),
+       "18446744073709551614 18446744073709551615 18446744073709551616"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = dir / "values.zyk";
+    zyk_test::write_file(path, zyk_test::build_file({{"v", c.type, 1, 0}}, 2, c.records));
+    const result r = run_zykinfo(dir, {"--stats", path.string()});
+    EXPECT_EQ(r.status, 0);
+    const std::string last_line = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+    EXPECT_EQ(words(last_line), words(std::string("v ") + c.row + " 0 0"));
+  }
 }
 
 TEST(Zykinfo, DumpPrintsEveryValueExactly) {
@@ -147,9 +212,13 @@ TEST(Zykinfo, DumpPrintsEveryValueExactly) {
   result r = run_zykinfo(dir, {"--dump", path.string()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, header + rows[0] + rows[1] + rows[2]);
-  r = run_zykinfo(dir, {"--dump", "--head", "1", path.string()});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, header + rows[0]);
+  for (const char* head : {"--head", "--head=1"}) {
+    std::vector<std::string> args = {"--dump", head, path.string()};
+    if (std::string(head) == "--head") args.insert(args.begin() + 2, "1");
+    r = run_zykinfo(dir, args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, header + rows[0]);
+  }
 }
 
 TEST(Zykinfo, DumpNamesComponentsByArity) {
@@ -192,51 +261,122 @@ TEST(Zykinfo, CheckSaysOkOrGivesTheReadersMessage) {
                        ": cannot open for reading (No such file or directory)\n");
 }
 
-TEST(Zykinfo, UnclosedFilesAreReadWithTheOption) {
-  const fs::path dir = zyk_test::scratch_dir();
-  zyk_test::bytes file = zyk_test::read_file(write_known_file(dir));
-  zyk_test::put_le(file, 48, ~std::uint64_t{0}, 8);
-  const fs::path path = dir / "unclosed.zyk";
-  zyk_test::write_file(path, file);
-
-  result r = run_zykinfo(dir, {path.string()});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "zykinfo: " + path.string() + ": file was not closed (particle count is -1)\n");
-  r = run_zykinfo(dir, {"--unclosed", path.string()});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("  particles    unknown (file was not closed)\n"), std::string::npos);
-  r = run_zykinfo(dir, {"--check", "--unclosed", path.string()});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, path.string() + ": ok (3 particles)\n");
+// The header and table of a file whose writer never finished it (count -1), and a body that
+// stops after a flush of `raw`, with no end of stream: what such a writer leaves behind.
+zyk_test::bytes unfinished_file(const std::vector<zyk_test::entry>& entries,
+                                const zyk_test::bytes& raw) {
+  zyk_test::bytes file = zyk_test::build_file(entries, -1, {});
+  file.resize(68 + 44 * entries.size());
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, Z_DEFAULT_COMPRESSION), Z_OK);
+  zyk_test::bytes body(deflateBound(&z, static_cast<uLong>(raw.size())) + 64);
+  z.next_in = const_cast<Bytef*>(raw.data());
+  z.avail_in = static_cast<uInt>(raw.size());
+  z.next_out = body.data();
+  z.avail_out = static_cast<uInt>(body.size());
+  EXPECT_EQ(deflate(&z, Z_SYNC_FLUSH), Z_OK);
+  body.resize(z.total_out);
+  deflateEnd(&z);
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
 }
 
-TEST(Zykinfo, BadUsageExitsWithTwo) {
+TEST(Zykinfo, UnclosedFilesShowTheirHeaderAndAreReadWithTheOption) {
+  const fs::path dir = zyk_test::scratch_dir();
+  // The stream of a closed file, ended, under a count of -1.
+  zyk_test::bytes file = zyk_test::read_file(write_known_file(dir));
+  zyk_test::put_le(file, 48, ~std::uint64_t{0}, 8);
+  const fs::path whole = dir / "unclosed.zyk";
+  zyk_test::write_file(whole, file);
+  // A stream cut off after three and a half records.
+  const fs::path cut = dir / "cut.zyk";
+  zyk_test::write_file(cut, unfinished_file({{"v", data_types::uint8, 4, 0}},
+                                            {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+
+  for (const fs::path& path : {whole, cut}) {
+    SCOPED_TRACE(path.filename());
+    result r = run_zykinfo(dir, {path.string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind(path.string() + "\n", 0), 0u);
+    EXPECT_NE(r.out.find("\n  particles    unknown (file was not closed; --unclosed reads its "
+                         "records)\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("\n    name "), std::string::npos);  // and the channel table
+    r = run_zykinfo(dir, {"--unclosed", path.string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\n  particles    unknown (file was not closed)\n"), std::string::npos);
+
+    r = run_zykinfo(dir, {"--check", path.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "zykinfo: " + path.string() + ": file was not closed (particle count is -1)\n");
+  }
+
+  result r = run_zykinfo(dir, {"--check", "--unclosed", whole.string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, whole.string() + ": ok (3 particles, file was not closed)\n");
+  r = run_zykinfo(dir, {"--check", "--unclosed", cut.string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, cut.string() +
+                       ": 3 particles recovered from an unterminated stream (file was not "
+                       "closed)\n");
+  r = run_zykinfo(dir, {"--dump", "--unclosed", cut.string()});
+  EXPECT_EQ(r.out, "v.x,v.y,v.z,v.w\n1,2,3,4\n5,6,7,8\n9,10,11,12\n");
+}
+
+TEST(Zykinfo, BadUsageIsOneLineAndAPointerToHelp) {
   const fs::path dir = zyk_test::scratch_dir();
   const struct {
     std::vector<std::string> args;
-    const char* first_line;
+    const char* message;
   } cases[] = {
-      {{}, "zykinfo: no file given"},
-      {{"--frobnicate", "a.zyk"}, "zykinfo: unknown option --frobnicate"},
-      {{"--stats", "--check", "a.zyk"}, "zykinfo: --check cannot be combined with another mode"},
-      {{"--head", "3", "a.zyk"}, "zykinfo: --head goes with --dump"},
-      {{"--dump", "--head", "x", "a.zyk"}, "zykinfo: --head needs a whole number, not \"x\""},
-      {{"--dump", "a.zyk", "b.zyk"}, "zykinfo: --dump reads one file"},
-      {{"--preview"}, "zykinfo: --preview needs a value"},
-      {{"--preview", "p.png", "--size", "0", "a.zyk"}, "zykinfo: --size must be from 1 to 4096"},
-      {{"--size", "64", "a.zyk"}, "zykinfo: --size goes with --preview"},
+      {{}, "no file given"},
+      {{"--frobnicate", "a.zyk"}, "unknown option --frobnicate"},
+      {{"--frobnicate=1", "a.zyk"}, "unknown option --frobnicate"},
+      {{"--bad\nname\x1B[2J", "a.zyk"}, "unknown option --bad\\nname\\x1B[2J"},
+      {{"--stats", "--check", "a.zyk"}, "--check cannot be combined with another mode"},
+      {{"--stats=yes", "a.zyk"}, "--stats takes no value"},
+      {{"--head", "3", "a.zyk"}, "--head goes with --dump"},
+      {{"--dump", "--head", "x", "a.zyk"}, "--head needs a whole number, not \"x\""},
+      {{"--dump", "--head=", "a.zyk"}, "--head needs a whole number, not \"\""},
+      {{"--dump", "a.zyk", "b.zyk"}, "--dump reads one file"},
+      {{"--preview"}, "--preview needs a value"},
+      {{"--preview", "p.png", "--size", "0", "a.zyk"}, "--size must be from 1 to 4096"},
+      {{"--preview=p.png", "--size=4097", "a.zyk"}, "--size must be from 1 to 4096"},
+      {{"--size", "64", "a.zyk"}, "--size goes with --preview"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.first_line);
+    SCOPED_TRACE(c.message);
     const result r = run_zykinfo(dir, c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.first_line);
-    EXPECT_NE(r.err.find("\nusage: zykinfo"), std::string::npos);
+    EXPECT_EQ(r.err, std::string("zykinfo: ") + c.message + "\nTry 'zykinfo --help'.\n");
   }
-  const result help = run_zykinfo(dir, {"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: zykinfo", 0), 0u);
+}
+
+TEST(Zykinfo, HelpAndVersionGoToStandardOutputOrFail) {
+  const fs::path dir = zyk_test::scratch_dir();
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    const result help = run_zykinfo(dir, {option, "--no-such-option"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: zykinfo [--unclosed] FILE...\n", 0), 0u);
+    EXPECT_EQ(help.err, "");
+  }
+  const result version = run_zykinfo(dir, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("zykinfo (ZYKExporter) ", 0), 0u);
+  EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
+  EXPECT_EQ(version.err, "");
+
+  // Output that cannot be written is a failure, however short.
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const result full = run_zykinfo(dir, {option}, "/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "zykinfo: cannot write to standard output (No space left on device)\n");
+  }
 }
 
 // -- preview ----------------------------------------------------------------------------------
@@ -371,7 +511,58 @@ TEST(ZykinfoPreview, SizeAndFailures) {
   const fs::path nowhere = dir / "no-such-dir" / "p.png";
   r = run_zykinfo(dir, {"--preview", nowhere.string(), known.string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("zykinfo: " + nowhere.string() + ": cannot write the PNG file (", 0), 0u);
+  EXPECT_EQ(r.err, "zykinfo: " + nowhere.string() +
+                       ": cannot create a file in its folder (No such file or directory)\n");
+}
+
+TEST(ZykinfoPreview, FailedWriteLeavesTheOutputAsItWas) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const fs::path known = write_known_file(dir);
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+  const fs::path existing = out / "existing.png";
+  const fs::path target = out / "target.txt";
+  const fs::path link = out / "link.png";
+  zyk_test::write_file(existing, {'k', 'e', 'e', 'p'});
+  zyk_test::write_file(target, {'t', 'o', 'o'});
+  fs::create_symlink(target, link);
+
+  // Files may grow to 512 bytes here, less than the picture needs; the write fails.
+  const std::string small_files = "trap '' XFSZ; ulimit -f 1; exec ";
+  for (const fs::path& path : {existing, link}) {
+    SCOPED_TRACE(path.filename());
+    const result r = run_zykinfo(
+        dir, {"--preview", path.string(), "--size", "1024", known.string()}, "", small_files);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "zykinfo: " + path.string() + ": cannot write the PNG file (File too large)\n");
+  }
+  EXPECT_EQ(read_text(existing), "keep");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_text(target), "too");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 3);  // no temporary file left
+
+  // Without the limit the picture takes the place of what was there.
+  const result r = run_zykinfo(dir, {"--preview=" + existing.string(), known.string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_png(existing).width, 512u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 3);
+}
+
+TEST(ZykinfoPreview, RefusesToWriteOverItsInput) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const fs::path known = write_known_file(dir);
+  const zyk_test::bytes before = zyk_test::read_file(known);
+  const fs::path alias = dir / "alias.zyk";
+  fs::create_symlink(known, alias);
+  for (const fs::path& out : {known, alias, dir / "." / "known.zyk"}) {
+    SCOPED_TRACE(out);
+    const result r = run_zykinfo(dir, {"--preview", out.string(), known.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "zykinfo: " + out.string() + ": is the input file; the preview would overwrite it\n");
+    EXPECT_EQ(zyk_test::read_file(known), before);
+  }
 }
 
 }  // namespace
