@@ -1,17 +1,22 @@
 // Runs the built zykinfo on small files and compares what it prints with what they hold.
 #include <zykio/zyk_ofstream.hpp>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -377,6 +382,174 @@ TEST(Zykinfo, HelpAndVersionGoToStandardOutputOrFail) {
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "zykinfo: cannot write to standard output (No space left on device)\n");
   }
+}
+
+// Every byte of a report line is printable, the line feeds that end the lines aside.
+bool has_raw_control_bytes(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\n') || byte == 0x7F;
+  });
+}
+
+TEST(Zykinfo, NamesAndPathsKeepTheirControlCharactersOutOfTheTerminal) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const fs::path path = dir / "odd\nname\x1B[2J.zyk";
+  const std::string shown_path = (dir / "odd\\nname\\x1B[2J.zyk").string();
+  zyk_test::write_file(path, zyk_test::build_file({{"line\nbreak", data_types::uint8, 1, 0},
+                                                   {"\x1B[31mred\x7F", data_types::uint8, 1, 1}},
+                                                  1, {1, 2}));
+  const fs::path missing = dir / "gone\r.zyk";
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{path.string()},
+       0,
+       shown_path + "\n" + "  file size    " + std::to_string(fs::file_size(path)) + " bytes\n",
+       ""},
+      {{path.string()}, 0, "    line\\nbreak      uint8  1      0\n", ""},
+      {{path.string()}, 0, "    \\x1B[31mred\\x7F  uint8  1      1\n", ""},
+      {{"--stats", path.string()}, 0, shown_path + ": 1 particles\n", ""},
+      {{"--stats", path.string()}, 0, "  line\\nbreak      1    1    1     0    0\n", ""},
+      {{"--check", path.string()}, 0, shown_path + ": ok (1 particles)\n", ""},
+      {{missing.string()},
+       1,
+       "",
+       "zykinfo: " + (dir / "gone\\r.zyk").string() +
+           ": cannot open for reading (No such file or directory)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out + c.err);
+    const result r = run_zykinfo(dir, c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(has_raw_control_bytes(r.out));
+  }
+
+  // The CSV is data for other programs: names as stored, quoted where CSV needs it.
+  const result r = run_zykinfo(dir, {"--dump", path.string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\"line\nbreak\",\x1B[31mred\x7F\n1,2\n");
+}
+
+// -- progress --------------------------------------------------------------------------------
+
+// Runs zykinfo with its standard error on a pseudo-terminal and its standard output to
+// /dev/null; `err` is what reached the terminal.
+result run_on_terminal(const std::vector<std::string>& args) {
+  result r;
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+    return r;
+  }
+  // Opened before the fork, so the terminal has a reader-side end from the start.
+  const int side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+  const int null = open("/dev/null", O_WRONLY);
+  std::vector<std::string> words = {ZYKINFO_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(side, STDERR_FILENO);
+    dup2(null, STDOUT_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(side);
+  close(null);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got > 0) {
+      r.err.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the child's end is closed
+    }
+  }
+  close(terminal);
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+// 4200 records of 4092 bytes (Position and a float64 channel of arity 510): just over the
+// 16 MiB of records from which a run shows its progress.
+fs::path write_large_file(const fs::path& dir) {
+  const fs::path path = dir / "large.zyk";
+  float position[3] = {0, 0, 0};
+  std::vector<double> pad(510, 0.5);
+  zyk_ofstream stream;
+  stream.bind("Position", position, 3, data_types::float32);
+  stream.bind("Pad", pad.data(), pad.size(), data_types::float64);
+  stream.open(path.string());
+  for (int i = 0; i < 4200; ++i) {
+    position[0] = static_cast<float>(i);
+    stream.write_next_particle();
+  }
+  stream.close();
+  return path;
+}
+
+TEST(ZykinfoProgress, LongRunsShowOneLineOnATerminalAndBlankIt) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const fs::path large = write_large_file(dir);
+  const fs::path small = write_known_file(dir);
+  const std::string png = (dir / "large.png").string();
+  const struct {
+    std::vector<std::string> mode;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {{"--check"}, {"checking"}},
+      {{"--stats"}, {"reading"}},
+      {{"--dump"}, {"dumping"}},
+      {{"--preview", png}, {"measuring", "drawing"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode[0]);
+    std::vector<std::string> args = c.mode;
+    args.push_back(large.string());
+    const result r = run_on_terminal(args);
+    EXPECT_EQ(r.status, 0);
+    std::size_t at = 0;
+    for (const std::string& step : c.steps) {
+      const std::string start = "\rzykinfo: " + step + " " + large.string() + ": ";
+      at = r.err.find(start, at);
+      ASSERT_NE(at, std::string::npos) << r.err;
+      at += start.size();
+      const std::string shown = r.err.substr(at, r.err.find('\r', at) - at);
+      EXPECT_TRUE(std::regex_match(shown, std::regex(R"(\d+% \(\d+ of 4200 particles\) *)")))
+          << shown;
+    }
+    // The line stays one line and is blanked at the end.
+    EXPECT_EQ(r.err.find('\n'), std::string::npos);
+    const std::size_t blank = r.err.find_last_not_of(' ', r.err.size() - 2);
+    EXPECT_EQ(r.err.back(), '\r');
+    EXPECT_EQ(r.err[blank], '\r');
+    EXPECT_GT(r.err.size() - blank, 40u);
+
+    // None with --quiet, for a small file, or away from a terminal.
+    args.insert(args.begin(), "--quiet");
+    EXPECT_EQ(run_on_terminal(args).err, "");
+    args.erase(args.begin());
+    EXPECT_EQ(run_zykinfo(dir, args).err, "");
+    args.back() = small.string();
+    EXPECT_EQ(run_on_terminal(args).err, "");
+  }
+  // Errors go to the terminal as they always do.
+  EXPECT_EQ(run_on_terminal({"--check", (dir / "none.zyk").string()}).err,
+            "zykinfo: " + (dir / "none.zyk").string() +
+                ": cannot open for reading (No such file or directory)\r\n");
 }
 
 // -- preview ----------------------------------------------------------------------------------
