@@ -2,8 +2,8 @@
 // NaNs and infinities, computed in one pass over the body.
 //
 // Memory: the reader's buffers, a batch of records (64 KiB, or one record when it is longer)
-// and one summary per component (about 80 bytes), so a channel of arity 1,048,576 takes
-// about 80 MiB; the table is printed as it is formatted.
+// and one summary per component (72 bytes), so a channel of arity 1,048,576 takes
+// about 85 MiB in all; the table is printed as it is formatted, not held.
 #ifndef ZYKINFO_STATS_REPORT_HPP
 #define ZYKINFO_STATS_REPORT_HPP
 
