@@ -16,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -483,6 +482,20 @@ result run_on_terminal(const std::vector<std::string>& args) {
   return r;
 }
 
+// "<percent>% (<done> of <total> particles)", perhaps followed by blanks.
+bool is_progress_text(const std::string& text, std::uint64_t total) {
+  const std::size_t percent_end = text.find("% (");
+  const std::size_t done_end = text.find(" of " + std::to_string(total) + " particles)");
+  const std::size_t end = text.find(')') + 1;
+  auto digits = [&](std::size_t from, std::size_t to) {
+    return from < to && std::all_of(text.begin() + from, text.begin() + to,
+                                    [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return percent_end != std::string::npos && done_end != std::string::npos &&
+         digits(0, percent_end) && digits(percent_end + 3, done_end) &&
+         text.find_first_not_of(' ', end) == std::string::npos;
+}
+
 // 4200 records of 4092 bytes (Position and a float64 channel of arity 510): just over the
 // 16 MiB of records from which a run shows its progress.
 fs::path write_large_file(const fs::path& dir) {
@@ -528,8 +541,7 @@ TEST(ZykinfoProgress, LongRunsShowOneLineOnATerminalAndBlankIt) {
       ASSERT_NE(at, std::string::npos) << r.err;
       at += start.size();
       const std::string shown = r.err.substr(at, r.err.find('\r', at) - at);
-      EXPECT_TRUE(std::regex_match(shown, std::regex(R"(\d+% \(\d+ of 4200 particles\) *)")))
-          << shown;
+      EXPECT_TRUE(is_progress_text(shown, 4200)) << shown;
     }
     // The line stays one line and is blanked at the end.
     EXPECT_EQ(r.err.find('\n'), std::string::npos);
