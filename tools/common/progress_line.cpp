@@ -1,6 +1,10 @@
 #include "progress_line.hpp"
 
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -59,8 +63,12 @@ void progress_line::clear() {
   drawn_length_ = 0;
 }
 
-bool stderr_is_terminal() {
-  return isatty(STDERR_FILENO) == 1;
+bool is_terminal(std::FILE* stream) {
+#if defined(_WIN32)
+  return _isatty(_fileno(stream)) != 0;
+#else
+  return isatty(fileno(stream)) == 1;
+#endif
 }
 
 }  // namespace zyktools

@@ -3,6 +3,7 @@
 #define ZYKTOOLS_PROGRESS_LINE_HPP
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -47,8 +48,8 @@ class progress_line {
   bool drawn_once_ = false;
 };
 
-/// True when standard error is a terminal: where a progress line belongs.
-bool stderr_is_terminal();
+/// True when `stream` (stderr, stdout) is a terminal: where a progress line belongs.
+bool is_terminal(std::FILE* stream);
 
 }  // namespace zyktools
 

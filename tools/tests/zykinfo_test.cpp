@@ -1,12 +1,22 @@
 // Runs the built zykinfo on small files and compares what it prints with what they hold.
 #include <zykio/zyk_ofstream.hpp>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#ifndef ZYKINFO_HAS_PREVIEW
+#error "ZYKINFO_HAS_PREVIEW must be 0 or 1, as for zykinfo"
+#endif
+#if ZYKINFO_HAS_PREVIEW
 #include <png.h>
+#endif
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -40,20 +50,75 @@ std::string read_text(const fs::path& path) {
   return std::string(data.begin(), data.end());
 }
 
-// Runs zykinfo with `args` (each quoted) from the test's scratch folder; standard output goes
-// to `stdout_path` when one is given (and is then not read back). `prefix` comes before the
-// command in the shell's line.
-result run_zykinfo(const fs::path& dir, const std::vector<std::string>& args,
-                   const std::string& stdout_path = "", const std::string& prefix = "") {
-  std::string command = prefix + "'" + ZYKINFO_PATH + "'";
+#if defined(_WIN32)
+/// One argument quoted for the C runtime's command-line parser.
+std::string quoted(const std::string& arg) {
+  std::string q = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    q.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    q += c;
+  }
+  q.append(2 * backslashes, '\\');
+  return q + "\"";
+}
+
+/// Runs zykinfo with `args`, its output into the files out and err; its exit status, or -1.
+int run_with_output(const std::vector<std::string>& args, const fs::path& out,
+                    const fs::path& err) {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  auto create = [&inherited](const fs::path& path) {
+    return CreateFileA(path.string().c_str(), GENERIC_WRITE, 0, &inherited, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE out_file = create(out);
+  HANDLE err_file = create(err);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out_file;
+  startup.hStdError = err_file;
+  std::string line = quoted(ZYKINFO_PATH);
+  for (const std::string& arg : args) line += " " + quoted(arg);
+  PROCESS_INFORMATION process{};
+  const bool started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  CloseHandle(out_file);
+  CloseHandle(err_file);
+  if (!started) return -1;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  const bool known = GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return known ? static_cast<int>(status) : -1;
+}
+#else
+/// Runs zykinfo with `args` (each quoted), its output into the files out and err; its exit
+/// status, or -1. `setup` runs first in the same shell (limits for zykinfo, say).
+int run_with_output(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
+                    const std::string& setup = "") {
+  std::string command = setup + "'" + ZYKINFO_PATH + "'";
   for (const std::string& arg : args) command += " '" + arg + "'";
-  const fs::path out = stdout_path.empty() ? dir / "stdout.txt" : fs::path(stdout_path);
-  const fs::path err = dir / "stderr.txt";
   command += " >'" + out.string() + "' 2>'" + err.string() + "'";
   const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+#endif
+
+// Runs zykinfo with `args`, its output kept in the test's scratch folder.
+result run_zykinfo(const fs::path& dir, const std::vector<std::string>& args) {
+  const fs::path out = dir / "stdout.txt";
+  const fs::path err = dir / "stderr.txt";
   result r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  if (stdout_path.empty()) r.out = read_text(out);
+  r.status = run_with_output(args, out, err);
+  r.out = read_text(out);
   r.err = read_text(err);
   return r;
 }
@@ -331,10 +396,11 @@ TEST(Zykinfo, UnclosedFilesShowTheirHeaderAndAreReadWithTheOption) {
 
 TEST(Zykinfo, BadUsageIsOneLineAndAPointerToHelp) {
   const fs::path dir = zyk_test::scratch_dir();
-  const struct {
+  struct usage_case {
     std::vector<std::string> args;
     const char* message;
-  } cases[] = {
+  };
+  std::vector<usage_case> cases = {
       {{}, "no file given"},
       {{"--frobnicate", "a.zyk"}, "unknown option --frobnicate"},
       {{"--frobnicate=1", "a.zyk"}, "unknown option --frobnicate"},
@@ -345,11 +411,20 @@ TEST(Zykinfo, BadUsageIsOneLineAndAPointerToHelp) {
       {{"--dump", "--head", "x", "a.zyk"}, "--head needs a whole number, not \"x\""},
       {{"--dump", "--head=", "a.zyk"}, "--head needs a whole number, not \"\""},
       {{"--dump", "a.zyk", "b.zyk"}, "--dump reads one file"},
+      {{"--size", "64", "a.zyk"}, "--size goes with --preview"},
+  };
+  const std::vector<usage_case> preview_cases = {
       {{"--preview"}, "--preview needs a value"},
       {{"--preview", "p.png", "--size", "0", "a.zyk"}, "--size must be from 1 to 4096"},
       {{"--preview=p.png", "--size=4097", "a.zyk"}, "--size must be from 1 to 4096"},
-      {{"--size", "64", "a.zyk"}, "--size goes with --preview"},
   };
+  const usage_case no_preview = {{"--preview", "p.png", "a.zyk"},
+                                 "--preview is not in this build (it needs libpng)"};
+  if (ZYKINFO_HAS_PREVIEW) {
+    cases.insert(cases.end(), preview_cases.begin(), preview_cases.end());
+  } else {
+    cases.push_back(no_preview);
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     const result r = run_zykinfo(dir, c.args);
@@ -374,14 +449,20 @@ TEST(Zykinfo, HelpAndVersionGoToStandardOutputOrFail) {
   EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
   EXPECT_EQ(version.err, "");
 
+#if !defined(_WIN32)
   // Output that cannot be written is a failure, however short.
   for (const char* option : {"--help", "--version"}) {
     SCOPED_TRACE(option);
-    const result full = run_zykinfo(dir, {option}, "/dev/full");
-    EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "zykinfo: cannot write to standard output (No space left on device)\n");
+    const fs::path err = dir / "stderr.txt";
+    EXPECT_EQ(run_with_output({option}, "/dev/full", err), 1);
+    EXPECT_EQ(read_text(err),
+              "zykinfo: cannot write to standard output (No space left on device)\n");
   }
+#endif
 }
+
+#if !defined(_WIN32)
+// (Windows file names hold no control characters, and it has no pseudo-terminals.)
 
 // Every byte of a report line is printable, the line feeds that end the lines aside.
 bool has_raw_control_bytes(const std::string& text) {
@@ -529,6 +610,7 @@ TEST(ZykinfoProgress, LongRunsShowOneLineOnATerminalAndBlankIt) {
       {{"--preview", png}, {"measuring", "drawing"}},
   };
   for (const auto& c : cases) {
+    if (c.mode[0] == "--preview" && !ZYKINFO_HAS_PREVIEW) continue;
     SCOPED_TRACE(c.mode[0]);
     std::vector<std::string> args = c.mode;
     args.push_back(large.string());
@@ -564,7 +646,10 @@ TEST(ZykinfoProgress, LongRunsShowOneLineOnATerminalAndBlankIt) {
                 ": cannot open for reading (No such file or directory)\r\n");
 }
 
+#endif  // !defined(_WIN32)
+
 // -- preview ----------------------------------------------------------------------------------
+#if ZYKINFO_HAS_PREVIEW
 
 struct picture {
   std::uint32_t width = 0;
@@ -700,6 +785,7 @@ TEST(ZykinfoPreview, SizeAndFailures) {
                        ": cannot create a file in its folder (No such file or directory)\n");
 }
 
+#if !defined(_WIN32)
 TEST(ZykinfoPreview, FailedWriteLeavesTheOutputAsItWas) {
   const fs::path dir = zyk_test::scratch_dir();
   const fs::path known = write_known_file(dir);
@@ -716,10 +802,11 @@ TEST(ZykinfoPreview, FailedWriteLeavesTheOutputAsItWas) {
   const std::string small_files = "trap '' XFSZ; ulimit -f 1; exec ";
   for (const fs::path& path : {existing, link}) {
     SCOPED_TRACE(path.filename());
-    const result r = run_zykinfo(
-        dir, {"--preview", path.string(), "--size", "1024", known.string()}, "", small_files);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
+    const fs::path err = dir / "stderr.txt";
+    EXPECT_EQ(run_with_output({"--preview", path.string(), "--size", "1024", known.string()},
+                              dir / "stdout.txt", err, small_files),
+              1);
+    EXPECT_EQ(read_text(err),
               "zykinfo: " + path.string() + ": cannot write the PNG file (File too large)\n");
   }
   EXPECT_EQ(read_text(existing), "keep");
@@ -733,6 +820,8 @@ TEST(ZykinfoPreview, FailedWriteLeavesTheOutputAsItWas) {
   EXPECT_EQ(read_png(existing).width, 512u);
   EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 3);
 }
+
+#endif  // !defined(_WIN32)
 
 TEST(ZykinfoPreview, RefusesToWriteOverItsInput) {
   const fs::path dir = zyk_test::scratch_dir();
@@ -749,5 +838,6 @@ TEST(ZykinfoPreview, RefusesToWriteOverItsInput) {
     EXPECT_EQ(zyk_test::read_file(known), before);
   }
 }
+#endif
 
 }  // namespace

@@ -1,9 +1,13 @@
 // zykinfo: shows what a ZYK particle file holds. See usage_text() in options.cpp.
-#include <unistd.h>
-
 #include <zykio/zyk_ifstream.hpp>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -13,13 +17,17 @@
 #include "csv_dump.hpp"
 #include "header_report.hpp"
 #include "options.hpp"
+#if ZYKINFO_HAS_PREVIEW
 #include "preview.hpp"
+#endif
 #include "record_progress.hpp"
 #include "stats_report.hpp"
 
 #include <printable.hpp>
 #include <progress_line.hpp>
+#if ZYKINFO_HAS_PREVIEW
 #include <replacing_file.hpp>
+#endif
 
 namespace {
 
@@ -45,8 +53,9 @@ void check(std::ostream& out, zykio::zyk_ifstream& in, bool progress_allowed) {
 
 // Runs the chosen mode on one file; throws what the reader or the mode throws.
 void run(const zykinfo::options& options, const std::string& file) {
-  const bool progress_allowed = !options.quiet && zyktools::stderr_is_terminal();
+  const bool progress_allowed = !options.quiet && zyktools::is_terminal(stderr);
   zykio::zyk_read_options read_options{options.allow_unclosed};
+#if ZYKINFO_HAS_PREVIEW
   if (options.what == zykinfo::mode::preview) {
     if (zyktools::same_file(file, options.preview_path)) {
       throw std::runtime_error(options.preview_path +
@@ -56,6 +65,7 @@ void run(const zykinfo::options& options, const std::string& file) {
                            progress_allowed);
     return;
   }
+#endif
   // The header view shows an unclosed file too: it reads no record.
   if (options.what == zykinfo::mode::header) read_options.allow_unclosed = true;
   zykio::zyk_ifstream in;
@@ -72,7 +82,8 @@ void run(const zykinfo::options& options, const std::string& file) {
       break;
     case zykinfo::mode::dump:
       // Records shown on the terminal say themselves how far the dump is.
-      zykinfo::dump_csv(std::cout, in, options.head, progress_allowed && !isatty(STDOUT_FILENO));
+      zykinfo::dump_csv(std::cout, in, options.head,
+                        progress_allowed && !zyktools::is_terminal(stdout));
       break;
     default:
       break;
@@ -98,6 +109,11 @@ bool flush_stdout() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#if defined(_WIN32)
+  // Plain \n line ends, as on Linux, so that scripts read both builds alike.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   zykinfo::options options;
   try {
     options = zykinfo::parse_options(argc, argv);

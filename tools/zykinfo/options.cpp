@@ -2,9 +2,13 @@
 
 #include <charconv>
 #include <cstring>
+#include <string>
 
 namespace zykinfo {
 namespace {
+
+// A build without a PNG library (the Windows cross build) has no --preview.
+constexpr bool has_preview = ZYKINFO_HAS_PREVIEW;
 
 // What parsing has seen so far, beyond the options themselves.
 struct parse_state {
@@ -49,6 +53,7 @@ const option_spec option_table[] = {
     {"--dump", false, [](parse_state& s, value n, value) { set_mode(s.parsed, mode::dump, n); }},
     {"--preview", true,
      [](parse_state& s, value n, value v) {
+       if (!has_preview) throw usage_error("--preview is not in this build (it needs libpng)");
        set_mode(s.parsed, mode::preview, n);
        s.parsed.preview_path = v;
      }},
@@ -80,25 +85,29 @@ const option_spec* find_option(const std::string& name) {
 }  // namespace
 
 const char* usage_text() {
-  return "usage: zykinfo [--unclosed] FILE...\n"
-         "       zykinfo --stats [--unclosed] FILE...\n"
-         "       zykinfo --check [--unclosed] FILE...\n"
-         "       zykinfo --dump [--head N] [--unclosed] FILE\n"
-         "       zykinfo --preview OUT.png [--size PIXELS] [--unclosed] FILE\n"
-         "       zykinfo --help | --version\n"
-         "\n"
-         "Shows ZYK particle files. Without a mode: the header and channel table, read\n"
-         "without decompressing the body.\n"
-         "  --stats            per channel component: min, max and mean of the finite\n"
-         "                     values, and the number of NaNs and infinities\n"
-         "  --check            read the whole file; exit status 0 when it is sound\n"
-         "  --dump             the records as CSV; --head N stops after N records\n"
-         "  --preview OUT.png  a picture of the Position channel (default 512 pixels\n"
-         "                     square, --size PIXELS up to 4096)\n"
-         "  --unclosed         also read files whose writer never closed them\n"
-         "  --quiet            no progress line on a terminal during long runs\n"
-         "An option's value may also follow it after '=': --head=10.\n"
-         "Exit status: 0 success, 1 a file could not be read, 2 bad usage.\n";
+  static const std::string text =
+      std::string(
+          "usage: zykinfo [--unclosed] FILE...\n"
+          "       zykinfo --stats [--unclosed] FILE...\n"
+          "       zykinfo --check [--unclosed] FILE...\n"
+          "       zykinfo --dump [--head N] [--unclosed] FILE\n") +
+      (has_preview ? "       zykinfo --preview OUT.png [--size PIXELS] [--unclosed] FILE\n" : "") +
+      "       zykinfo --help | --version\n"
+      "\n"
+      "Shows ZYK particle files. Without a mode: the header and channel table, read\n"
+      "without decompressing the body.\n"
+      "  --stats            per channel component: min, max and mean of the finite\n"
+      "                     values, and the number of NaNs and infinities\n"
+      "  --check            read the whole file; exit status 0 when it is sound\n"
+      "  --dump             the records as CSV; --head N stops after N records\n" +
+      (has_preview ? "  --preview OUT.png  a picture of the Position channel (default 512 pixels\n"
+                     "                     square, --size PIXELS up to 4096)\n"
+                   : "") +
+      "  --unclosed         also read files whose writer never closed them\n"
+      "  --quiet            no progress line on a terminal during long runs\n"
+      "An option's value may also follow it after '=': --head=10.\n"
+      "Exit status: 0 success, 1 a file could not be read, 2 bad usage.\n";
+  return text.c_str();
 }
 
 std::string version_text() {

@@ -17,6 +17,10 @@
 #include <filesystem>
 #include <new>
 
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
+
 #include "zyk_export_record.hpp"
 #include "zyk_file_support.hpp"
 
@@ -32,14 +36,27 @@ void* counted_allocation(std::size_t size) {
 
 void* counted_aligned_allocation(std::size_t size, std::align_val_t alignment) {
   if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  void* memory = nullptr;
   const std::size_t align = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
+#if defined(_WIN32)
+  return _aligned_malloc(size == 0 ? 1 : size, align);
+#else
+  void* memory = nullptr;
   return posix_memalign(&memory, align, size == 0 ? 1 : size) == 0 ? memory : nullptr;
+#endif
 }
 
 // Not inlined: GCC would otherwise see free() applied to what a new-expression returned.
 [[gnu::noinline]] void release(void* memory) {
   std::free(memory);
+}
+
+// Windows frees aligned blocks with a function of their own.
+[[gnu::noinline]] void release_aligned(void* memory) {
+#if defined(_WIN32)
+  _aligned_free(memory);
+#else
+  std::free(memory);
+#endif
 }
 
 void* throwing(void* memory) {
@@ -92,22 +109,22 @@ void operator delete[](void* memory, const std::nothrow_t&) noexcept {
   release(memory);
 }
 void operator delete(void* memory, std::align_val_t) noexcept {
-  release(memory);
+  release_aligned(memory);
 }
 void operator delete[](void* memory, std::align_val_t) noexcept {
-  release(memory);
+  release_aligned(memory);
 }
 void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
-  release(memory);
+  release_aligned(memory);
 }
 void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
-  release(memory);
+  release_aligned(memory);
 }
 void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
-  release(memory);
+  release_aligned(memory);
 }
 void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
-  release(memory);
+  release_aligned(memory);
 }
 
 namespace {

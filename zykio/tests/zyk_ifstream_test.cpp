@@ -651,7 +651,12 @@ TEST(DamagedFiles, MissingFileOrFolderIsNamed) {
     in.open(folder.string());
     ADD_FAILURE() << "no error";
   } catch (const zyk_read_error& e) {
+#if defined(_WIN32)
+    // Windows refuses to open a folder as a file.
+    EXPECT_EQ(e.what(), folder.string() + ": cannot open for reading (Permission denied)");
+#else
     EXPECT_EQ(e.what(), folder.string() + ": read error (Is a directory)");
+#endif
   }
   EXPECT_FALSE(in.is_open());
 }
