@@ -520,8 +520,8 @@ TEST(Zykinfo, NamesAndPathsKeepTheirControlCharactersOutOfTheTerminal) {
 // -- progress --------------------------------------------------------------------------------
 
 // Runs zykinfo with its standard error on a pseudo-terminal and its standard output to
-// /dev/null; `err` is what reached the terminal.
-result run_on_terminal(const std::vector<std::string>& args) {
+// /dev/null, or to the same terminal with `stdout_too`; `err` is what reached the terminal.
+result run_on_terminal(const std::vector<std::string>& args, bool stdout_too = false) {
   result r;
   const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
   if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
@@ -539,7 +539,7 @@ result run_on_terminal(const std::vector<std::string>& args) {
   const pid_t child = fork();
   if (child == 0) {
     dup2(side, STDERR_FILENO);
-    dup2(null, STDOUT_FILENO);
+    dup2(stdout_too ? side : null, STDOUT_FILENO);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -640,6 +640,22 @@ TEST(ZykinfoProgress, LongRunsShowOneLineOnATerminalAndBlankIt) {
     args.back() = small.string();
     EXPECT_EQ(run_on_terminal(args).err, "");
   }
+  // With the results on the same terminal, the line is blanked before they are printed.
+  const struct {
+    const char* mode;
+    std::string first_result_line;
+  } results[] = {
+      {"--check", large.string() + ": ok (4200 particles)\r\n"},
+      {"--stats", large.string() + ": 4200 particles\r\n"},
+  };
+  for (const auto& c : results) {
+    SCOPED_TRACE(c.mode);
+    const std::string shown = run_on_terminal({c.mode, large.string()}, true).err;
+    const std::size_t at = shown.find(" \r" + c.first_result_line);
+    ASSERT_NE(at, std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\n'), at + 1 + c.first_result_line.size());  // the first line feed
+  }
+
   // Errors go to the terminal as they always do.
   EXPECT_EQ(run_on_terminal({"--check", (dir / "none.zyk").string()}).err,
             "zykinfo: " + (dir / "none.zyk").string() +

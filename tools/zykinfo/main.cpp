@@ -39,6 +39,7 @@ void check(std::ostream& out, zykio::zyk_ifstream& in, bool progress_allowed) {
   const std::uint64_t batch = size == 0 ? std::numeric_limits<std::uint64_t>::max()
                                         : std::max<std::uint64_t>((4u << 20) / size, 1);
   while (in.skip_records(batch) > 0) progress.update();
+  progress.clear();  // before the result, which may go to the same terminal
 
   const std::string name = zyktools::printable(in.get_file_name());
   const std::string particles = std::to_string(in.records_read()) + " particles";
