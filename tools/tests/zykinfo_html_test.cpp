@@ -305,11 +305,15 @@ TEST(ZykinfoHtml, UnclosedFileBeingWritten) {
 
   r = run_zykinfo(dir, {"--check", "--unclosed", file.string()});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string records = r.out.substr(r.out.find('(') + 1);
+  // "<file>: <N> particles recovered ..." or "<file>: ok (<N> particles, ...)"
+  const std::size_t word = r.out.find(" particles");
+  ASSERT_NE(word, std::string::npos) << r.out;
+  const std::size_t digits = r.out.find_last_not_of("0123456789", word - 1) + 1;
+  const int records = std::stoi(r.out.substr(digits, word - digits));
   r = run_zykinfo(dir, {"--html", html.string(), "--unclosed", file.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   const page p = read_page(html);
-  EXPECT_EQ(std::to_string(p.meta["count"].get<int>()) + " particles)\n", records);
+  EXPECT_EQ(p.meta["count"].get<int>(), records);
   EXPECT_GT(p.meta["count"].get<int>(), 0);
 }
 
@@ -366,7 +370,7 @@ TEST(ZykinfoHtml, FailuresLeaveTheOldPage) {
       {{"--html", (dir / "missing.zyk").string(), (dir / "missing.zyk").string()},
        (dir / "missing.zyk").string() + ": cannot open for reading ("},
       {{"--html", known.string(), known.string()},
-       known.string() + ": is the file being read; choose another output"},
+       known.string() + ": is the input file; the page would overwrite it"},
       {{"--html", (dir / "no-such-dir" / "p.html").string(), known.string()},
        (dir / "no-such-dir" / "p.html").string() + ": cannot create a file in its folder ("},
   };

@@ -18,18 +18,18 @@
 
 namespace zyk_test {
 
+namespace fs = std::filesystem;
+
 struct tool_result {
   int status = -1;
   std::string out;
   std::string err;
 };
 
-inline std::string read_text(const std::filesystem::path& path) {
-  const bytes data = read_file(path);
+inline std::string read_text(const fs::path& path) {
+  const bytes data = zyk_test::read_file(path);
   return std::string(data.begin(), data.end());
 }
-
-namespace fs = std::filesystem;
 
 #if defined(_WIN32)
 /// One argument quoted for the C runtime's command-line parser.
@@ -82,10 +82,10 @@ inline int run_with_output(const std::vector<std::string>& args, const fs::path&
 }
 #else
 /// Runs zykinfo with `args` (each quoted), its output into the files out and err; its exit
-/// status, or -1.
+/// status, or -1. `setup` runs first in the same shell (limits for zykinfo, say).
 inline int run_with_output(const std::vector<std::string>& args, const fs::path& out,
-                           const fs::path& err) {
-  std::string command = std::string("'") + ZYKINFO_PATH + "'";
+                           const fs::path& err, const std::string& setup = "") {
+  std::string command = setup + "'" + ZYKINFO_PATH + "'";
   for (const std::string& arg : args) command += " '" + arg + "'";
   command += " >'" + out.string() + "' 2>'" + err.string() + "'";
   const int raw = std::system(command.c_str());

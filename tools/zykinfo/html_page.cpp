@@ -18,6 +18,7 @@
 #include "even_sample.hpp"
 #include "json_text.hpp"
 #include "record_components.hpp"
+#include "record_progress.hpp"
 #include "viewer_page.hpp"
 
 namespace zykinfo {
@@ -107,9 +108,12 @@ bool drawable(const double p[3]) {
   return true;
 }
 
-// Calls f(record) for the records of the stream in file order, up to `limit` of them.
+// Calls f(record) for the records of the stream in file order, up to `limit` of them, with a
+// progress line called `step` when that is allowed and the run is long.
 template <class F>
-void for_each_record(zykio::zyk_ifstream& in, std::uint64_t limit, F f) {
+void for_each_record(zykio::zyk_ifstream& in, std::uint64_t limit, bool progress_allowed,
+                     const char* step, F f) {
+  record_progress progress(progress_allowed, in, step, limit);
   const std::uint64_t size = in.record_size();
   const std::uint64_t batch = std::max<std::uint64_t>((1 << 16) / size, 1);
   std::vector<char> buffer(batch * size);
@@ -117,7 +121,9 @@ void for_each_record(zykio::zyk_ifstream& in, std::uint64_t limit, F f) {
   while (const std::uint64_t got = in.read_records(buffer.data(), std::min(batch, limit - seen))) {
     for (std::uint64_t r = 0; r < got; ++r) f(buffer.data() + r * size);
     seen += got;
+    progress.update();
   }
+  progress.clear();
 }
 
 struct survey {
@@ -128,9 +134,10 @@ struct survey {
 };
 
 // First read: how many records, how many drawable, their bounds and the value ranges.
-survey survey_records(zykio::zyk_ifstream& in, record_plan& plan) {
+survey survey_records(zykio::zyk_ifstream& in, record_plan& plan, bool progress_allowed) {
   survey s;
-  for_each_record(in, std::numeric_limits<std::uint64_t>::max(), [&](const char* record) {
+  const std::uint64_t all = std::numeric_limits<std::uint64_t>::max();
+  for_each_record(in, all, progress_allowed, "measuring", [&](const char* record) {
     ++s.count;
     double p[3];
     for (int k = 0; k < 3; ++k) p[k] = element(record, plan.position[k]);
@@ -184,13 +191,13 @@ struct block_layout {
 // first read found, so that a file still being written (--unclosed) gives the same ones.
 std::vector<unsigned char> collect_points(zykio::zyk_ifstream& in, const record_plan& plan,
                                           const survey& s, std::uint64_t max_points,
-                                          const block_layout& block) {
+                                          const block_layout& block, bool progress_allowed) {
   even_sample sample(s.drawable, max_points);
   std::vector<unsigned char> data(block.bytes);
   std::uint64_t count = 0;
   std::uint64_t drawable_seen = 0;
   std::uint64_t i = 0;  // the next point
-  for_each_record(in, s.count, [&](const char* record) {
+  for_each_record(in, s.count, progress_allowed, "sampling", [&](const char* record) {
     ++count;
     double p[3];
     for (int k = 0; k < 3; ++k) p[k] = element(record, plan.position[k]);
@@ -305,21 +312,22 @@ struct page_parts {
 void write_html_page(const std::string& file, zykio::zyk_read_options options,
                      const html_settings& settings) {
   if (zyktools::same_file(settings.path, file)) {
-    throw std::runtime_error(settings.path + ": is the file being read; choose another output");
+    throw std::runtime_error(settings.path + ": is the input file; the page would overwrite it");
   }
   zykio::zyk_ifstream in;
   in.open(file, options);
   record_plan plan = plan_records(in, settings);
   zyktools::replacing_file output(settings.path);
 
-  const survey s = survey_records(in, plan);
+  const survey s = survey_records(in, plan, settings.progress_allowed);
   const std::uint64_t points = std::min(s.drawable, settings.max_points);
   const block_layout block(plan, points);
   in.open(file, options);
   if (in.record_size() != plan.record_size) {
     throw std::runtime_error(file + ": the file changed while it was read");
   }
-  const std::vector<unsigned char> data = collect_points(in, plan, s, settings.max_points, block);
+  const std::vector<unsigned char> data =
+      collect_points(in, plan, s, settings.max_points, block, settings.progress_allowed);
   const std::string meta = metadata(in, plan, s, points, block);
   in.close();
 

@@ -39,6 +39,7 @@ struct html_settings {
   std::uint64_t max_points = 1000000;       ///< most records embedded
   bool color_channels_given = false;        ///< use color_channels, not the default
   std::vector<std::string> color_channels;  ///< channels whose components are embedded
+  bool progress_allowed = false;            ///< a progress line for each long read
 };
 
 /// Reads `file` twice (bounds and counts, then the records) and writes the page through a
