@@ -50,8 +50,8 @@ double independent_slices(const std::vector<unsigned char>& body, unsigned worke
 }  // namespace
 
 int main(int argc, char** argv) {
-  const unsigned count = argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10))
-                                  : 1000000u;
+  const unsigned count =
+      argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 1000000u;
   const std::vector<unsigned char> body =
       zyk_bench::packed_body(zyk_bench::fountain_records(count));
   std::vector<unsigned char> out(compressBound(static_cast<uLong>(body.size())));
@@ -74,14 +74,14 @@ int main(int argc, char** argv) {
   }
   std::printf("%8s %8s %9s %7s %12s %9s\n", "block", "workers", "seconds", "ratio", "bytes",
               "size+%");
-  for (std::size_t block : {32u << 10, 64u << 10, 128u << 10, 256u << 10, 512u << 10, 1u << 20,
-                            2u << 20, 4u << 20}) {
+  for (std::size_t block :
+       {32u << 10, 64u << 10, 128u << 10, 256u << 10, 512u << 10, 1u << 20, 2u << 20, 4u << 20}) {
     for (unsigned workers : {4u, 8u, cores}) {
       std::size_t size = 0;
       double best = 1e30;
       for (int repeat = 0; repeat < 3; ++repeat)
-        best = std::min(best, zyk_bench::seconds_of(
-                                  [&] { size = compress_parallel(body, workers, block); }));
+        best = std::min(
+            best, zyk_bench::seconds_of([&] { size = compress_parallel(body, workers, block); }));
       std::printf("%7zuK %8u %9.3f %7.3f %12zu %+8.3f%%\n", block >> 10, workers, best,
                   best / single, size, 100.0 * (double(size) / single_size - 1));
     }

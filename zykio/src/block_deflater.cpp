@@ -49,8 +49,8 @@ void block_deflater::fail(const deflate_block& block, int result) const {
 void block_deflater::compress(deflate_block& block) {
   int result = deflateReset(&stream);
   if (result == Z_OK && block.dictionary_size > 0)
-    result = deflateSetDictionary(&stream, block.input.get(),
-                                  static_cast<uInt>(block.dictionary_size));
+    result =
+        deflateSetDictionary(&stream, block.input.get(), static_cast<uInt>(block.dictionary_size));
   if (result != Z_OK) fail(block, result);
 
   unsigned char* data = block.input.get() + block.dictionary_size;

@@ -35,9 +35,9 @@ struct deflate_block {
 
   std::vector<unsigned char> output;  ///< compressed bytes; output_size of them are in use
   std::size_t output_size = 0;
-  uLong checksum = 1;            ///< Adler-32 of the block's own bytes
-  std::exception_ptr failure;    ///< set instead of the output when compressing failed
-  bool done = false;             ///< compressed (or failed); guarded by the pool's mutex
+  uLong checksum = 1;          ///< Adler-32 of the block's own bytes
+  std::exception_ptr failure;  ///< set instead of the output when compressing failed
+  bool done = false;           ///< compressed (or failed); guarded by the pool's mutex
 
   std::size_t data_size() const { return input_size - dictionary_size; }
 };

@@ -94,7 +94,8 @@ void parallel_deflater::write(const void* data, std::size_t size) {
     current->input_size += part;
     bytes += part;
     size -= part;
-    if (part == room) guarded([this] {
+    if (part == room)
+      guarded([this] {
         submit_current();
         start_next_block();
       });

@@ -140,8 +140,8 @@ TEST_P(ParallelDeflaterRoundTrip, InflatesAsOneStreamToTheInput) {
   const inflated result = inflate_all(stream);
   EXPECT_TRUE(result.stream_ended);
   EXPECT_EQ(0u, result.trailing);
-  EXPECT_TRUE(result.data == body) << "inflated " << result.data.size() << " of "
-                                   << body.size() << " bytes, or different ones";
+  EXPECT_TRUE(result.data == body)
+      << "inflated " << result.data.size() << " of " << body.size() << " bytes, or different ones";
   // The zlib header is the single stream's.
   const bytes single = single_stream(body);
   ASSERT_GE(stream.size(), 2u);
@@ -151,25 +151,37 @@ TEST_P(ParallelDeflaterRoundTrip, InflatesAsOneStreamToTheInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, ParallelDeflaterRoundTrip,
-    ::testing::Values(
-        round_trip_case{"EmptyBody", 0, 65536, 34, 2},
-        round_trip_case{"PartOfOneBlock", 1000, 65536, 34, 2},
-        round_trip_case{"ExactlyOneBlock", 65536, 65536, 64, 2},
-        round_trip_case{"RecordsDividingTheBlock", 40 * 4096, 4096, 64, 3},
-        round_trip_case{"RecordsStraddlingBlocks", 300007, 65536, 34, 4},
-        round_trip_case{"BlocksSmallerThanTheWindow", 200000, 5000, 34, 4},
-        round_trip_case{"OneByteBlocks", 3000, 1, 7, 2},
-        round_trip_case{"OneWriteOfManyBlocks", 500000, 65536, 500000, 3},
-        round_trip_case{"OneWorker", 300007, 65536, 34, 1},
-        round_trip_case{"ManyWorkers", 1000000, 32768, 34, 16}),
+    ::testing::Values(round_trip_case{"EmptyBody", 0, 65536, 34, 2},
+                      round_trip_case{"PartOfOneBlock", 1000, 65536, 34, 2},
+                      round_trip_case{"ExactlyOneBlock", 65536, 65536, 64, 2},
+                      round_trip_case{"RecordsDividingTheBlock", 40 * 4096, 4096, 64, 3},
+                      round_trip_case{"RecordsStraddlingBlocks", 300007, 65536, 34, 4},
+                      round_trip_case{"BlocksSmallerThanTheWindow", 200000, 5000, 34, 4},
+                      round_trip_case{"OneByteBlocks", 3000, 1, 7, 2},
+                      round_trip_case{"OneWriteOfManyBlocks", 500000, 65536, 500000, 3},
+                      round_trip_case{"OneWorker", 300007, 65536, 34, 1},
+                      round_trip_case{"ManyWorkers", 1000000, 32768, 34, 16}),
     [](const ::testing::TestParamInfo<round_trip_case>& info) { return info.param.name; });
 
+// Noise of 20000 bytes repeated with a counter woven in: nearly all of it compresses as
+// matches 20000 bytes back, which a block finds in the input before it only if primed.
+bytes repeating_body(std::size_t size) {
+  bytes pattern(20000);
+  std::uint32_t noise = 99;
+  for (unsigned char& b : pattern)
+    b = static_cast<unsigned char>((noise = noise * 69069u + 1u) >> 24);
+  bytes body(size);
+  for (std::size_t i = 0; i < size; ++i)
+    body[i] = i % 20 == 0 ? static_cast<unsigned char>(i / 20) : pattern[i % pattern.size()];
+  return body;
+}
+
 // Primed with the previous 32 KiB, blocks compress about as well as the single stream;
-// without the priming this body costs several percent more.
+// unprimed, each would spell its first 20000 bytes out and cost several times more.
 TEST(ParallelDeflater, CompressesWithinHalfAPercentOfTheSingleStream) {
-  const bytes body = particle_body(4 << 20);
+  const bytes body = repeating_body(4 << 20);
   const double single = static_cast<double>(single_stream(body).size());
-  const double parallel = static_cast<double>(compress_in_pieces(body, 4, 256 << 10, 34).size());
+  const double parallel = static_cast<double>(compress_in_pieces(body, 4, 128 << 10, 34).size());
   EXPECT_LT(parallel, single * 1.005) << "single " << single << ", parallel " << parallel;
 }
 
