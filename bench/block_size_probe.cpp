@@ -1,33 +1,38 @@
-// zyk_bench_block_size: the parallel compressor's block size, measured. Compresses the
-// packed body of N fountain particles into memory at each block size and worker count,
-// against one compress2 call on the same body, and prints times and sizes.
+// zyk_bench_block_size: the block size of zyk_write_options, measured. Writes N fountain
+// particles to a scratch file through zyk_ofstream at each block size and thread count,
+// against one compress2 call on the same body, and prints the best of 3 times and the
+// sizes. The machine's own limit comes first: the threads each compressing a slice of the
+// body alone.
 //
 //   zyk_bench_block_size [N]      (default 1000000)
 #include <zlib.h>
+#include <zykio/zyk_ofstream.hpp>
+#include <zykio/zyk_write_options.hpp>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "fountain_records.hpp"
-#include "parallel_deflater.hpp"
+#include "scratch_folder.hpp"
 #include "stopwatch.hpp"
 
 namespace {
 
-std::size_t compress_parallel(const std::vector<unsigned char>& body, unsigned workers,
-                              std::size_t block_size) {
-  std::size_t size = 0;
-  zykio::detail::parallel_deflater deflater(
-      workers, block_size, "probe", [&size](const unsigned char*, std::size_t n) { size += n; });
-  for (std::size_t at = 0; at < body.size(); at += zyk_bench::export_record_size)
-    deflater.write(body.data() + at, zyk_bench::export_record_size);
-  deflater.finish();
-  deflater.end();
-  return size;
+// Writes the records with the given threads and block size; returns the body's size.
+std::uintmax_t write_file(const std::string& path, const std::vector<export_record>& records,
+                          unsigned threads, std::size_t block_size) {
+  std::filesystem::remove(path);
+  zykio::zyk_write_options options;
+  options.threads = threads;
+  options.block_size = block_size;
+  zyk_bench::write_records(path, records, options);
+  return std::filesystem::file_size(path) - 288;
 }
 
 // The machine's own limit: workers threads each compressing 1/workers of the body with one
@@ -36,13 +41,14 @@ double independent_slices(const std::vector<unsigned char>& body, unsigned worke
   return zyk_bench::seconds_of([&] {
     std::vector<std::thread> threads;
     const std::size_t slice = body.size() / workers;
-    for (unsigned w = 0; w < workers; ++w)
+    for (unsigned w = 0; w < workers; ++w) {
       threads.emplace_back([&body, slice, w] {
         std::vector<unsigned char> out(compressBound(static_cast<uLong>(slice)));
         uLongf size = static_cast<uLongf>(out.size());
         compress2(out.data(), &size, body.data() + w * slice, static_cast<uLong>(slice),
                   Z_DEFAULT_COMPRESSION);
       });
+    }
     for (auto& t : threads) t.join();
   });
 }
@@ -52,15 +58,17 @@ double independent_slices(const std::vector<unsigned char>& body, unsigned worke
 int main(int argc, char** argv) {
   const unsigned count =
       argc > 1 ? static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)) : 1000000u;
-  const std::vector<unsigned char> body =
-      zyk_bench::packed_body(zyk_bench::fountain_records(count));
+  const std::vector<export_record> records = zyk_bench::fountain_records(count);
+  const std::vector<unsigned char> body = zyk_bench::packed_body(records);
+  const std::string path = zyk_bench::run_scratch_folder().file("probe.zyk");
   std::vector<unsigned char> out(compressBound(static_cast<uLong>(body.size())));
   uLongf single_size = 0;
   const double single = zyk_bench::seconds_of([&] {
     single_size = static_cast<uLongf>(out.size());
     if (compress2(out.data(), &single_size, body.data(), static_cast<uLong>(body.size()),
-                  Z_DEFAULT_COMPRESSION) != Z_OK)
+                  Z_DEFAULT_COMPRESSION) != Z_OK) {
       throw std::runtime_error("compress2 failed");
+    }
   });
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   std::printf("%u cores, %u particles, body %zu bytes; compress2: %.3f s, %lu bytes\n", cores,
@@ -72,18 +80,31 @@ int main(int argc, char** argv) {
     std::printf("independent slices, %2u threads: %.3f s, ratio %.3f\n", workers, best,
                 best / single);
   }
-  std::printf("%8s %8s %9s %7s %12s %9s\n", "block", "workers", "seconds", "ratio", "bytes",
+  // The repeats go round every setting in turn, so a change in the machine's load spreads
+  // over all of them.
+  const std::vector<std::size_t> block_sizes = {32u << 10,  64u << 10, 128u << 10, 256u << 10,
+                                                512u << 10, 1u << 20,  2u << 20,   4u << 20};
+  const std::vector<unsigned> thread_counts = {4u, 8u, cores};
+  std::vector<double> best(block_sizes.size() * thread_counts.size(), 1e30);
+  std::vector<std::uintmax_t> sizes(best.size());
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    for (std::size_t b = 0; b < block_sizes.size(); ++b) {
+      for (std::size_t t = 0; t < thread_counts.size(); ++t) {
+        const std::size_t at = b * thread_counts.size() + t;
+        const double seconds = zyk_bench::seconds_of(
+            [&] { sizes[at] = write_file(path, records, thread_counts[t], block_sizes[b]); });
+        best[at] = std::min(best[at], seconds);
+      }
+    }
+  }
+  std::printf("%8s %8s %9s %7s %12s %9s\n", "block", "threads", "seconds", "ratio", "bytes",
               "size+%");
-  for (std::size_t block :
-       {32u << 10, 64u << 10, 128u << 10, 256u << 10, 512u << 10, 1u << 20, 2u << 20, 4u << 20}) {
-    for (unsigned workers : {4u, 8u, cores}) {
-      std::size_t size = 0;
-      double best = 1e30;
-      for (int repeat = 0; repeat < 3; ++repeat)
-        best = std::min(
-            best, zyk_bench::seconds_of([&] { size = compress_parallel(body, workers, block); }));
-      std::printf("%7zuK %8u %9.3f %7.3f %12zu %+8.3f%%\n", block >> 10, workers, best,
-                  best / single, size, 100.0 * (double(size) / single_size - 1));
+  for (std::size_t b = 0; b < block_sizes.size(); ++b) {
+    for (std::size_t t = 0; t < thread_counts.size(); ++t) {
+      const std::size_t at = b * thread_counts.size() + t;
+      std::printf("%7zuK %8u %9.3f %7.3f %12ju %+8.3f%%\n", block_sizes[b] >> 10, thread_counts[t],
+                  best[at], best[at] / single, sizes[at],
+                  100.0 * (static_cast<double>(sizes[at]) / single_size - 1));
     }
   }
   return 0;

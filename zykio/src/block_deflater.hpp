@@ -6,8 +6,8 @@
 // with a sync flush, which closes it on a byte boundary. Written one after the other
 // between the zlib header and the Adler-32 of the whole input, the blocks inflate as the
 // single stream does.
-#ifndef ZYKIO_BLOCK_DEFLATER_HPP
-#define ZYKIO_BLOCK_DEFLATER_HPP
+#ifndef ZYKIO_SRC_BLOCK_DEFLATER_HPP
+#define ZYKIO_SRC_BLOCK_DEFLATER_HPP
 
 #include <zlib.h>
 
@@ -76,4 +76,4 @@ class block_deflater {
 }  // namespace detail
 }  // namespace zykio
 
-#endif  // ZYKIO_BLOCK_DEFLATER_HPP
+#endif  // ZYKIO_SRC_BLOCK_DEFLATER_HPP

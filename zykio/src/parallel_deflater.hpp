@@ -12,8 +12,8 @@
 // The workers are invisible to the caller: whatever fails on a worker is raised on the
 // caller's thread by the next write or finish. Every public operation is for one thread,
 // the caller's; the object is not for use from two threads at once.
-#ifndef ZYKIO_PARALLEL_DEFLATER_HPP
-#define ZYKIO_PARALLEL_DEFLATER_HPP
+#ifndef ZYKIO_SRC_PARALLEL_DEFLATER_HPP
+#define ZYKIO_SRC_PARALLEL_DEFLATER_HPP
 
 #include <atomic>
 #include <condition_variable>
@@ -114,4 +114,4 @@ class parallel_deflater {
 }  // namespace detail
 }  // namespace zykio
 
-#endif  // ZYKIO_PARALLEL_DEFLATER_HPP
+#endif  // ZYKIO_SRC_PARALLEL_DEFLATER_HPP

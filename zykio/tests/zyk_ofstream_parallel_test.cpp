@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "zyk_export_record.hpp"
 #include "zyk_file_support.hpp"
 
 namespace fs = std::filesystem;
@@ -23,7 +24,7 @@ using zyk_test::bytes;
 
 namespace {
 
-constexpr std::size_t export_body_offset = 288;  // 68 + 5 channels of 44 bytes
+constexpr std::size_t export_body_offset = zyk_format::body_offset(5);
 constexpr std::size_t export_record_size = 34;
 
 // Fills the export record for particle i: slowly varying values, as a fountain's are.
@@ -148,7 +149,7 @@ TEST(ZykOfstreamParallelFile, BlockSizeOutsideItsRangeIsRefusedBeforeTheFileIsMa
   const fs::path dir = zyk_test::scratch_dir();
   for (const std::size_t block_size : {std::size_t{0}, zyk_write_options::max_block_size + 1}) {
     SCOPED_TRACE(block_size);
-    const fs::path path = dir / "refused.zyk";
+    const fs::path path = dir / ("refused-" + std::to_string(block_size) + ".zyk");
     float x = 0;
     zyk_ofstream stream;
     stream.bind("x", &x, 1, data_types::float32);

@@ -15,10 +15,11 @@
 namespace zykio {
 
 struct zyk_write_options {
-  /// Bytes of input per block when more than one thread compresses, measured on export
-  /// records (bench/block_size_probe.cpp): larger blocks do not compress measurably better,
-  /// smaller ones spend more on priming each block.
-  static constexpr std::size_t default_block_size = 512 * 1024;
+  /// Bytes of input per block when more than one thread compresses. Measured on export
+  /// records (bench/block_size_probe.cpp, 4 to 15 threads, 10^6 and 10^7 particles): the
+  /// fastest, its body within 0.01 % of the single stream's; smaller blocks spend more on
+  /// priming each block, larger ones leave threads idle at the end and take more memory.
+  static constexpr std::size_t default_block_size = 256 * 1024;
   /// The largest block_size accepted.
   static constexpr std::size_t max_block_size = std::size_t{1} << 30;
 
