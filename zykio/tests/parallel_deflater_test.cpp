@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -130,6 +131,11 @@ struct round_trip_case {
   std::size_t piece;  // bytes per write
   unsigned workers;
 };
+
+// The case's name, so test names stay the same from build to build.
+void PrintTo(const round_trip_case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ParallelDeflaterRoundTrip : public ::testing::TestWithParam<round_trip_case> {};
 

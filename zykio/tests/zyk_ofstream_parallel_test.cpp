@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,6 +70,11 @@ struct parallel_case {
   std::size_t block_size;
   std::uint32_t records;
 };
+
+// The case's name, so test names stay the same from build to build.
+void PrintTo(const parallel_case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ZykOfstreamParallel : public ::testing::TestWithParam<parallel_case> {};
 
