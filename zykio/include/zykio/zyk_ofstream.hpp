@@ -91,9 +91,13 @@ class zyk_ofstream : public zyk_ostream {
   /// stopped and joined, the file is closed with its count left at -1, and the stream
   /// is Idle (a deflateEnd failure in close leaves it Header only, as with open(path)).
   ///
-  /// Errors: those of open(path) (a worker's compressor that zlib refuses to start
-  ///   gives its message), and std::invalid_argument "Invalid block size <n> for output
-  ///   stream \"<path>\": from 1 to 1073741824 bytes" before anything else is done.
+  /// Errors: those of open(path), where a worker's compressor that zlib refuses to
+  ///   start gives open(path)'s message; std::runtime_error "Unable to start the
+  ///   compression threads for output stream \"<path>\": <reason>." when the system
+  ///   refuses a thread (either way no thread is left running and the stream is left
+  ///   Header only, as when zlib refuses open(path)); and std::invalid_argument "Invalid
+  ///   block size <n> for output stream \"<path>\": from 1 to 1073741824 bytes" before
+  ///   anything else is done.
   void open(const std::string& path, const zyk_write_options& options);
 
   /// Finishes the compressed body, writes the particle count over the -1 at offset
