@@ -9,7 +9,13 @@
 
 #include <maya/MString.h>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -26,9 +32,16 @@ constexpr int exit_success = 0;
 constexpr int exit_command_failed = 1;
 constexpr int exit_host_failed = 2;
 
+#if defined(_WIN32)
+#define ZYKHOST_PLUGIN_FILE "ZYKExporter.mll"
+#else
+#define ZYKHOST_PLUGIN_FILE "ZYKExporter.so"
+#endif
+
 constexpr const char* usage_text =
     "usage: zykhost [--plugin FILE] (--scene FILE.json | --fountain N) COMMAND [ARG ...]\n"
-    "  --plugin FILE      the plug-in to load (default: ZYKExporter.so beside zykhost)\n"
+    "  --plugin FILE      the plug-in to load (default: " ZYKHOST_PLUGIN_FILE
+    " beside zykhost)\n"
     "  --scene FILE.json  the scene to load\n"
     "  --fountain N       a built-in scene: nParticle1 with N fountain particles\n"
     "  COMMAND [ARG ...]  the command to run and its arguments, one string each\n"
@@ -47,13 +60,20 @@ struct usage_error {
   std::string message;
 };
 
-/// The folder of the running executable, with a trailing '/'.
+/// The folder of the running executable, with a trailing separator.
 std::string executable_folder() {
   std::vector<char> buffer(4096);
+#if defined(_WIN32)
+  const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (n == 0 || n >= buffer.size()) return "";
+  const std::string path(buffer.data(), n);
+  return path.substr(0, path.find_last_of("\\/") + 1);
+#else
   const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
   if (n <= 0) return "";
   std::string path(buffer.data(), static_cast<std::size_t>(n));
   return path.substr(0, path.rfind('/') + 1);
+#endif
 }
 
 unsigned int parse_count(const std::string& text) {
@@ -90,7 +110,7 @@ options parse_options(int argc, char** argv) {
   if (i >= argc) throw usage_error{"give the command to run"};
   o.command = argv[i++];
   o.args.assign(argv + i, argv + argc);
-  if (o.plugin.empty()) o.plugin = executable_folder() + "ZYKExporter.so";
+  if (o.plugin.empty()) o.plugin = executable_folder() + ZYKHOST_PLUGIN_FILE;
   return o;
 }
 
@@ -127,6 +147,11 @@ int run(const options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // Plain \n line ends on both streams, as on Linux, so that scripts read both builds alike.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
     std::fputs(usage_text, stdout);
     return exit_success;

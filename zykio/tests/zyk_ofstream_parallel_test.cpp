@@ -196,31 +196,37 @@ TEST(ZykOfstreamParallelFile, DestructionWhileWritingCompletesTheFile) {
   EXPECT_EQ(20000u * export_record_size, body.data.size());
 }
 
-// A full disk: the first block to reach the file fails with the file stream's failure in
-// write_next_particle; the file is given up (Idle), so close and destruction are quiet.
+// A full disk: the first blocks to reach the file fail in write_next_particle with the
+// single stream's failure; the file is given up (Idle), so close and destruction are quiet.
 TEST(ZykOfstreamParallelFile, FullDeviceFailsMidFileWithTheStreamFailure) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string full = "Failed to write \"/dev/full\": No space left on device";
   zyk_ofstream stream;
   zyk_test::export_record record;
   record.bind_to(stream);
   stream.open("/dev/full", with_threads(2, 16384));
-  bool failed = false;
-  for (std::uint32_t i = 0; i < 100000 && !failed; ++i) {
+  std::string message;
+  for (std::uint32_t i = 0; i < 100000 && message.empty(); ++i) {
     fill_particle(record, i);
     try {
       stream.write_next_particle();
-    } catch (const std::ios_base::failure&) {
-      failed = true;
+    } catch (const std::ios_base::failure& e) {
+      message = e.what();
     }
   }
-  EXPECT_TRUE(failed);
+  EXPECT_EQ(full, message);
   EXPECT_NO_THROW(stream.close());
   // A small file meets the full disk in close instead.
   zyk_ofstream small;
   record.bind_to(small);
   small.open("/dev/full", with_threads(2, 16384));
   small.write_next_particle();
-  EXPECT_THROW(small.close(), std::ios_base::failure);
+  try {
+    small.close();
+    ADD_FAILURE() << "close succeeded";
+  } catch (const std::ios_base::failure& e) {
+    EXPECT_EQ(full, e.what());
+  }
   EXPECT_NO_THROW(small.close());
 }
 
