@@ -125,6 +125,9 @@ TEST(ZykOfstreamParallelFile, OneThreadWritesExactlyTheSingleStreamsFile) {
 // An independent decoder: Debian's Python reads the body as one zlib stream that ends at
 // the end of the file, and finds the same bytes.
 TEST(ZykOfstreamParallelFile, PythonsZlibReadsTheBodyAsOneStream) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Debian's Python is for the Linux build";
+#endif
   if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
   const fs::path dir = zyk_test::scratch_dir();
   const fs::path path = dir / "python.zyk";
