@@ -10,12 +10,13 @@
 
 namespace zykinfo {
 
-enum class mode { header, stats, check, dump, preview, help };
+enum class mode { header, stats, check, dump, preview, help, version };
 
 struct options {
   mode what = mode::header;
   std::vector<std::string> files;
   bool allow_unclosed = false;                                     ///< --unclosed
+  bool quiet = false;                                              ///< --quiet
   std::uint64_t head = std::numeric_limits<std::uint64_t>::max();  ///< --head N
   std::string preview_path;                                        ///< --preview OUT.png
   std::uint32_t size = 512;                                        ///< --size PIXELS
@@ -30,11 +31,16 @@ class usage_error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// Parses argv[1..argc-1]. Throws usage_error.
+/// Parses argv[1..argc-1]. An option that takes a value has it in the next argument or after
+/// "=" in the same one ("--head 10", "--head=10"); "--" ends the options. --help and
+/// --version stop the parsing where they stand. Throws usage_error.
 options parse_options(int argc, const char* const argv[]);
 
 /// The usage text, ending in a line feed.
 const char* usage_text();
+
+/// The --version text, ending in a line feed.
+std::string version_text();
 
 }  // namespace zykinfo
 
