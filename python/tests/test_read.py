@@ -84,7 +84,12 @@ def test_unclosed_files_give_what_their_body_holds(tmp_path, zykinfo, chunks, bo
         assert f.count == -1
         assert np.concatenate(list(f.blocks(7)) or [got[:0]]).tobytes() == got.tobytes()
     checked = zykinfo.run("--check", "--unclosed", path)
-    assert checked.stdout.decode() == "%s: ok (%d particles)\n" % (path, expected)
+    if body == "finished":
+        said = "%s: ok (%d particles, file was not closed)\n" % (path, expected)
+    else:
+        said = "%s: %d particles recovered from an unterminated stream (file was not closed)\n" % (
+            path, expected)
+    assert checked.stdout.decode() == said
 
 
 @pytest.mark.parametrize("channels, count", [

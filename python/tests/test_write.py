@@ -199,7 +199,8 @@ def test_an_exception_leaves_the_file_unfinished_with_its_records(tmp_path, zyki
         zykio.read(path)
     assert zykio.read(path, allow_unclosed=True).tobytes() == p.tobytes()
     checked = zykinfo.run("--check", "--unclosed", path)
-    assert checked.stdout.decode() == "%s: ok (500 particles)\n" % path
+    assert checked.stdout.decode() == (
+        "%s: 500 particles recovered from an unterminated stream (file was not closed)\n" % path)
 
 
 
