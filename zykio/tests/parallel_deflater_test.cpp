@@ -1,13 +1,13 @@
 // The parallel compressor alone: its output inflated by zlib, against the input and the
-// single stream. zlib's deflate and deflateEnd go through wrappers that a test can make
-// fail once, on whichever thread calls them next.
+// single stream. zlib's deflate and deflateEnd can be made to fail once (zlib_failure.hpp),
+// on whichever thread calls them next.
 #include "parallel_deflater.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,32 +16,16 @@
 #include <string>
 #include <vector>
 
-namespace {
-std::atomic<int> fail_deflate{0};  // result to return once instead of calling zlib, or 0
-std::atomic<int> fail_deflate_end{0};
-}  // namespace
-
-extern "C" {
-int __real_deflate(z_streamp, int);
-int __real_deflateEnd(z_streamp);
-
-int __wrap_deflate(z_streamp strm, int flush) {
-  if (int result = fail_deflate.exchange(0)) return result;
-  return __real_deflate(strm, flush);
-}
-
-// Frees the real state first, so a forced failure leaks nothing.
-int __wrap_deflateEnd(z_streamp strm) {
-  const int real = __real_deflateEnd(strm);
-  if (int result = fail_deflate_end.exchange(0)) return result;
-  return real;
-}
-}
+#include "zlib_failure.hpp"
+#include "zyk_file_support.hpp"
 
 namespace {
 
+using testing::ThrowsMessage;
+using zyk_test::bytes;
+using zyk_test::fail_deflate;
+using zyk_test::fail_deflate_end;
 using zykio::detail::parallel_deflater;
-using bytes = std::vector<unsigned char>;
 
 // Particle-like records: slowly moving floats, a counter and some noise, so the body
 // compresses about as the export's does and matches reach across block boundaries.
@@ -62,32 +46,6 @@ bytes particle_body(std::size_t size) {
   }
   body.resize(size);
   return body;
-}
-
-struct inflated {
-  bytes data;
-  bool stream_ended = false;  // inflate reached the stream's end: the Adler-32 matched
-  std::size_t trailing = 0;   // bytes after the end of the stream
-};
-
-inflated inflate_all(const bytes& stream) {
-  inflated out;
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return out;
-  z.next_in = const_cast<Bytef*>(stream.data());
-  z.avail_in = static_cast<uInt>(stream.size());
-  unsigned char chunk[65536];
-  int result = Z_OK;
-  while (result == Z_OK) {
-    z.next_out = chunk;
-    z.avail_out = sizeof chunk;
-    result = inflate(&z, Z_NO_FLUSH);
-    out.data.insert(out.data.end(), chunk, chunk + (sizeof chunk - z.avail_out));
-  }
-  out.stream_ended = result == Z_STREAM_END;
-  out.trailing = z.avail_in;
-  inflateEnd(&z);
-  return out;
 }
 
 // The single stream of the same bytes, as compress2 makes it.
@@ -143,7 +101,7 @@ TEST_P(ParallelDeflaterRoundTrip, InflatesAsOneStreamToTheInput) {
   const round_trip_case& c = GetParam();
   const bytes body = particle_body(c.body_size);
   const bytes stream = compress_in_pieces(body, c.workers, c.block_size, c.piece);
-  const inflated result = inflate_all(stream);
+  const zyk_test::inflated result = zyk_test::inflate_body(stream, 0);
   EXPECT_TRUE(result.stream_ended);
   EXPECT_EQ(0u, result.trailing);
   EXPECT_TRUE(result.data == body)
@@ -235,13 +193,9 @@ TEST(ParallelDeflaterFailure, LastBlockFailureIsRaisedByFinish) {
   parallel_deflater deflater(3, 65536, "finish.zyk", out.sink());
   deflater.write(body.data(), body.size());
   fail_deflate = Z_DATA_ERROR;
-  try {
-    deflater.finish();
-    FAIL() << "expected a runtime_error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ("deflate() call finishing \"finish.zyk\" failed:\n\tdata error",
-              std::string(e.what()));
-  }
+  EXPECT_THAT([&] { deflater.finish(); },
+              ThrowsMessage<std::runtime_error>(
+                  "deflate() call finishing \"finish.zyk\" failed:\n\tdata error"));
   EXPECT_TRUE(out.data.empty());  // nothing of a failed stream reaches the sink
 }
 
@@ -250,13 +204,9 @@ TEST(ParallelDeflaterFailure, DeflateEndFailureIsRaisedAfterEveryCompressorEnded
   parallel_deflater deflater(4, 65536, "end.zyk", out.sink());
   deflater.finish();
   fail_deflate_end = Z_DATA_ERROR;
-  try {
-    deflater.end();
-    FAIL() << "expected a runtime_error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ("deflateEnd() error for \"end.zyk\" was:data error", std::string(e.what()));
-  }
-  EXPECT_TRUE(inflate_all(out.data).stream_ended);
+  EXPECT_THAT([&] { deflater.end(); }, ThrowsMessage<std::runtime_error>(
+                                           "deflateEnd() error for \"end.zyk\" was:data error"));
+  EXPECT_TRUE(zyk_test::inflate_body(out.data, 0).stream_ended);
 }
 
 // A sink that throws (a full disk) breaks the stream; destroying it joins the workers
