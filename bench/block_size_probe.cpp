@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "deflate_at_once.hpp"
 #include "fountain_records.hpp"
 #include "scratch_folder.hpp"
 #include "stopwatch.hpp"
@@ -32,7 +32,7 @@ std::uintmax_t write_file(const std::string& path, const std::vector<export_reco
   options.threads = threads;
   options.block_size = block_size;
   zyk_bench::write_records(path, records, options);
-  return std::filesystem::file_size(path) - 288;
+  return zyk_bench::file_body_size(path);
 }
 
 // The machine's own limit: workers threads each compressing 1/workers of the body with one
@@ -62,14 +62,9 @@ int main(int argc, char** argv) {
   const std::vector<unsigned char> body = zyk_bench::packed_body(records);
   const std::string path = zyk_bench::run_scratch_folder().file("probe.zyk");
   std::vector<unsigned char> out(compressBound(static_cast<uLong>(body.size())));
-  uLongf single_size = 0;
-  const double single = zyk_bench::seconds_of([&] {
-    single_size = static_cast<uLongf>(out.size());
-    if (compress2(out.data(), &single_size, body.data(), static_cast<uLong>(body.size()),
-                  Z_DEFAULT_COMPRESSION) != Z_OK) {
-      throw std::runtime_error("compress2 failed");
-    }
-  });
+  std::size_t single_size = 0;
+  const double single =
+      zyk_bench::seconds_of([&] { single_size = zyk_bench::deflate_at_once(body, out); });
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   std::printf("%u cores, %u particles, body %zu bytes; compress2: %.3f s, %lu bytes\n", cores,
               count, body.size(), single, static_cast<unsigned long>(single_size));

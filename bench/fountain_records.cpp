@@ -12,6 +12,7 @@
 #include <export_steps.hpp>
 #include <particle_arrays.hpp>
 
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
@@ -100,6 +101,11 @@ void write_records(const std::string& path, const std::vector<export_record>& re
 void write_records(const std::string& path, const std::vector<export_record>& records,
                    const zykio::zyk_write_options& options) {
   write_all(records, [&](zykio::zyk_ofstream& stream) { stream.open(path, options); });
+}
+
+std::uintmax_t file_body_size(const std::string& path) {
+  constexpr std::uintmax_t body_offset = 288;  // 68 bytes of header, 5 channels of 44
+  return std::filesystem::file_size(path) - body_offset;
 }
 
 }  // namespace zyk_bench

@@ -7,6 +7,7 @@
 #include <export_record.hpp>
 #include <zykio/zyk_write_options.hpp>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ void write_records(const std::string& path, const std::vector<export_record>& re
 /// The same through zyk_ofstream::open(path, options).
 void write_records(const std::string& path, const std::vector<export_record>& records,
                    const zykio::zyk_write_options& options);
+
+/// The compressed body's size in a file write_records wrote: the file less its header and
+/// the five channels' table.
+std::uintmax_t file_body_size(const std::string& path);
 
 }  // namespace zyk_bench
 

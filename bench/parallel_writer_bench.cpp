@@ -13,12 +13,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "benchmark_suite.hpp"
+#include "deflate_at_once.hpp"
 #include "fountain_records.hpp"
 #include "paired_timing.hpp"
 #include "scratch_folder.hpp"
@@ -27,20 +27,8 @@
 namespace zyk_bench {
 namespace {
 
-constexpr std::uintmax_t export_body_offset = 288;
-
 unsigned hardware_threads() {
   return std::max(1u, std::thread::hardware_concurrency());
-}
-
-std::size_t compress_at_once(const std::vector<unsigned char>& body,
-                             std::vector<unsigned char>& out) {
-  uLongf size = static_cast<uLongf>(out.size());
-  if (compress2(out.data(), &size, body.data(), static_cast<uLong>(body.size()),
-                Z_DEFAULT_COMPRESSION) != Z_OK) {
-    throw std::runtime_error("compress2 failed");
-  }
-  return size;
 }
 
 // state.range(0): particles; state.range(1): threads, 0 for one per hardware thread.
@@ -59,9 +47,8 @@ void parallel_writer_against_deflate(benchmark::State& state) {
         std::filesystem::remove(path);
         return seconds_of([&] { write_records(path, sample.records, options); });
       },
-      [&] { return seconds_of([&] { zlib_size = compress_at_once(sample.body, compressed); }); });
-  const double file_body =
-      static_cast<double>(std::filesystem::file_size(path) - export_body_offset);
+      [&] { return seconds_of([&] { zlib_size = deflate_at_once(sample.body, compressed); }); });
+  const double file_body = static_cast<double>(file_body_size(path));
   const double speedup = seconds.reference / seconds.own;
   state.SetItemsProcessed(static_cast<std::int64_t>(sample.count * state.iterations()));
   state.counters["threads"] = options.threads;

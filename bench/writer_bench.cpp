@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "benchmark_suite.hpp"
+#include "deflate_at_once.hpp"
 #include "fountain_records.hpp"
 #include "paired_timing.hpp"
 #include "scratch_folder.hpp"
@@ -22,19 +23,6 @@
 
 namespace zyk_bench {
 namespace {
-
-constexpr std::uintmax_t export_body_offset = 288;
-
-/// The single-call baseline: compresses body into out; returns the compressed size.
-std::size_t deflate_at_once(const std::vector<unsigned char>& body,
-                            std::vector<unsigned char>& out) {
-  uLongf size = static_cast<uLongf>(out.size());
-  if (compress2(out.data(), &size, body.data(), static_cast<uLong>(body.size()),
-                Z_DEFAULT_COMPRESSION) != Z_OK) {
-    throw std::runtime_error("compress2 failed");
-  }
-  return size;
-}
 
 /// Feeds body to one deflate stream record_size bytes per call, as the writer does.
 std::size_t deflate_per_record(const std::vector<unsigned char>& body,
@@ -85,8 +73,7 @@ void writer_against_deflate(benchmark::State& state) {
     std::filesystem::remove(path);
     return seconds_of([&] { write_records(path, sample.records); });
   });
-  state.counters["file_body"] =
-      static_cast<double>(std::filesystem::file_size(path) - export_body_offset);
+  state.counters["file_body"] = static_cast<double>(file_body_size(path));
   state.SetComplexityN(state.range(0));
 }
 

@@ -10,28 +10,32 @@ using zyktools::progress_line;
 
 namespace {
 
+// What the line has written since the last look, emptied for the next.
+std::string drawn(std::ostringstream& out) {
+  const std::string text = out.str();
+  out.str("");
+  return text;
+}
+
 TEST(ProgressLine, RedrawsInPlaceAtMostTenTimesASecond) {
   std::ostringstream out;
   double now = 100;
   {
     progress_line line(out, true, "tool: checking a.zyk", "particles", [&now] { return now; });
     line.update(0, 1000);
-    EXPECT_EQ(out.str(), "\rtool: checking a.zyk: 0% (0 of 1000 particles)");
-    out.str("");
+    EXPECT_EQ(drawn(out), "\rtool: checking a.zyk: 0% (0 of 1000 particles)");
     now += 0.05;
     line.update(500, 1000);
-    EXPECT_EQ(out.str(), "");  // too soon
+    EXPECT_EQ(drawn(out), "");  // too soon
     now += 0.06;
     line.update(999, 1000);
-    EXPECT_EQ(out.str(), "\rtool: checking a.zyk: 99% (999 of 1000 particles)");
-    out.str("");
+    EXPECT_EQ(drawn(out), "\rtool: checking a.zyk: 99% (999 of 1000 particles)");
     now += 1;
     line.update(1000, 1000);
-    EXPECT_EQ(out.str(), "\rtool: checking a.zyk: 100% (1000 of 1000 particles)");
-    out.str("");
+    EXPECT_EQ(drawn(out), "\rtool: checking a.zyk: 100% (1000 of 1000 particles)");
   }
   // The destructor blanks the longest line drawn and returns to its start.
-  EXPECT_EQ(out.str(), "\r" + std::string(51, ' ') + "\r");
+  EXPECT_EQ(drawn(out), "\r" + std::string(51, ' ') + "\r");
 }
 
 TEST(ProgressLine, ShorterLineCoversTheLongerOneAndUnknownTotalCounts) {
@@ -39,17 +43,14 @@ TEST(ProgressLine, ShorterLineCoversTheLongerOneAndUnknownTotalCounts) {
   double now = 0;
   progress_line line(out, true, "t", "records", [&now] { return now; });
   line.update(123456, 0);
-  EXPECT_EQ(out.str(), "\rt: 123456 records");
-  out.str("");
+  EXPECT_EQ(drawn(out), "\rt: 123456 records");
   now = 1;
   line.update(7, 0);
-  EXPECT_EQ(out.str(), "\rt: 7 records" + std::string(5, ' '));
-  out.str("");
+  EXPECT_EQ(drawn(out), "\rt: 7 records" + std::string(5, ' '));
   line.clear();
-  EXPECT_EQ(out.str(), "\r" + std::string(17, ' ') + "\r");
-  out.str("");
+  EXPECT_EQ(drawn(out), "\r" + std::string(17, ' ') + "\r");
   line.clear();
-  EXPECT_EQ(out.str(), "");  // nothing left to blank
+  EXPECT_EQ(drawn(out), "");  // nothing left to blank
 }
 
 TEST(ProgressLine, HiddenLineWritesNothing) {

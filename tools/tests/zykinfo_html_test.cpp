@@ -115,19 +115,6 @@ std::vector<zyk_test::export_record> known_particles() {
   return particles;
 }
 
-fs::path write_known(const fs::path& path, const std::vector<zyk_test::export_record>& particles) {
-  zyk_test::export_record p;
-  zyk_ofstream stream;
-  p.bind_to(stream);
-  stream.open(path.string());
-  for (const zyk_test::export_record& known : particles) {
-    p = known;
-    stream.write_next_particle();
-  }
-  stream.close();
-  return path;
-}
-
 // The records as the reader gives them back.
 std::vector<zyk_test::export_record> read_all(const fs::path& path) {
   zyk_ifstream in;
@@ -145,7 +132,7 @@ bool same_float(float a, float b) {
 
 TEST(ZykinfoHtml, EmbedsWhatTheReaderReads) {
   const fs::path dir = zyk_test::scratch_dir();
-  const fs::path file = write_known(dir / "known.zyk", known_particles());
+  const fs::path file = zyk_test::write_export_file(dir / "known.zyk", known_particles());
   std::vector<zyk_test::export_record> drawn;
   for (const zyk_test::export_record& r : read_all(file)) {
     if (std::isfinite(r.position[0]) && std::isfinite(r.position[1]) &&
@@ -291,7 +278,8 @@ TEST(ZykinfoHtml, SampleKeepsExactlyNPointsSpreadOverTheFile) {
 TEST(ZykinfoHtml, UnclosedFileBeingWritten) {
   // A file whose writer has not closed it yet: count -1 and a body cut short mid-stream.
   const fs::path dir = zyk_test::scratch_dir();
-  zyk_test::bytes bytes = zyk_test::read_file(write_known(dir / "known.zyk", known_particles()));
+  zyk_test::bytes bytes =
+      zyk_test::read_file(zyk_test::write_export_file(dir / "known.zyk", known_particles()));
   zyk_test::put_le(bytes, 48, ~std::uint64_t{0}, 8);
   bytes.resize(288 + (bytes.size() - 288) / 2);
   const fs::path file = dir / "writing.zyk";
@@ -346,7 +334,7 @@ TEST(ZykinfoHtml, NamesStayTextInThePage) {
 
 TEST(ZykinfoHtml, FailuresLeaveTheOldPage) {
   const fs::path dir = zyk_test::scratch_dir();
-  const fs::path known = write_known(dir / "known.zyk", known_particles());
+  const fs::path known = zyk_test::write_export_file(dir / "known.zyk", known_particles());
   const fs::path flat = dir / "flat.zyk";
   zyk_test::write_file(flat,
                        zyk_test::build_file({{"Position", data_types::float32, 2, 0}}, 0, {}));

@@ -54,24 +54,14 @@ std::vector<std::string> words(const std::string& line) {
 
 // The export's five channels, three particles with values chosen so that the statistics come
 // out round: NaN, an infinity (70000 overflows float16) and both ends of uint16 included.
-const zyk_test::export_record known_particles[] = {
+const std::vector<zyk_test::export_record> known_particles = {
     {{0, 0, 0}, {1, 0, 0}, {0.5f, 1, -2}, 1, 0},
     {{1.5f, -2, 0.5f}, {0, 1, 0}, {0.1f, 0, 0}, 0.25, 65535},
     {{-4.5f, 8, 2.5f}, {0.5f, 0.5f, 2}, {70000, 0, 0}, std::numeric_limits<double>::quiet_NaN(), 7},
 };
 
 fs::path write_known_file(const fs::path& dir) {
-  const fs::path path = dir / "known.zyk";
-  zyk_test::export_record p;
-  zyk_ofstream stream;
-  p.bind_to(stream);
-  stream.open(path.string());
-  for (const zyk_test::export_record& known : known_particles) {
-    p = known;
-    stream.write_next_particle();
-  }
-  stream.close();
-  return path;
+  return zyk_test::write_export_file(dir / "known.zyk", known_particles);
 }
 
 TEST(Zykinfo, HeaderShowsTheTableWithoutInflatingTheBody) {

@@ -4,9 +4,12 @@
 #define ZYKIO_TESTS_ZYK_EXPORT_RECORD_HPP
 
 #include <zykio/zyk_ifstream.hpp>
+#include <zykio/zyk_ofstream.hpp>
 #include <zykio/zyk_ostream.hpp>
 
 #include <cstdint>
+#include <filesystem>
+#include <vector>
 
 namespace zyk_test {
 
@@ -36,6 +39,22 @@ struct export_record {
     stream.bind("ID", &id, 1);
   }
 };
+
+/// Writes the records to a file at path through open(path), bound as the command binds
+/// them; returns path.
+inline std::filesystem::path write_export_file(const std::filesystem::path& path,
+                                               const std::vector<export_record>& records) {
+  export_record p;
+  zykio::zyk_ofstream stream;
+  p.bind_to(stream);
+  stream.open(path.string());
+  for (const export_record& record : records) {
+    p = record;
+    stream.write_next_particle();
+  }
+  stream.close();
+  return path;
+}
 
 }  // namespace zyk_test
 
