@@ -140,7 +140,7 @@ TEST_P(ZykOfstreamZlib, DeflateEndFailureKeepsTheFileUntilTheNextClose) {
 
 INSTANTIATE_TEST_SUITE_P(Roads, ZykOfstreamZlib,
                          ::testing::Values(road{"SingleStream", false, 1, 1, false, 2},
-                                           road{"Workers", true, 1000, 100000, true, 3000}),
+                                           road{"Parallel", true, 1000, 100000, true, 3000}),
                          [](const ::testing::TestParamInfo<road>& info) {
                            return info.param.name;
                          });
