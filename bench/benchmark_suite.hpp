@@ -1,5 +1,7 @@
+#ifndef ZYK_BENCH_BENCHMARK_SUITE_HPP
+#define ZYK_BENCH_BENCHMARK_SUITE_HPP
+
 // The benchmarks of zyk_bench, registered by main() with the sizes of the run.
-#pragma once
 
 #include <benchmark/benchmark.h>
 
@@ -33,3 +35,5 @@ void register_command_benchmarks(const suite_options& options);
 void register_dag_walk_benchmarks(const suite_options& options);
 
 }  // namespace zyk_bench
+
+#endif

@@ -17,6 +17,7 @@
 #include "benchmark_suite.hpp"
 #include "fountain_records.hpp"
 #include "loaded_exporter.hpp"
+#include "paired_timing.hpp"
 #include "scratch_folder.hpp"
 #include "stopwatch.hpp"
 
@@ -46,38 +47,22 @@ void command_against_writer(benchmark::State& state) {
     return;
   }
 
-  double command_seconds = 0;
-  double writer_seconds = 0;
-  bool command_first = true;
-  for (auto _ : state) {
-    // Each file of the previous iteration is removed untimed, as in WriterAgainstDeflate.
-    const auto run_command = [&] {
-      std::filesystem::remove(command_path);
-      return seconds_of([&] { run_exporter(command_path, "nParticle1"); });
-    };
-    const auto run_writer = [&] {
-      std::filesystem::remove(writer_path);
-      return seconds_of([&] { write_records(writer_path, sample.records); });
-    };
-    double command = 0;
-    double writer = 0;
-    if (command_first) {
-      command = run_command();
-      writer = run_writer();
-    } else {
-      writer = run_writer();
-      command = run_command();
-    }
-    command_first = !command_first;
-    command_seconds += command;
-    writer_seconds += writer;
-    state.SetIterationTime(command);
-  }
+  // Each file of the previous iteration is removed untimed, as in WriterAgainstDeflate.
+  const paired_seconds seconds = time_in_pairs(
+      state,
+      [&] {
+        std::filesystem::remove(command_path);
+        return seconds_of([&] { run_exporter(command_path, "nParticle1"); });
+      },
+      [&] {
+        std::filesystem::remove(writer_path);
+        return seconds_of([&] { write_records(writer_path, sample.records); });
+      });
   zykhost::set_current_scene(zykhost::scene());
   const double iterations = static_cast<double>(state.iterations());
   state.SetItemsProcessed(static_cast<std::int64_t>(count * iterations));
-  state.counters["writer_items/s"] = count * iterations / writer_seconds;
-  state.counters["ratio"] = command_seconds / writer_seconds;
+  state.counters["writer_items/s"] = count * iterations / seconds.reference;
+  state.counters["ratio"] = seconds.own / seconds.reference;
   state.SetComplexityN(state.range(0));
 }
 

@@ -4,7 +4,6 @@
 //
 // Scene: n/10 transforms "group<i>" under the world, each with nine mesh shapes
 // "mesh<i>_<j>" (paths like |group12|mesh12_3), then |nParticle1|nParticleShape1.
-#include <maya/MArgList.h>
 #include <maya/MFn.h>
 #include <maya/MObject.h>
 #include <maya/MString.h>
@@ -12,11 +11,12 @@
 #include <zykhost/fountain.h>
 #include <zykhost/scene.h>
 
+#include <export_steps.hpp>
+
 #include <cstdint>
 #include <string>
 
 #include "benchmark_suite.hpp"
-#include "export_steps.hpp"
 
 namespace zyk_bench {
 namespace {
@@ -27,8 +27,9 @@ zykhost::scene make_wide_scene(std::int64_t node_count) {
   for (std::int64_t i = 0; i < node_count / 10; ++i) {
     const std::string index = std::to_string(i);
     const MObject group = s.add_node(s.world(), "group" + index, MFn::kTransform);
-    for (int j = 0; j < 9; ++j)
+    for (int j = 0; j < 9; ++j) {
       s.add_node(group, "mesh" + index + "_" + std::to_string(j), MFn::kMesh);
+    }
   }
   const MObject transform = s.add_node(s.world(), "nParticle1", MFn::kTransform);
   const MObject shape = s.add_node(transform, "nParticleShape1", MFn::kNParticle);
@@ -39,13 +40,10 @@ zykhost::scene make_wide_scene(std::int64_t node_count) {
 void dag_walk(benchmark::State& state) {
   const std::int64_t node_count = state.range(0);
   zykhost::set_current_scene(make_wide_scene(node_count));
-  MArgList args;
-  args.addArg("walk.zyk");
-  args.addArg("nParticle1");
+  const MString name("nParticle1");
   for (auto _ : state) {
-    MString output_path;
     MObject located;
-    if (!find_particles(args, output_path, located)) {
+    if (!find_particle_object(name, located)) {
       state.SkipWithError("the lookup did not find nParticleShape1");
       break;
     }

@@ -1,16 +1,18 @@
-// The particles the benchmarks write: those of `zykhost --fountain N`, read back from the
-// host's fountain scene and narrowed the way the export command narrows them.
-#pragma once
+#ifndef ZYK_BENCH_FOUNTAIN_RECORDS_HPP
+#define ZYK_BENCH_FOUNTAIN_RECORDS_HPP
+
+// The particles the benchmarks write: those of `zykhost --fountain N`, gathered from the
+// host's fountain scene by the export command's own steps.
+
+#include <export_record.hpp>
 
 #include <string>
 #include <vector>
 
-#include "export_record.hpp"
-
 namespace zyk_bench {
 
-/// The count particles of the fountain scene, in particle order: position, colour (rgbPP)
-/// and velocity narrowed to float, opacity (opacityPP) as Density, the low 16 bits of the id.
+/// The count particles of the fountain scene, in particle order, as the command's lookup
+/// and gathering find them and its records hold them.
 std::vector<export_record> fountain_records(unsigned int count);
 
 /// The records packed by the stream's own record assembly: the bytes the file's zlib stream
@@ -32,3 +34,5 @@ const fountain_sample& fountain_sample_of(unsigned int count);
 void write_records(const std::string& path, const std::vector<export_record>& records);
 
 }  // namespace zyk_bench
+
+#endif

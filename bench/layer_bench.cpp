@@ -37,8 +37,9 @@ void convert(benchmark::State& state, zykio::detail::write_converter converter,
   std::vector<unsigned char> records(groups * export_record_size);
   benchmark::DoNotOptimize(converter);
   for (auto _ : state) {
-    for (std::size_t g = 0; g < groups; ++g)
+    for (std::size_t g = 0; g < groups; ++g) {
       converter(records.data() + g * export_record_size + offset, source.data() + g * arity, arity);
+    }
     benchmark::ClobberMemory();
   }
   state.counters["per_element"] =
@@ -95,7 +96,7 @@ void record_assembly(benchmark::State& state) {
   const std::vector<export_record>& records = fountain_sample_of(sample_particles).records;
   discard_stream stream;
   export_record staging;
-  bind_export_channels(stream, staging);
+  bind_export_record(stream, staging);
   for (auto _ : state) {
     for (const export_record& record : records) {
       staging = record;

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "export_record.hpp"
 #include "fountain_records.hpp"
 
 namespace {
@@ -21,10 +20,10 @@ namespace {
 constexpr unsigned int sample_particles = 100'000;
 
 void write_repeated(const std::string& path, unsigned long long count,
-                    const std::vector<zyk_bench::export_record>& sample) {
+                    const std::vector<export_record>& sample) {
   zykio::zyk_ofstream stream;
-  zyk_bench::export_record staging;
-  zyk_bench::bind_export_channels(stream, staging);
+  export_record staging;
+  bind_export_record(stream, staging);
   stream.open(path);
   for (unsigned long long i = 0; i < count; ++i) {
     staging = sample[i % sample.size()];

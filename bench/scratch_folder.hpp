@@ -1,5 +1,7 @@
+#ifndef ZYK_BENCH_SCRATCH_FOLDER_HPP
+#define ZYK_BENCH_SCRATCH_FOLDER_HPP
+
 // A temporary folder for the files the benchmarks write, removed when the run ends.
-#pragma once
 
 #include <filesystem>
 #include <string>
@@ -25,3 +27,5 @@ class scratch_folder {
 const scratch_folder& run_scratch_folder();
 
 }  // namespace zyk_bench
+
+#endif

@@ -1,5 +1,7 @@
+#ifndef ZYK_BENCH_STOPWATCH_HPP
+#define ZYK_BENCH_STOPWATCH_HPP
+
 // Wall-clock time of one call, for benchmarks that time two things in the same iteration.
-#pragma once
 
 #include <chrono>
 
@@ -15,3 +17,5 @@ double seconds_of(Work&& work) {
 }
 
 }  // namespace zyk_bench
+
+#endif

@@ -16,6 +16,7 @@
 
 #include "benchmark_suite.hpp"
 #include "fountain_records.hpp"
+#include "paired_timing.hpp"
 #include "scratch_folder.hpp"
 #include "stopwatch.hpp"
 
@@ -29,8 +30,9 @@ std::size_t deflate_at_once(const std::vector<unsigned char>& body,
                             std::vector<unsigned char>& out) {
   uLongf size = static_cast<uLongf>(out.size());
   if (compress2(out.data(), &size, body.data(), static_cast<uLong>(body.size()),
-                Z_DEFAULT_COMPRESSION) != Z_OK)
+                Z_DEFAULT_COMPRESSION) != Z_OK) {
     throw std::runtime_error("compress2 failed");
+  }
   return size;
 }
 
@@ -38,8 +40,9 @@ std::size_t deflate_at_once(const std::vector<unsigned char>& body,
 std::size_t deflate_per_record(const std::vector<unsigned char>& body,
                                std::vector<unsigned char>& out, std::size_t record_size) {
   z_stream stream{};
-  if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK)
+  if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) {
     throw std::runtime_error("deflateInit failed");
+  }
   stream.next_out = out.data();
   stream.avail_out = static_cast<uInt>(out.size());
   for (std::size_t at = 0; at < body.size(); at += record_size) {
@@ -53,43 +56,24 @@ std::size_t deflate_per_record(const std::vector<unsigned char>& body,
   return size;
 }
 
-/// Times the candidate (which returns its own seconds) and the single call in every
-/// iteration, alternating which goes first; the iteration's time is the candidate's. Sets
-/// the counters shared by both benchmarks.
+/// Times the candidate (which returns its own seconds) against the single call; the
+/// iteration's time is the candidate's. Sets the counters shared by these benchmarks.
 template <class Candidate>
 void run_against_deflate(benchmark::State& state, const fountain_sample& sample,
                          Candidate&& candidate) {
   std::vector<unsigned char> compressed(compressBound(static_cast<uLong>(sample.body.size())));
-  double candidate_seconds = 0;
-  double zlib_seconds = 0;
   std::size_t zlib_size = 0;
-  bool candidate_first = true;
-  for (auto _ : state) {
-    const auto run_zlib = [&] {
-      return seconds_of([&] { zlib_size = deflate_at_once(sample.body, compressed); });
-    };
-    double own = 0;
-    double zlib = 0;
-    if (candidate_first) {
-      own = candidate();
-      zlib = run_zlib();
-    } else {
-      zlib = run_zlib();
-      own = candidate();
-    }
-    candidate_first = !candidate_first;
-    candidate_seconds += own;
-    zlib_seconds += zlib;
-    state.SetIterationTime(own);
-  }
+  const paired_seconds seconds = time_in_pairs(state, candidate, [&] {
+    return seconds_of([&] { zlib_size = deflate_at_once(sample.body, compressed); });
+  });
   const double iterations = static_cast<double>(state.iterations());
   const double bytes = static_cast<double>(sample.body.size()) * iterations;
   state.SetItemsProcessed(static_cast<std::int64_t>(sample.count * iterations));
-  state.counters["MB/s"] = bytes / candidate_seconds / 1e6;
-  state.counters["zlib_MB/s"] = bytes / zlib_seconds / 1e6;
+  state.counters["MB/s"] = bytes / seconds.own / 1e6;
+  state.counters["zlib_MB/s"] = bytes / seconds.reference / 1e6;
   state.counters["zlib_bytes"] = static_cast<double>(zlib_size);
   state.counters["zlib_frac"] = static_cast<double>(zlib_size) / sample.body.size();
-  state.counters["ratio"] = candidate_seconds / zlib_seconds;
+  state.counters["ratio"] = seconds.own / seconds.reference;
 }
 
 void writer_against_deflate(benchmark::State& state) {

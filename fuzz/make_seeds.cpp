@@ -6,29 +6,23 @@
 #include <iostream>
 #include <string>
 
+#include <zyk_export_record.hpp>
+
 namespace {
 
-using zykio::data_types::enum_t;
-
 void write_export(const std::string& path, int count) {
-  float position[3], color[3], velocity[3];
-  double density;
-  std::uint16_t id;
+  zyk_test::export_record record;
   zykio::zyk_ofstream stream;
-  stream.bind("Position", position, 3, zykio::data_types::float32);
-  stream.bind("Color", color, 3, zykio::data_types::float16);
-  stream.bind("Velocity", velocity, 3, zykio::data_types::float16);
-  stream.bind("Density", &density, 1, zykio::data_types::float64);
-  stream.bind("ID", &id, 1, zykio::data_types::uint16);
+  record.bind_to(stream);
   stream.open(path);
   for (int i = 0; i < count; ++i) {
     for (int k = 0; k < 3; ++k) {
-      position[k] = 0.5f * i - k;
-      color[k] = (i + k) % 4 / 3.0f;
-      velocity[k] = 1.0f / (i + k + 1);
+      record.position[k] = 0.5f * i - k;
+      record.color[k] = (i + k) % 4 / 3.0f;
+      record.velocity[k] = 1.0f / (i + k + 1);
     }
-    density = i * 0.125;
-    id = static_cast<std::uint16_t>(i);
+    record.density = i * 0.125;
+    record.id = static_cast<std::uint16_t>(i);
     stream.write_next_particle();
   }
   stream.close();

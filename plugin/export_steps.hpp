@@ -1,29 +1,30 @@
-// The three steps of one export, in the order doIt runs them. The first two
-// show their own error line and return false on failure; the writer throws.
-#pragma once
+#ifndef ZYK_PLUGIN_EXPORT_STEPS_HPP
+#define ZYK_PLUGIN_EXPORT_STEPS_HPP
+
+// The steps of one export, in the order doIt runs them. The first three show
+// their own error line and return false on failure; the writer throws.
 
 #include <maya/MArgList.h>
-#include <maya/MDoubleArray.h>
-#include <maya/MIntArray.h>
 #include <maya/MObject.h>
 #include <maya/MString.h>
-#include <maya/MVectorArray.h>
 
-/// The per-particle arrays of one object, all of the particle count's length
-/// once gathered.
-struct particle_arrays {
-  MVectorArray positions;
-  MVectorArray velocities;
-  MIntArray ids;
-  MDoubleArray opacities;
-  MVectorArray colours;
+#include "particle_arrays.hpp"
+
+/// What the command is asked to do: the output file and the object's name.
+struct export_arguments {
+  MString output_path;
+  MString object_name;
 };
 
-/// Takes the output path and the object name from the arguments and finds the
-/// last node, depth first, whose full path holds the name after its start.
-/// False (with the usage or not-found line shown) when there are fewer than two
-/// arguments or that node is not a Particle or nParticle shape.
-bool find_particles(const MArgList& args, MString& output_path, MObject& located);
+/// Takes the output path and the object name from the first two arguments
+/// (further ones are ignored). False, with the usage line shown, when there
+/// are fewer than two.
+bool read_arguments(const MArgList& args, export_arguments& arguments);
+
+/// Finds the last node, depth first, whose full path holds name after its
+/// start. False (with the not-found line shown) when that node is not a
+/// Particle or nParticle shape.
+bool find_particle_object(const MString& name, MObject& located);
 
 /// Fills the arrays from a particle (through the particle-system function set)
 /// or an nParticle (attribute by attribute, with per-object fallbacks), then
@@ -38,3 +39,5 @@ void write_particles(const MString& output_path, const particle_arrays& arrays);
 /// A particle id value as a 32-bit signed integer: truncated toward zero,
 /// saturated outside the range, 0 for NaN.
 int particle_id_from_double(double value);
+
+#endif

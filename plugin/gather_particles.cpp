@@ -14,7 +14,8 @@
 
 namespace {
 
-void gather_particle_road(MObject& located, particle_arrays& arrays) {
+// A particle object: everything through the particle-system function set.
+void gather_from_particle_system(MObject& located, particle_arrays& arrays) {
   MFnParticleSystem particles(located);
   particles.position(arrays.positions);
   particles.velocity(arrays.velocities);
@@ -92,7 +93,8 @@ void read_colours(const MFnDependencyNode& node, unsigned int fill, MVectorArray
   for (unsigned int i = 0; i < fill; ++i) colours[i] = MVector(red, green, blue);
 }
 
-bool gather_nparticle_road(MObject& located, particle_arrays& arrays) {
+// An nParticle object: attribute by attribute, with the per-object fallbacks.
+bool gather_from_attributes(MObject& located, particle_arrays& arrays) {
   MFnDependencyNode node(located);
   if (!read_vectors(node, "position", arrays.positions)) return fail_attribute("position");
   if (!read_vectors(node, "velocity", arrays.velocities)) return fail_attribute("velocity");
@@ -123,8 +125,8 @@ int particle_id_from_double(double value) {
 
 bool gather_particles(MObject& located, particle_arrays& arrays) {
   if (located.apiType() == MFn::kParticle) {
-    gather_particle_road(located, arrays);
-  } else if (!gather_nparticle_road(located, arrays)) {
+    gather_from_particle_system(located, arrays);
+  } else if (!gather_from_attributes(located, arrays)) {
     return false;
   }
   if (!lengths_agree(arrays)) {

@@ -5,6 +5,7 @@
 #include <maya/MFnPlugin.h>
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
+#include <maya/MString.h>
 
 /// The creator handed to the host: one new command object, owned by the host from then on.
 void* create_new_zyk_exporter() {
@@ -13,14 +14,15 @@ void* create_new_zyk_exporter() {
 
 PLUGIN_EXPORT MStatus initializePlugin(MObject obj) {
   MFnPlugin plugin(obj, "Kelvrin Software", "1.0", "1.0");
-  MStatus status = plugin.registerCommand("ZYKExporter", create_new_zyk_exporter, NULL);
-  if (!status) status.perror("Register ZYKExporter");
+  MStatus status =
+      plugin.registerCommand(zyk_exporter::command_name, create_new_zyk_exporter, NULL);
+  if (!status) status.perror(MString("Register ") + zyk_exporter::command_name);
   return status;
 }
 
 PLUGIN_EXPORT MStatus uninitializePlugin(MObject obj) {
   MFnPlugin plugin(obj);
-  MStatus status = plugin.deregisterCommand("ZYKExporter");
-  if (!status) status.perror("Deregister ZYKExporter");
+  MStatus status = plugin.deregisterCommand(zyk_exporter::command_name);
+  if (!status) status.perror(MString("Deregister ") + zyk_exporter::command_name);
   return status;
 }

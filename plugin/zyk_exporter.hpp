@@ -1,5 +1,5 @@
-#ifndef ZYK_EXPORTER_HPP
-#define ZYK_EXPORTER_HPP
+#ifndef ZYK_PLUGIN_ZYK_EXPORTER_HPP
+#define ZYK_PLUGIN_ZYK_EXPORTER_HPP
 
 #include <maya/MArgList.h>
 #include <maya/MPxCommand.h>
@@ -11,6 +11,9 @@
 /// failure as one error line and a failure status. Not undoable.
 class zyk_exporter : public MPxCommand {
  public:
+  /// The name the command is registered and run under.
+  static constexpr const char* command_name = "ZYKExporter";
+
   zyk_exporter();
   ~zyk_exporter() override;
 

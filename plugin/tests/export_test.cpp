@@ -12,6 +12,8 @@
 #include <maya/MFnVectorArrayData.h>
 #include <maya/MPlug.h>
 
+#include <zyk_file_support.hpp>
+
 #include <Imath/half.h>
 #include <gtest/gtest.h>
 
@@ -24,8 +26,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "zyk_file_support.hpp"
 
 namespace fs = std::filesystem;
 using zyk_test::bytes;
@@ -216,10 +216,12 @@ TEST_F(ExportTest, NParticleFallsBackToPerObjectOpacityAndColour) {
     scene.set_number(shape, "colorRed", object_colour.x);
     scene.set_number(shape, "colorGreen", object_colour.y);
     scene.set_number(shape, "colorBlue", object_colour.z);
-    if (c.opacity_pp)
+    if (c.opacity_pp) {
       scene.set_doubles(shape, "opacityPP", c.opacity_pp_empty ? std::vector<double>{} : opacities);
-    if (c.rgb_pp)
+    }
+    if (c.rgb_pp) {
       scene.set_vectors(shape, "rgbPP", c.rgb_pp_empty ? std::vector<MVector>{} : colours);
+    }
     if (c.rgb_pp_doubles) scene.set_doubles(shape, "rgbPP", {1, 2, 3});
 
     ASSERT_EQ(export_object("nParticle1"), MStatus::kSuccess);

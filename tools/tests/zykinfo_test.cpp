@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "zyk_file_support.hpp"
-#include "zyk_read_test_support.hpp"
+#include <zyk_export_record.hpp>
+#include <zyk_file_support.hpp>
+#include <zyk_read_test_support.hpp>
 
 namespace fs = std::filesystem;
 using namespace zykio;
@@ -50,15 +51,7 @@ result run_zykinfo(const fs::path& dir, const std::vector<std::string>& args) {
 
 // The export's five channels, three particles with values chosen so that the statistics come
 // out round: NaN, an infinity (70000 overflows float16) and both ends of uint16 included.
-struct particle {
-  float position[3];
-  float color[3];
-  float velocity[3];
-  double density;
-  std::uint16_t id;
-};
-
-const particle known_particles[] = {
+const zyk_test::export_record known_particles[] = {
     {{0, 0, 0}, {1, 0, 0}, {0.5f, 1, -2}, 1, 0},
     {{1.5f, -2, 0.5f}, {0, 1, 0}, {0.1f, 0, 0}, 0.25, 65535},
     {{-4.5f, 8, 2.5f}, {0.5f, 0.5f, 2}, {70000, 0, 0}, std::numeric_limits<double>::quiet_NaN(), 7},
@@ -66,15 +59,11 @@ const particle known_particles[] = {
 
 fs::path write_known_file(const fs::path& dir) {
   const fs::path path = dir / "known.zyk";
-  particle p{};
+  zyk_test::export_record p;
   zyk_ofstream stream;
-  stream.bind("Position", p.position, 3, data_types::float32);
-  stream.bind("Color", p.color, 3, data_types::float16);
-  stream.bind("Velocity", p.velocity, 3, data_types::float16);
-  stream.bind("Density", &p.density, 1, data_types::float64);
-  stream.bind("ID", &p.id, 1, data_types::uint16);
+  p.bind_to(stream);
   stream.open(path.string());
-  for (const particle& known : known_particles) {
+  for (const zyk_test::export_record& known : known_particles) {
     p = known;
     stream.write_next_particle();
   }

@@ -1,6 +1,5 @@
 #include "csv_dump.hpp"
 
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,7 @@ std::string csv_cell(const std::string& text) {
 void dump_csv(std::ostream& out, zykio::zyk_ifstream& in, std::uint64_t head) {
   const std::vector<record_component> components = record_components(in.get_layout());
   if (components.empty()) {
-    while (in.skip_records(std::numeric_limits<std::uint64_t>::max()) > 0) {
-    }
+    in.skip_to_end();
     return;
   }
 

@@ -1,4 +1,4 @@
-// zykinfo: one stored element of any channel type, as a number and as exact text.
+// zykinfo: one stored element of any channel type as exact text.
 #ifndef ZYKINFO_ELEMENT_VALUE_HPP
 #define ZYKINFO_ELEMENT_VALUE_HPP
 
@@ -7,10 +7,6 @@
 #include <string>
 
 namespace zykinfo {
-
-/// The element of `type` stored at `element` (any alignment), as a double. 64-bit integers
-/// beyond 2^53 round to the nearest double.
-double element_as_double(zykio::data_types::enum_t type, const char* element);
 
 /// Appends the element's exact text: integers in decimal, floats in the shortest form that
 /// reads back to the same value of their type (a float16 as its exact float value, printed

@@ -29,8 +29,7 @@ void run(const zykinfo::options& options, const std::string& file) {
       zykinfo::print_stats(std::cout, in);
       break;
     case zykinfo::mode::check:
-      while (in.skip_records(std::uint64_t{1} << 40) > 0) {
-      }
+      in.skip_to_end();
       std::cout << file << ": ok (" << in.records_read() << " particles)\n";
       break;
     case zykinfo::mode::dump:

@@ -17,8 +17,9 @@ std::uint64_t parse_count(const std::string& option, const char* text) {
 }
 
 void set_mode(options& parsed, mode what, const std::string& option) {
-  if (parsed.what != mode::header)
+  if (parsed.what != mode::header) {
     throw usage_error(option + " cannot be combined with another mode");
+  }
   parsed.what = what;
 }
 

@@ -1,5 +1,7 @@
 #include "stats_report.hpp"
 
+#include <zykio/zyk_element.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "element_value.hpp"
 #include "record_components.hpp"
 #include "text_table.hpp"
 
@@ -52,8 +53,7 @@ void print_stats(std::ostream& out, zykio::zyk_ifstream& in) {
 
   if (components.empty()) {
     // Records of 0 bytes: nothing to add up, but the body is still checked.
-    while (in.skip_records(std::numeric_limits<std::uint64_t>::max()) > 0) {
-    }
+    in.skip_to_end();
   } else {
     const std::uint64_t size = in.record_size();
     const std::uint64_t batch = std::max<std::uint64_t>(batch_bytes / size, 1);
@@ -62,7 +62,8 @@ void print_stats(std::ostream& out, zykio::zyk_ifstream& in) {
       for (std::uint64_t r = 0; r < got; ++r) {
         const char* record = buffer.data() + r * size;
         for (std::size_t c = 0; c < components.size(); ++c) {
-          summaries[c].add(element_as_double(components[c].type, record + components[c].offset));
+          summaries[c].add(
+              zykio::element_as_double(components[c].type, record + components[c].offset));
         }
       }
     }

@@ -1,4 +1,4 @@
-#include "zykio/zyk_layout.hpp"
+#include <zykio/zyk_layout.hpp>
 
 #include <stdexcept>
 

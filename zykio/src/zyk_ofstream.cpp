@@ -4,44 +4,20 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "little_endian.hpp"
+
 namespace zykio {
 
 namespace {
 
-constexpr std::size_t header_length = 56;
-constexpr std::size_t count_field = 48;
-constexpr std::size_t name_field = 32;
-constexpr std::size_t entry_length = 44;
-constexpr std::int32_t format_version = 1;
-constexpr std::int32_t table_reserved = 4;
 constexpr std::uint64_t default_buffer_size = 524288;
 
-void store_le32(unsigned char* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-void store_le64(unsigned char* at, std::uint64_t value) {
-  for (int i = 0; i < 8; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-// Copies at most 32 bytes of text into a zero-filled field.
+// Copies at most a name field's worth of text into a zero-filled field.
 void store_name(unsigned char* at, const char* text, std::size_t length) {
-  std::memcpy(at, text, std::min(length, name_field));
+  std::memcpy(at, text, std::min(length, zyk_format::name_length));
 }
 
 }  // namespace
-
-namespace detail {
-
-std::uint64_t zyk_magic_number() {
-  return 0x0A1A0A0D4B595AC0ull;
-}
-
-const char* zyk_signature_string() {
-  return "Compressed Particle Stream";
-}
-
-}  // namespace detail
 
 zyk_open_failure::zyk_open_failure(const std::string& message)
     : std::ios_base::failure(message), message(message) {}
@@ -64,15 +40,17 @@ zyk_ofstream::~zyk_ofstream() {
 }
 
 void zyk_ofstream::open(const std::string& path) {
-  if (wrote_file && !file.is_open())
+  if (wrote_file && !file.is_open()) {
     throw std::logic_error("Stream for \"" + path +
                            "\" already wrote a file; its channels are gone");
+  }
 
   // A second open would put the first file's stream in its failed state and lose
   // the rest of that file; it is refused and the first file is left as it was.
-  if (file.is_open())
+  if (file.is_open()) {
     throw std::ios_base::failure("Stream already writing \"" + file_name + "\"; cannot open \"" +
                                  path + "\"");
+  }
 
   file.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
   if (file.fail()) throw zyk_open_failure("Failed to open file \"" + path + "\" for writing");
@@ -85,68 +63,44 @@ void zyk_ofstream::open(const std::string& path) {
 }
 
 void zyk_ofstream::write_header() {
+  using namespace zyk_format;
   unsigned char header[header_length] = {};
-  store_le64(header, detail::zyk_magic_number());
-  store_le32(header + 8, header_length);
-  const char* signature = detail::zyk_signature_string();
-  store_name(header + 12, signature, std::strlen(signature));
-  store_le32(header + 44, format_version);
-  store_le64(header + count_field, static_cast<std::uint64_t>(std::int64_t{-1}));
+  detail::store_le64(header + magic_field, detail::zyk_magic_number());
+  detail::store_le32(header + header_length_field, header_length);
+  const char* signature_text = detail::zyk_signature_string();
+  std::memcpy(header + signature_field, signature_text,
+              std::min(std::strlen(signature_text), signature_length));
+  detail::store_le32(header + version_field, version);
+  detail::store_le64(header + count_field, static_cast<std::uint64_t>(unclosed_count));
 
   count_position = static_cast<std::streamoff>(file.tellp()) + count_field;
   file.write(reinterpret_cast<const char*>(header), sizeof header);
 
   const std::uint64_t channels = layout.num_channels();
-  unsigned char prefix[12];
-  store_le32(prefix, table_reserved);
-  store_le32(prefix + 4, static_cast<std::uint32_t>(channels));
-  store_le32(prefix + 8, entry_length);
+  unsigned char prefix[prefix_length];
+  detail::store_le32(prefix + reserved_field, reserved);
+  detail::store_le32(prefix + channel_count_field, static_cast<std::uint32_t>(channels));
+  detail::store_le32(prefix + entry_length_field, entry_length);
   file.write(reinterpret_cast<const char*>(prefix), sizeof prefix);
 
   for (std::uint64_t i = 0; i < channels; ++i) {
     const std::string& name = layout.get_channel_name(i);
     const detail::zyk_channel& channel = layout.get_channel(name);
     unsigned char entry[entry_length] = {};
-    store_name(entry, name.data(), name.size());
-    store_le32(entry + 32, static_cast<std::uint32_t>(channel.type));
-    store_le32(entry + 36, static_cast<std::uint32_t>(channel.arity));
-    store_le32(entry + 40, static_cast<std::uint32_t>(channel.offset));
+    store_name(entry + name_field, name.data(), name.size());
+    detail::store_le32(entry + type_field, static_cast<std::uint32_t>(channel.type));
+    detail::store_le32(entry + arity_field, static_cast<std::uint32_t>(channel.arity));
+    detail::store_le32(entry + offset_field, static_cast<std::uint32_t>(channel.offset));
     file.write(reinterpret_cast<const char*>(entry), sizeof entry);
   }
 }
 
-void zyk_ofstream::init_zlib() {
-  if (deflateInit(&deflate_state, Z_DEFAULT_COMPRESSION) != Z_OK)
-    throw std::runtime_error("Unable to initialize a zlib deflate stream for output stream \"" +
-                             file_name + "\".");
-  if (out_buffer_size == 0) out_buffer_size = default_buffer_size;
-  out_buffer.reset(new unsigned char[out_buffer_size]);
-  deflate_state.next_out = out_buffer.get();
-  deflate_state.avail_out = static_cast<uInt>(out_buffer_size);
-}
-
-void zyk_ofstream::write_impl(const char* record) {
-  ++particle_count;
-  // zlib's input pointer is not const in older headers; it only reads through it.
-  deflate_state.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(record));
-  deflate_state.avail_in = static_cast<uInt>(layout.size());
-  for (;;) {
-    const int result = deflate(&deflate_state, Z_NO_FLUSH);
-    if (result == Z_STREAM_ERROR)
-      throw std::runtime_error("deflate() call writing to \"" + file_name + "\" failed:\n\t" +
-                               zError(result));
-    if (deflate_state.avail_out != 0) return;
-    flush();
-  }
-}
-
-void zyk_ofstream::flush() {
-  const std::uint64_t waiting = out_buffer_size - deflate_state.avail_out;
-  if (waiting == 0) return;
-  file.write(reinterpret_cast<const char*>(out_buffer.get()),
-             static_cast<std::streamsize>(waiting));
-  deflate_state.next_out = out_buffer.get();
-  deflate_state.avail_out = static_cast<uInt>(out_buffer_size);
+void zyk_ofstream::write_particle_count() {
+  if (count_position <= 0) return;
+  unsigned char count[8];
+  detail::store_le64(count, static_cast<std::uint64_t>(particle_count));
+  file.seekp(count_position, std::ios::beg);
+  file.write(reinterpret_cast<const char*>(count), sizeof count);
 }
 
 void zyk_ofstream::close() {
@@ -171,39 +125,6 @@ void zyk_ofstream::close() {
   reset();
 }
 
-// Drives deflate to the end of its stream, emptying the buffer between calls.
-// Z_OK and Z_BUF_ERROR only mean "more output to come"; anything else would
-// never reach the end, so it is reported instead of looping.
-void zyk_ofstream::finish_body() {
-  int result = deflate(&deflate_state, Z_FINISH);
-  while (result != Z_STREAM_END) {
-    if (result != Z_OK && result != Z_BUF_ERROR)
-      throw std::runtime_error("deflate() call finishing \"" + file_name + "\" failed:\n\t" +
-                               zError(result));
-    flush();
-    result = deflate(&deflate_state, Z_FINISH);
-  }
-  flush();
-}
-
-// Frees the buffer and the compressor. When deflateEnd reports an error the file
-// stays open, its count unwritten, until the next close.
-void zyk_ofstream::end_deflate() {
-  out_buffer.reset();
-  const int result = deflateEnd(&deflate_state);
-  if (result != Z_OK)
-    throw std::runtime_error("deflateEnd() error for \"" + file_name + "\" was:" + zError(result));
-  std::memset(&deflate_state, 0, sizeof deflate_state);
-}
-
-void zyk_ofstream::write_particle_count() {
-  if (count_position <= 0) return;
-  unsigned char count[8];
-  store_le64(count, static_cast<std::uint64_t>(particle_count));
-  file.seekp(count_position, std::ios::beg);
-  file.write(reinterpret_cast<const char*>(count), sizeof count);
-}
-
 // After a failure: releases the compressor and the buffer, closes the file as it
 // is (its count stays -1, the mark of a file that was not finished) and resets.
 void zyk_ofstream::abandon() noexcept {
@@ -222,6 +143,71 @@ void zyk_ofstream::reset() {
   out_buffer_size = 0;
   particle_count = 0;
   count_position = 0;
+}
+
+// -- the compressor: deflate between the record and the file ------------------------------
+
+void zyk_ofstream::init_zlib() {
+  if (deflateInit(&deflate_state, Z_DEFAULT_COMPRESSION) != Z_OK) {
+    throw std::runtime_error("Unable to initialize a zlib deflate stream for output stream \"" +
+                             file_name + "\".");
+  }
+  if (out_buffer_size == 0) out_buffer_size = default_buffer_size;
+  out_buffer.reset(new unsigned char[out_buffer_size]);
+  deflate_state.next_out = out_buffer.get();
+  deflate_state.avail_out = static_cast<uInt>(out_buffer_size);
+}
+
+void zyk_ofstream::write_impl(const char* record) {
+  ++particle_count;
+  // zlib's input pointer is not const in older headers; it only reads through it.
+  deflate_state.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(record));
+  deflate_state.avail_in = static_cast<uInt>(layout.size());
+  for (;;) {
+    const int result = deflate(&deflate_state, Z_NO_FLUSH);
+    if (result == Z_STREAM_ERROR) {
+      throw std::runtime_error("deflate() call writing to \"" + file_name + "\" failed:\n\t" +
+                               zError(result));
+    }
+    if (deflate_state.avail_out != 0) return;
+    flush();
+  }
+}
+
+void zyk_ofstream::flush() {
+  const std::uint64_t waiting = out_buffer_size - deflate_state.avail_out;
+  if (waiting == 0) return;
+  file.write(reinterpret_cast<const char*>(out_buffer.get()),
+             static_cast<std::streamsize>(waiting));
+  deflate_state.next_out = out_buffer.get();
+  deflate_state.avail_out = static_cast<uInt>(out_buffer_size);
+}
+
+// Drives deflate to the end of its stream, emptying the buffer between calls.
+// Z_OK and Z_BUF_ERROR only mean "more output to come"; anything else would
+// never reach the end, so it is reported instead of looping.
+void zyk_ofstream::finish_body() {
+  int result = deflate(&deflate_state, Z_FINISH);
+  while (result != Z_STREAM_END) {
+    if (result != Z_OK && result != Z_BUF_ERROR) {
+      throw std::runtime_error("deflate() call finishing \"" + file_name + "\" failed:\n\t" +
+                               zError(result));
+    }
+    flush();
+    result = deflate(&deflate_state, Z_FINISH);
+  }
+  flush();
+}
+
+// Frees the buffer and the compressor. When deflateEnd reports an error the file
+// stays open, its count unwritten, until the next close.
+void zyk_ofstream::end_deflate() {
+  out_buffer.reset();
+  const int result = deflateEnd(&deflate_state);
+  if (result != Z_OK) {
+    throw std::runtime_error("deflateEnd() error for \"" + file_name + "\" was:" + zError(result));
+  }
+  std::memset(&deflate_state, 0, sizeof deflate_state);
 }
 
 }  // namespace zykio

@@ -1,4 +1,4 @@
-#include "zykio/zyk_ostream.hpp"
+#include <zykio/zyk_ostream.hpp>
 
 #include <stdexcept>
 

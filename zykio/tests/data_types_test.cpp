@@ -1,4 +1,4 @@
-#include "zykio/data_types.hpp"
+#include <zykio/data_types.hpp>
 
 #include <gtest/gtest.h>
 

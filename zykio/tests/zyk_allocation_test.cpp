@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <new>
 
+#include "zyk_export_record.hpp"
 #include "zyk_file_support.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "zykio/zyk_converter.hpp"
+#include <zykio/zyk_converter.hpp>
 
 #include <gtest/gtest.h>
 

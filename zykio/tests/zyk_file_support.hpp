@@ -1,10 +1,10 @@
 // Helpers for tests that write ZYK files: a scratch folder per test, whole-file
 // reads, and an independent decoder for the body (zlib's inflate).
-#pragma once
+#ifndef ZYKIO_TESTS_ZYK_FILE_SUPPORT_HPP
+#define ZYKIO_TESTS_ZYK_FILE_SUPPORT_HPP
 
 #include <gtest/gtest.h>
 #include <zlib.h>
-#include <zykio/zyk_ostream.hpp>
 
 #include <cstdint>
 #include <cstdlib>
@@ -40,24 +40,6 @@ inline std::int64_t read_le64(const bytes& data, std::size_t at) {
   return static_cast<std::int64_t>(value);
 }
 
-// The export command's staging record, bound as the command binds it.
-struct export_record {
-  float position[3] = {};
-  float color[3] = {};
-  float velocity[3] = {};
-  double density = 0;
-  std::uint16_t id = 0;
-
-  void bind_to(zykio::zyk_ostream& stream) {
-    using namespace zykio::data_types;
-    stream.bind("Position", position, 3, float32);
-    stream.bind("Color", color, 3, float16);
-    stream.bind("Velocity", velocity, 3, float16);
-    stream.bind("Density", &density, 1, float64);
-    stream.bind("ID", &id, 1, uint16);
-  }
-};
-
 struct inflated {
   bytes data;
   bool stream_ended = false;  // inflate reached the zlib stream's end (checksum verified)
@@ -86,3 +68,5 @@ inline inflated inflate_body(const bytes& file, std::size_t body_offset) {
 }
 
 }  // namespace zyk_test
+
+#endif  // ZYKIO_TESTS_ZYK_FILE_SUPPORT_HPP

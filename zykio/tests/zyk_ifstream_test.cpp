@@ -1,3 +1,4 @@
+#include <zykio/zyk_element.hpp>
 #include <zykio/zyk_ifstream.hpp>
 #include <zykio/zyk_ofstream.hpp>
 
@@ -11,10 +12,13 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "zyk_export_record.hpp"
 #include "zyk_file_support.hpp"
 #include "zyk_read_test_support.hpp"
 
@@ -96,11 +100,7 @@ TEST(ReaderRoundTrip, ExportChannelsComeBackThroughBoundVariables) {
   }
 
   export_record read;
-  in.bind("Position", read.position, 3);
-  in.bind("Color", read.color, 3);
-  in.bind("Velocity", read.velocity, 3);
-  in.bind("Density", &read.density, 1);
-  in.bind("ID", &read.id, 1);
+  read.bind_to(in);
   export_record written;
   for (int i = 0; i < 1000; ++i) {
     SCOPED_TRACE(i);
@@ -147,6 +147,26 @@ TEST(ReaderRoundTrip, RecordsReadInAnyBatchesAreTheInflatedBody) {
   EXPECT_EQ(in.read_next_record(), nullptr);
 }
 
+TEST(ReaderRoundTrip, SkipToEndPassesWhatIsLeftAndChecksTheEnd) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const fs::path path = dir / "export.zyk";
+  write_export_file(path, 20000);
+  zyk_ifstream in;
+  in.open(path.string());
+  ASSERT_NE(in.read_next_record(), nullptr);
+  EXPECT_EQ(in.skip_to_end(), 19999u);
+  EXPECT_EQ(in.records_read(), 20000u);
+  EXPECT_EQ(in.skip_to_end(), 0u);
+
+  bytes file = zyk_test::read_file(path);
+  file.push_back(0);
+  const fs::path trailing = dir / "trailing.zyk";
+  zyk_test::write_file(trailing, file);
+  in.open(trailing.string());
+  EXPECT_THROW(in.skip_to_end(), zyk_read_error);
+  EXPECT_EQ(in.records_read(), 20000u);
+}
+
 // One channel of each type: values that the type stores exactly and that every compatible
 // caller type holds exactly, so each read must give back the same numbers.
 struct type_case {
@@ -167,6 +187,11 @@ const type_case type_cases[] = {
     {data_types::int8, {-128, -1, 0, 127}},
     {data_types::uint8, {0, 1, 200, 255}},
 };
+
+// Printed as its type name, so that test lists stay the same from one build to the next.
+void PrintTo(const type_case& c, std::ostream* out) {
+  *out << data_types::names[c.type];
+}
 
 class EveryTypeAndArity : public ::testing::TestWithParam<std::tuple<type_case, int>> {
  protected:
@@ -264,6 +289,16 @@ TEST_P(EveryTypeAndArity, ReadsBackRawAndThroughEachCompatibleType) {
   const std::uint64_t record = data_types::sizes[type] * arity + (written_by_hand() ? 1 : 0);
   EXPECT_EQ(in.record_size(), record);
   const bytes raw = read_all_records(in, 4);
+  ASSERT_EQ(raw.size(), count * record);
+  // Every element, whatever its type, also comes back as a double.
+  const std::uint64_t value_offset = written_by_hand() ? 1 : 0;
+  for (int i = 0; i < count; ++i) {
+    for (int j = 0; j < arity; ++j) {
+      const unsigned char* element =
+          raw.data() + i * record + value_offset + j * data_types::sizes[type];
+      EXPECT_EQ(element_as_double(type, element), value(i, j)) << "particle " << i << ", " << j;
+    }
+  }
   if (written_by_hand()) {
     EXPECT_EQ(raw, hand_raw);
   } else {
@@ -375,6 +410,37 @@ TEST(ReadConverter, ExistsExactlyForTheCompatiblePairs) {
   }
   EXPECT_EQ(detail::get_read_converter<float>(type_count), nullptr);
   EXPECT_EQ(detail::get_read_converter<double>(static_cast<enum_t>(-1)), nullptr);
+}
+
+TEST(ElementAccess, VisitorGetsTheStoredTypeAndRefusesCodesOutsideTheTypes) {
+  using namespace data_types;
+  const unsigned char bytes[9] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  for (int code = 0; code < type_count; ++code) {
+    SCOPED_TRACE(names[code]);
+    const auto type = static_cast<enum_t>(code);
+    visit_element(type, bytes + 1, [type](auto value) {
+      using stored = decltype(value);
+      EXPECT_EQ(std::is_floating_point_v<stored>, detail::is_float(type));
+      EXPECT_EQ(std::is_signed_v<stored>, detail::is_signed(type));
+      // float16 comes as a float, every other type as itself.
+      EXPECT_EQ(sizeof(stored), type == float16 ? sizeof(float) : sizes[type]);
+    });
+  }
+  // All ones: -1 in the signed integers, the largest value in the unsigned ones.
+  EXPECT_EQ(element_as_double(int8, bytes + 1), -1.0);
+  EXPECT_EQ(element_as_double(int64, bytes + 1), -1.0);
+  EXPECT_EQ(element_as_double(uint32, bytes + 1), 4294967295.0);
+  EXPECT_EQ(element_as_double(uint64, bytes + 1), 18446744073709551616.0);  // rounds to 2^64
+  EXPECT_TRUE(std::isnan(element_as_double(float16, bytes + 1)));
+
+  for (const std::int32_t bad : {11, -1}) {
+    try {
+      element_as_double(static_cast<enum_t>(bad), bytes);
+      ADD_FAILURE() << "no error";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(e.what(), "Invalid data type code " + std::to_string(bad));
+    }
+  }
 }
 
 // -- damaged files --------------------------------------------------------------------------

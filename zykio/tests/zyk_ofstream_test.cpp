@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "zyk_export_record.hpp"
 #include "zyk_file_support.hpp"
 
 namespace fs = std::filesystem;

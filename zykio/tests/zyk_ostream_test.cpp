@@ -1,15 +1,18 @@
-#include "zykio/zyk_ostream.hpp"
+#include <zykio/zyk_ostream.hpp>
 
 #include <gtest/gtest.h>
 
 #include <Imath/half.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "zyk_export_record.hpp"
 
 namespace {
 
@@ -33,6 +36,11 @@ class capture_stream : public zykio::zyk_ostream {
   }
 };
 
+/// Names the base's write_impl from inside a derived class, where it may be named.
+struct slot_probe : zykio::zyk_ostream {
+  static auto write_impl_member() { return &slot_probe::write_impl; }
+};
+
 template <class T>
 T read_at(const bytes& record, std::uint64_t offset) {
   T value;
@@ -51,20 +59,18 @@ std::string bind_message(capture_stream& stream, const std::string& name, const 
   return "bound";
 }
 
-/// The export command's staging record and its five bindings.
-struct export_fields {
-  float position[3] = {1.0f, -2.5f, 0.1f};
-  float color[3] = {1.0f, 0.5f, 0.1f};
-  float velocity[3] = {2049.0f, -0.0f, 65520.0f};
-  double density = 0.75;
-  std::uint16_t id = 0xBEEF;
-
-  void bind_to(zykio::zyk_ostream& stream) const {
-    stream.bind("Position", position, 3, data_types::float32);
-    stream.bind("Color", color, 3, data_types::float16);
-    stream.bind("Velocity", velocity, 3, data_types::float16);
-    stream.bind("Density", &density, 1, data_types::float64);
-    stream.bind("ID", &id, 1, data_types::uint16);
+/// The export command's staging record with one particle's values; they give the bytes of
+/// export_record below.
+struct export_fields : zyk_test::export_record {
+  export_fields() {
+    const float given_position[3] = {1.0f, -2.5f, 0.1f};
+    const float given_color[3] = {1.0f, 0.5f, 0.1f};
+    const float given_velocity[3] = {2049.0f, -0.0f, 65520.0f};
+    std::copy(given_position, given_position + 3, position);
+    std::copy(given_color, given_color + 3, color);
+    std::copy(given_velocity, given_velocity + 3, velocity);
+    density = 0.75;
+    id = 0xBEEF;
   }
 };
 
@@ -101,6 +107,21 @@ TEST(ZykOstream, ExportChannelsTileA34ByteRecord) {
   ASSERT_EQ(stream.records.size(), 1u);
   EXPECT_EQ(stream.records[0], export_record);
   EXPECT_TRUE(stream.records_aligned);
+}
+
+// In the Itanium C++ ABI of GCC and Clang on x86, a pointer to a virtual member function
+// holds 1 + the byte offset of the function's slot in the virtual table: 1 for the first slot,
+// 17 when the two destructor entries came first.
+TEST(ZykOstream, WriteImplHoldsTheFirstVirtualSlot) {
+#if defined(__GXX_ABI_VERSION) && (defined(__x86_64__) || defined(__i386__))
+  const auto member = slot_probe::write_impl_member();
+  std::uintptr_t slot_field = 0;
+  static_assert(sizeof member >= sizeof slot_field, "a member pointer starts with its slot");
+  std::memcpy(&slot_field, &member, sizeof slot_field);
+  EXPECT_EQ(slot_field, 1u);
+#else
+  GTEST_SKIP() << "the slot is read the way the Itanium C++ ABI lays it out on x86";
+#endif
 }
 
 TEST(ZykOstream, VariablesAreReadAtEachWrite) {

@@ -1,6 +1,7 @@
 // Helpers for the reader's tests: ZYK files built by hand (for channel types no caller type
 // can write, and for tables that the writer never produces), byte patches, file writes.
-#pragma once
+#ifndef ZYKIO_TESTS_ZYK_READ_TEST_SUPPORT_HPP
+#define ZYKIO_TESTS_ZYK_READ_TEST_SUPPORT_HPP
 
 #include <zlib.h>
 
@@ -77,3 +78,5 @@ inline bytes build_file(const std::vector<entry>& entries, std::int64_t count, c
 }
 
 }  // namespace zyk_test
+
+#endif  // ZYKIO_TESTS_ZYK_READ_TEST_SUPPORT_HPP

@@ -46,7 +46,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "zykio/data_types.hpp"
+#include <zykio/data_types.hpp>
 
 namespace zykio {
 namespace detail {

@@ -1,7 +1,7 @@
 // zykio/zyk_ifstream.hpp: the streaming reader of ZYK files.
 //
-// Opening reads the header and the channel table (the byte layout is drawn at the top of
-// zyk_ofstream.hpp) and checks every field; the body is then inflated on demand, one record
+// Opening reads the header and the channel table (the byte layout is drawn in zyk_format.hpp)
+// and checks every field; the body is then inflated on demand, one record
 // or one batch at a time, through fixed buffers, so memory does not grow with the file:
 //
 //   zykio::zyk_ifstream in;
@@ -35,19 +35,15 @@
 #ifndef ZYKIO_ZYK_IFSTREAM_HPP
 #define ZYKIO_ZYK_IFSTREAM_HPP
 
-#include <zlib.h>
+#include <zykio/data_types.hpp>
+#include <zykio/zyk_layout.hpp>
+#include <zykio/zyk_read_converter.hpp>
+#include <zykio/zyk_read_error.hpp>
 
-#include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <istream>
+#include <memory>
 #include <string>
-#include <vector>
-
-#include "zykio/data_types.hpp"
-#include "zykio/zyk_layout.hpp"
-#include "zykio/zyk_read_converter.hpp"
-#include "zykio/zyk_read_error.hpp"
 
 namespace zykio {
 
@@ -141,11 +137,8 @@ class zyk_ifstream {
   */
   template <class T>
   void bind(const std::string& name, T* data, std::uint64_t arity) {
-    const detail::zyk_channel& channel =
-        bindable_channel(name, data_types::traits<T>::data_type(), arity);
-    bound_channels.push_back(
-        {data, arity, channel.offset, detail::get_read_converter<T>(channel.type)});
-    bound_names.push_back(name);
+    add_binding(name, data, arity, data_types::traits<T>::data_type(),
+                &detail::get_read_converter<T>);
   }
 
   /// Reads the next record into the bound variables. Returns false when no record is left
@@ -165,56 +158,23 @@ class zyk_ifstream {
   /// left (after checking the end). With 0-byte records it costs nothing per record.
   std::uint64_t skip_records(std::uint64_t max_records);
 
- private:
-  void open_stream(std::istream& stream, const std::string& name, zyk_read_options options);
-  std::size_t read_exact(unsigned char* destination, std::size_t size);
-  void read_header(zyk_read_options options);
-  void read_channel_table();
-  void start_body();
+  /// Reads past every record left, checking the end of the body, and returns how many it
+  /// passed: what a caller does who wants the whole file checked.
+  std::uint64_t skip_to_end();
 
-  const detail::zyk_channel& bindable_channel(const std::string& name,
-                                              data_types::enum_t element_type,
-                                              std::uint64_t arity) const;
+ private:
+  /// Everything that belongs to one open file: open makes it, close drops it.
+  struct open_file;
+
+  /// The checks and steps of bind(), independent of the caller's element type.
+  void add_binding(const std::string& name, void* data, std::uint64_t arity,
+                   data_types::enum_t element_type,
+                   detail::read_converter (*select_converter)(data_types::enum_t));
 
   std::uint64_t take_records(char* buffer, std::uint64_t max_records);
-  std::uint64_t records_left() const;
-  std::uint64_t read_bytes(char* destination, std::uint64_t size);
-  std::uint64_t inflate_into(unsigned char* destination, std::uint64_t size);
-  void refill_input();
-  void end_of_records();
-  std::string body_size_problem(std::uint64_t body_bytes, bool at_least) const;
-  void check_stream_end();
-  std::uint64_t count_remaining_bytes();
-  void ensure_readable() const;
-  [[noreturn]] void fail(const std::string& problem);
+  open_file& readable() const;
 
-  std::string file_name;
-  std::ifstream own_file;          ///< the file, when opened by path
-  std::istream* in = nullptr;      ///< what is read: own_file or the caller's stream
-  std::uint64_t size_of_file = 0;  ///< bytes in the file
-  zyk_layout layout;
-  std::int32_t file_version = 0;
-  std::int64_t count = 0;  ///< the header's particle count
-  bool unclosed = false;   ///< count was -1 and the caller allowed it
-  std::uint64_t body_start = 0;
-
-  z_stream inflate_state;
-  bool inflating = false;                 ///< inflate_state is initialised
-  bool stream_ended = false;              ///< inflate returned Z_STREAM_END
-  bool input_ended = false;               ///< the file has no more bytes
-  bool body_exhausted = false;            ///< a read found fewer bytes than it asked for
-  bool records_ended = false;             ///< the end of the records has been checked
-  std::vector<unsigned char> in_buffer;   ///< compressed bytes from the file
-  std::vector<unsigned char> out_buffer;  ///< inflated bytes not yet delivered
-  std::size_t out_begin = 0;              ///< first undelivered byte of out_buffer
-  std::size_t out_end = 0;                ///< end of the inflated bytes in out_buffer
-  std::vector<char> record;               ///< the current record of read_next_record
-  std::uint64_t delivered = 0;            ///< records delivered
-  std::uint64_t tail = 0;                 ///< bytes of a record cut short by the body's end
-  std::string failure;                    ///< the message of a read that failed
-
-  std::vector<bound_channel> bound_channels;
-  std::vector<std::string> bound_names;
+  std::unique_ptr<open_file> file;  ///< null while closed
 };
 
 }  // namespace zykio

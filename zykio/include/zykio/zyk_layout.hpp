@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "zykio/data_types.hpp"
+#include <zykio/data_types.hpp>
 
 namespace zykio {
 namespace detail {

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "zykio/data_types.hpp"
-#include "zykio/zyk_converter.hpp"
-#include "zykio/zyk_layout.hpp"
+#include <zykio/data_types.hpp>
+#include <zykio/zyk_converter.hpp>
+#include <zykio/zyk_layout.hpp>
 
 namespace zykio {
 
@@ -43,6 +43,13 @@ class zyk_ostream {
   /// Largest record assembled on the stack; larger ones use the stream's own buffer.
   static constexpr std::size_t stack_record_capacity = 256;
 
+  // The virtual operations in slot order: write_impl, then the destructor.
+
+ protected:
+  /// Consumes one record of layout.size() bytes during the call; keeps no reference to it.
+  virtual void write_impl(const char* record) = 0;
+
+ public:
   virtual ~zyk_ostream();
 
   zyk_ostream(const zyk_ostream&) = delete;
@@ -89,9 +96,6 @@ class zyk_ostream {
 
  protected:
   zyk_ostream();
-
-  /// Consumes one record of layout.size() bytes during the call; keeps no reference to it.
-  virtual void write_impl(const char* record) = 0;
 
  private:
   struct alignas(16) record_block {

@@ -30,8 +30,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "zykio/data_types.hpp"
-#include "zykio/zyk_converter.hpp"
+#include <zykio/data_types.hpp>
+#include <zykio/zyk_converter.hpp>
 
 namespace zykio {
 namespace detail {

@@ -1,8 +1,8 @@
-#include "objects.h"
-
 #include <zykhost/fountain.h>
 
 #include <maya/MFn.h>
+#include <maya/MObject.h>
+#include <maya/MVector.h>
 
 #include <cmath>
 #include <vector>

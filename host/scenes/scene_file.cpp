@@ -99,9 +99,10 @@ class scene_reader {
   // levels deep would otherwise overflow the stack.
   void read_nodes(const json& nodes, const std::string& where, const MObject& parent, int depth) {
     if (!nodes.is_array()) fail(where, "expected an array of nodes");
-    if (depth > max_node_depth && !nodes.empty())
+    if (depth > max_node_depth && !nodes.empty()) {
       throw host_error(file_ + ": nodes nested more than " + std::to_string(max_node_depth) +
                        " levels deep");
+    }
     for (std::size_t i = 0; i < nodes.size(); ++i) {
       read_node(nodes[i], where + "[" + std::to_string(i) + "]", parent, depth);
     }

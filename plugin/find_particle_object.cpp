@@ -6,10 +6,6 @@
 
 namespace {
 
-const char* const usage_message =
-    "ZYK Exporter takes two string arguments. Argument one is the path to the .zyk output file. "
-    "Agument two is the name of the Particle or NParticle source object.";
-
 bool is_particle_shape(const MObject& object) {
   const MFn::Type type = object.apiType();
   return type == MFn::kParticle || type == MFn::kNParticle;
@@ -17,14 +13,7 @@ bool is_particle_shape(const MObject& object) {
 
 }  // namespace
 
-bool find_particles(const MArgList& args, MString& output_path, MObject& located) {
-  if (args.length() < 2) {
-    MGlobal::displayError(usage_message);
-    return false;
-  }
-  output_path = args.asString(0);
-  const MString name = args.asString(1);
-
+bool find_particle_object(const MString& name, MObject& located) {
   // Every node is visited: the last match wins. A match at position 0 (the
   // name given as a full path from the root) does not count.
   located = MObject();

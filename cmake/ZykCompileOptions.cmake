@@ -1,0 +1,34 @@
+# What every target of the project is compiled with, as targets and functions rather than
+# global flags:
+#   zyk::warnings          INTERFACE target: the warning flags (errors with
+#                          ZYK_WARNINGS_AS_ERRORS). Link it PRIVATE; for installed targets
+#                          through $<BUILD_INTERFACE:zyk::warnings>.
+#   ZYK_SANITIZERS         sanitizers for the whole build, e.g. address,undefined (empty: none)
+#   zyk_sanitizer_options(<compile-var> <link-var> <sanitizers>)
+#                          the flags for a list of sanitizers, for targets that pick their own
+#                          (the fuzzer); the whole-build setting uses the same flags.
+include_guard(GLOBAL)
+
+option(ZYK_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+set(ZYK_SANITIZERS "" CACHE STRING
+    "Sanitizers for every target, as for -fsanitize= (e.g. address,undefined); empty: none")
+
+add_library(zyk_warnings INTERFACE)
+add_library(zyk::warnings ALIAS zyk_warnings)
+target_compile_options(zyk_warnings INTERFACE
+  -Wall -Wextra -Wpedantic $<$<BOOL:${ZYK_WARNINGS_AS_ERRORS}>:-Werror>)
+
+function(zyk_sanitizer_options compile_var link_var sanitizers)
+  set(${compile_var}
+    -fsanitize=${sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer PARENT_SCOPE)
+  set(${link_var} -fsanitize=${sanitizers} PARENT_SCOPE)
+endfunction()
+
+# Sanitizers instrument every target of the build, and the plug-in and host libraries they
+# load, so they are set for the whole build rather than target by target.
+if(ZYK_SANITIZERS)
+  zyk_sanitizer_options(zyk_sanitizer_compile_options zyk_sanitizer_link_options
+    "${ZYK_SANITIZERS}")
+  add_compile_options(${zyk_sanitizer_compile_options})
+  add_link_options(${zyk_sanitizer_link_options})
+endif()

@@ -1,0 +1,58 @@
+# Test helpers shared by every folder's tests.
+#
+#   zyk_add_gtest(<name> SOURCES <file>...
+#                 [LIBRARIES <target>...] [DEFINITIONS <name=value>...] [DEPENDS <target>...]
+#                 [PROPERTIES <property> <value>...])
+#     A GoogleTest binary (gtest, gmock and gtest_main linked, plus LIBRARIES) whose tests
+#     CTest discovers. Every test gets ZYK_TEST_TMP, a scratch folder in the build tree;
+#     PROPERTIES are further test properties for the discovered tests. DEPENDS: targets to
+#     build first (files the test runs, such as the plug-in). Further settings go on the
+#     target <name> as usual.
+#
+#   zyk_add_command_test(<name> EXIT <n> [STDOUT <text>] [STDERR <text>]
+#                        [NO_STDOUT] [NO_STDERR] COMMAND <args>...)
+#     Runs a command line and checks its exit status and output: STDOUT/STDERR are texts the
+#     output must contain; NO_STDOUT/NO_STDERR, that it is empty.
+include_guard(GLOBAL)
+
+include(GoogleTest)
+
+function(zyk_add_gtest name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" ""
+    "SOURCES;LIBRARIES;DEFINITIONS;DEPENDS;PROPERTIES")
+  if(NOT arg_SOURCES)
+    message(FATAL_ERROR "zyk_add_gtest(${name}): no SOURCES")
+  endif()
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "zyk_add_gtest(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE
+    ${arg_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main zyk::warnings)
+  if(arg_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${arg_DEFINITIONS})
+  endif()
+  if(arg_DEPENDS)
+    add_dependencies(${name} ${arg_DEPENDS})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ZYK_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp" ${arg_PROPERTIES})
+endfunction()
+
+function(zyk_add_command_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "NO_STDOUT;NO_STDERR" "EXIT;STDOUT;STDERR" "COMMAND")
+  if(NOT DEFINED arg_EXIT OR NOT arg_COMMAND)
+    message(FATAL_ERROR "zyk_add_command_test(${name}): give EXIT and COMMAND")
+  endif()
+  set(checks -DEXPECT_EXIT=${arg_EXIT})
+  foreach(stream STDOUT STDERR)
+    if(DEFINED arg_${stream})
+      list(APPEND checks "-DEXPECT_${stream}=${arg_${stream}}")
+    endif()
+    if(arg_NO_${stream})
+      list(APPEND checks -DEXPECT_NO_${stream}=ON)
+    endif()
+  endforeach()
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${checks}
+    -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run_command.cmake -- ${arg_COMMAND})
+endfunction()

@@ -1,0 +1,124 @@
+#include "body_inflater.hpp"
+
+#include <zykio/zyk_read_error.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "read_messages.hpp"
+
+namespace zykio {
+namespace detail {
+namespace {
+
+constexpr std::size_t input_buffer_size = 1 << 16;
+constexpr std::size_t output_buffer_size = 1 << 16;
+/// Largest piece handed to one inflate call (avail_out is 32 bits wide).
+constexpr std::uint64_t max_inflate_piece = std::uint64_t{1} << 30;
+
+}  // namespace
+
+body_inflater::body_inflater(std::istream& in, const std::string& file_name)
+    : in(in), file_name(file_name), in_buffer(input_buffer_size), out_buffer(output_buffer_size) {
+  const int result = inflateInit(&z);
+  if (result != Z_OK) {
+    throw zyk_read_error(file_name,
+                         std::string("cannot start decompressing the body: ") + zError(result));
+  }
+}
+
+body_inflater::~body_inflater() {
+  inflateEnd(&z);
+}
+
+std::uint64_t body_inflater::read(char* destination, std::uint64_t size) {
+  std::uint64_t done = 0;
+  while (done < size) {
+    if (out_begin == out_end) {
+      if (stream_ended) break;
+      const std::uint64_t left = size - done;
+      if (destination != nullptr && left >= out_buffer.size()) {
+        // Large reads inflate straight into the caller's buffer.
+        const std::uint64_t got = inflate_into(reinterpret_cast<unsigned char*>(destination + done),
+                                               std::min(left, max_inflate_piece));
+        if (got == 0) break;
+        done += got;
+        continue;
+      }
+      out_begin = 0;
+      out_end = static_cast<std::size_t>(inflate_into(out_buffer.data(), out_buffer.size()));
+      if (out_end == 0) break;
+    }
+    const std::uint64_t piece = std::min<std::uint64_t>(out_end - out_begin, size - done);
+    if (destination != nullptr) std::memcpy(destination + done, &out_buffer[out_begin], piece);
+    out_begin += static_cast<std::size_t>(piece);
+    done += piece;
+  }
+  return done;
+}
+
+std::uint64_t body_inflater::discard_rest() {
+  std::uint64_t extra = out_end - out_begin;
+  out_begin = out_end;
+  while (!stream_ended) {
+    const std::uint64_t got = inflate_into(out_buffer.data(), out_buffer.size());
+    if (got == 0 && !stream_ended) break;
+    extra += got;
+  }
+  return extra;
+}
+
+bool body_inflater::input_follows() {
+  if (z.avail_in == 0) refill_input();
+  return z.avail_in > 0;
+}
+
+std::uint64_t body_inflater::inflate_into(unsigned char* destination, std::uint64_t size) {
+  z.next_out = destination;
+  z.avail_out = static_cast<uInt>(size);
+  while (z.avail_out > 0 && !stream_ended) {
+    if (z.avail_in == 0) {
+      refill_input();
+      if (z.avail_in == 0) break;
+    }
+    const int result = inflate(&z, Z_NO_FLUSH);
+    switch (result) {
+      case Z_OK:
+      case Z_BUF_ERROR:
+        break;
+      case Z_STREAM_END:
+        stream_ended = true;
+        break;
+      case Z_DATA_ERROR:
+        fail(std::string("corrupt compressed body: ") +
+             (z.msg != nullptr ? z.msg : zError(result)));
+      case Z_NEED_DICT:
+        fail("corrupt compressed body: it asks for a preset dictionary");
+      case Z_MEM_ERROR:
+        fail("out of memory while decompressing the body");
+      default:
+        fail(std::string("cannot decompress the body: ") + zError(result));
+    }
+  }
+  return size - z.avail_out;
+}
+
+void body_inflater::refill_input() {
+  if (input_ended) return;
+  errno = 0;
+  in.read(reinterpret_cast<char*>(in_buffer.data()),
+          static_cast<std::streamsize>(in_buffer.size()));
+  if (in.bad()) fail(read_error_text(errno));
+  const auto got = static_cast<uInt>(in.gcount());
+  if (in.eof() || got == 0) input_ended = true;
+  z.next_in = in_buffer.data();
+  z.avail_in = got;
+}
+
+void body_inflater::fail(const std::string& problem) const {
+  throw zyk_read_error(file_name, problem);
+}
+
+}  // namespace detail
+}  // namespace zykio
