@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -108,6 +109,10 @@ struct round_trip_case {
   bool refused;  // the format has no exact type for it
 };
 
+void PrintTo(const round_trip_case& c, std::ostream* os) {
+  *os << c.format << " " << zykio::data_types::names[c.type];
+}
+
 std::string case_name(const testing::TestParamInfo<round_trip_case>& info) {
   return std::string(info.param.format) + "_" + zykio::data_types::names[info.param.type];
 }
@@ -199,6 +204,8 @@ struct position_case {
   std::vector<std::string> options;
   bool exact;  // false: the conversion must stop
 };
+
+void PrintTo(const position_case& c, std::ostream* os) { *os << c.name; }
 
 std::string position_case_name(const testing::TestParamInfo<position_case>& info) {
   return info.param.name;
@@ -446,6 +453,8 @@ struct failure_case {
   std::string input;  // file contents
   const char* message;  // part of the error line
 };
+
+void PrintTo(const failure_case& c, std::ostream* os) { *os << c.name; }
 
 std::string failure_name(const testing::TestParamInfo<failure_case>& info) {
   return info.param.name;

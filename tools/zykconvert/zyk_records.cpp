@@ -77,11 +77,7 @@ class zyk_writer : public record_sink {
   template <class T>
   bool bind_if(const channel& c, enum_t code, unsigned char* data) {
     if (c.type != code) return false;
-    if constexpr (zykio::detail::is_source_type<T>) {
-      out.bind(c.name, reinterpret_cast<const T*>(data), c.arity, c.type);
-    } else {
-      throw conversion_error(name, "TEMPORARY: cannot write " + c.type_text());
-    }
+    out.bind(c.name, reinterpret_cast<const T*>(data), c.arity, c.type);
     return true;
   }
 
