@@ -37,7 +37,8 @@ std::vector<bytes> positions(std::size_t count, std::mt19937& random) {
   for (std::size_t i = 0; i < count; ++i) {
     bytes p;
     for (int a = 0; a < 3; ++a) {
-      const float v = i < std::size(special) ? special[(i + a) % std::size(special)] : spread(random);
+      const float v =
+          i < std::size(special) ? special[(i + a) % std::size(special)] : spread(random);
       const bytes b = float_bytes(v);
       p.insert(p.end(), b.begin(), b.end());
     }
@@ -60,7 +61,8 @@ zyk_contents every_value_file(enum_t type, std::size_t count) {
   const std::vector<bytes> p = positions(count, random);
   for (std::size_t i = 0; i < count; ++i) {
     bytes r = p[i];
-    for (std::size_t k = 0; k < 11 * element; ++k) r.push_back(static_cast<unsigned char>(random()));
+    for (std::size_t k = 0; k < 11 * element; ++k)
+      r.push_back(static_cast<unsigned char>(random()));
     if (type == zykio::data_types::float16) {
       r[12] = static_cast<unsigned char>(i);
       r[13] = static_cast<unsigned char>(i >> 8);
@@ -122,9 +124,9 @@ std::vector<round_trip_case> round_trip_cases() {
   for (const char* format : {"vdb", "ply"}) {
     for (int t = 0; t < zykio::data_types::type_count; ++t) {
       const auto type = static_cast<enum_t>(t);
-      const bool refused = std::string(format) == "vdb"
-                               ? type == zykio::data_types::uint64
-                               : type == zykio::data_types::int64 || type == zykio::data_types::uint64;
+      const bool refused = std::string(format) == "vdb" ? type == zykio::data_types::uint64
+                                                        : type == zykio::data_types::int64 ||
+                                                              type == zykio::data_types::uint64;
       cases.push_back({format, type, refused});
     }
   }
@@ -205,7 +207,9 @@ struct position_case {
   bool exact;  // false: the conversion must stop
 };
 
-void PrintTo(const position_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const position_case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::string position_case_name(const testing::TestParamInfo<position_case>& info) {
   return info.param.name;
@@ -217,11 +221,20 @@ std::vector<position_case> position_cases() {
   return {
       {"HalfwayBetweenVoxels", {0.5f, 1.5f, -0.5f, 2.5f, -1.5f, 0.25f}, {}, true},
       {"SignedZeros", {-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 5.0f}, {}, true},
-      {"SubnormalsAtVoxelSizeOne", {smallest_subnormal, -smallest_subnormal, 1e-39f, 0, 0, 0}, {}, true},
+      {"SubnormalsAtVoxelSizeOne",
+       {smallest_subnormal, -smallest_subnormal, 1e-39f, 0, 0, 0},
+       {},
+       true},
       {"FarAndNear", {1e9f, -3e8f, 7.0f, 1e-20f, 2.0f, -1e9f}, {}, true},
-      {"UserVoxelSizeRounded", {0.1f, 0.2f, 0.3f, 1.7f, -2.9f, 3.3f}, {"--voxel-size", "0.3"}, true},
+      {"UserVoxelSizeRounded",
+       {0.1f, 0.2f, 0.3f, 1.7f, -2.9f, 3.3f},
+       {"--voxel-size", "0.3"},
+       true},
       {"UserVoxelSizeLarge", {0.1f, 0.2f, 0.3f, 1.7f, -2.9f, 3.3f}, {"--voxel-size", "1000"}, true},
-      {"SubnormalInACoarseVoxel", {smallest_subnormal, 0, 0, 1, 1, 1}, {"--voxel-size", "4"}, false},
+      {"SubnormalInACoarseVoxel",
+       {smallest_subnormal, 0, 0, 1, 1, 1},
+       {"--voxel-size", "4"},
+       false},
       {"VoxelSizeTooFine", {1e9f, 0, 0, 0, 0, 0}, {"--voxel-size", "0.0001"}, false},
       {"NotFinite", {std::numeric_limits<float>::infinity(), 0, 0, 0, 0, 0}, {}, false},
       {"NaN", {std::numeric_limits<float>::quiet_NaN(), 0, 0, 0, 0, 0}, {}, false},
@@ -255,7 +268,8 @@ TEST_P(VdbPositions, ComeBackBitForBitOrStop) {
     return;
   }
   ASSERT_EQ(there.status, 0) << there.err;
-  ASSERT_EQ(run_zykconvert(dir, {(dir / "mid.vdb").string(), (dir / "back.zyk").string()}).status, 0);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "mid.vdb").string(), (dir / "back.zyk").string()}).status,
+            0);
   EXPECT_TRUE(sorted(read_zyk(dir / "back.zyk").records) == sorted(original.records));
 }
 
@@ -360,24 +374,25 @@ class ForeignPly : public testing::TestWithParam<const char*> {};
 TEST_P(ForeignPly, GivesChannelsAndValues) {
   const fs::path dir = scratch_dir();
   const std::vector<ply_column> columns = {
-      {"float", "x"},       {"float", "y"},         {"float", "z"},     {"uchar", "red"},
-      {"uchar", "green"},   {"uchar", "blue"},      {"float", "nx"},    {"double", "vel_x"},
-      {"double", "vel_y"},  {"double", "vel_z"},    {"float", "scale_0"}, {"int", "scale_1"},
-      {"short", "label_a"}, {"ushort", "count"},    {"char", "k"},      {"uint", "big"},
+      {"float", "x"},       {"float", "y"},      {"float", "z"},       {"uchar", "red"},
+      {"uchar", "green"},   {"uchar", "blue"},   {"float", "nx"},      {"double", "vel_x"},
+      {"double", "vel_y"},  {"double", "vel_z"}, {"float", "scale_0"}, {"int", "scale_1"},
+      {"short", "label_a"}, {"ushort", "count"}, {"char", "k"},        {"uint", "big"},
   };
   const std::vector<std::vector<double>> rows = {
       {1.5, -2.25, 3, 255, 0, 128, 0.1f, 0.1, -1e300, 3, 0.75, -7, -300, 65535, -128, 4294967295.0},
       {-0.0, 1e-30f, 7, 1, 2, 3, -0.5, 5e-324, 2, 0, -1.5, 2147483647, 32767, 0, 127, 0},
   };
   write_file(dir / "in.ply", foreign_ply(GetParam(), columns, rows));
-  const tool_result r = run_zykconvert(dir, {(dir / "in.ply").string(), (dir / "out.zyk").string()});
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "in.ply").string(), (dir / "out.zyk").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   const zyk_contents result = read_zyk(dir / "out.zyk");
   using namespace zykio::data_types;
   const std::vector<column> expected_table = {
-      {"Position", float32, 3}, {"red", uint8, 1},    {"green", uint8, 1}, {"blue", uint8, 1},
-      {"nx", float32, 1},       {"vel", float64, 3},  {"scale", float64, 2},
-      {"label_a", int16, 1},    {"count", uint16, 1}, {"k", int8, 1},      {"big", uint32, 1},
+      {"Position", float32, 3}, {"red", uint8, 1},   {"green", uint8, 1},   {"blue", uint8, 1},
+      {"nx", float32, 1},       {"vel", float64, 3}, {"scale", float64, 2}, {"label_a", int16, 1},
+      {"count", uint16, 1},     {"k", int8, 1},      {"big", uint32, 1},
   };
   EXPECT_EQ(result.table, expected_table);
   ASSERT_EQ(result.records.size(), rows.size());
@@ -403,8 +418,11 @@ TEST(PlyOutput, HeaderAndColorBytes) {
   const fs::path dir = scratch_dir();
   zyk_contents in;
   using namespace zykio::data_types;
-  in.table = {{"Position", float32, 3}, {"Color", float16, 3}, {"Velocity", float16, 3},
-              {"Density", float64, 1},  {"ID", uint16, 1}};
+  in.table = {{"Position", float32, 3},
+              {"Color", float16, 3},
+              {"Velocity", float16, 3},
+              {"Density", float64, 1},
+              {"ID", uint16, 1}};
   // Position (1, 2, 3); Color (1.0, 0.5, NaN) as halves; Velocity 0; Density 0.25; ID 7.
   bytes r;
   for (float v : {1.0f, 2.0f, 3.0f}) {
@@ -450,11 +468,13 @@ TEST(PlyOutput, HeaderAndColorBytes) {
 struct failure_case {
   const char* name;
   const char* input_name;
-  std::string input;  // file contents
+  std::string input;    // file contents
   const char* message;  // part of the error line
 };
 
-void PrintTo(const failure_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const failure_case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::string failure_name(const testing::TestParamInfo<failure_case>& info) {
   return info.param.name;
@@ -472,12 +492,14 @@ std::vector<failure_case> failure_cases() {
       {"NoEndHeader", "in.ply", "ply\nformat ascii 1.0\nelement vertex 1\n", "no end_header"},
       {"UnknownFormat", "in.ply", "ply\nformat binary_middle_endian 1.0\nend_header\n",
        "unknown format"},
-      {"UnknownType", "in.ply", "ply\nformat ascii 1.0\nelement vertex 1\nproperty quad x\nend_header\n",
+      {"UnknownType", "in.ply",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty quad x\nend_header\n",
        "unknown property type"},
       {"NoVertexElement", "in.ply", "ply\nformat ascii 1.0\nelement face 0\nend_header\n",
        "no vertex element"},
       {"NoXyz", "in.ply",
-       "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nend_header\n1 2\n",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nend_header\n1 "
+       "2\n",
        "no x y z"},
       {"TruncatedBinary", "in.ply", binary_ply_head("2") + std::string(20, '\0'),
        "truncated vertex data (1 of 2 vertices)"},
@@ -521,12 +543,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::ValuesIn(failure_cases()), fa
 TEST(VdbInput, TruncatedFileIsOneError) {
   const fs::path dir = scratch_dir();
   export_file(dir / "in.zyk", 5000);
-  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "full.vdb").string()}).status, 0);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "full.vdb").string()}).status,
+            0);
   const bytes full = read_file(dir / "full.vdb");
   for (const std::size_t keep : {std::size_t{10}, full.size() / 2, full.size() - 1}) {
     SCOPED_TRACE(keep);
     write_file(dir / "cut.vdb", bytes(full.begin(), full.begin() + keep));
-    const tool_result r = run_zykconvert(dir, {(dir / "cut.vdb").string(), (dir / "out.zyk").string()});
+    const tool_result r =
+        run_zykconvert(dir, {(dir / "cut.vdb").string(), (dir / "out.zyk").string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("zykconvert: " + (dir / "cut.vdb").string() + ": ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -560,11 +584,14 @@ TEST(RefusedTables, NameTheChannel) {
       {{{"Position", int32, 3}}, "out.vdb", "channel \"Position\" is int32[3]"},
       {{{"Velocity", float32, 3}}, "out.vdb", "no Position channel"},
       {{{"Position", float32, 2}}, "out.ply", "channel \"Position\" is float32[2]"},
-      {{{"Position", float32, 3}, {"Velocity", float32, 3}, {"v", float32, 3}}, "out.vdb",
+      {{{"Position", float32, 3}, {"Velocity", float32, 3}, {"v", float32, 3}},
+       "out.vdb",
        "the VDB attribute \"v\""},
-      {{{"Position", float32, 3}, {"red", uint8, 1}, {"Color", float32, 3}}, "out.ply",
+      {{{"Position", float32, 3}, {"red", uint8, 1}, {"Color", float32, 3}},
+       "out.ply",
        "the PLY property \"red\""},
-      {{{"Position", float32, 3}, {"two words", uint8, 1}}, "out.ply",
+      {{{"Position", float32, 3}, {"two words", uint8, 1}},
+       "out.ply",
        "channel \"two words\": the name cannot be a PLY property name"},
   };
   for (const refused& c : cases) {
@@ -574,7 +601,8 @@ TEST(RefusedTables, NameTheChannel) {
     in.table = c.table;
     in.records = {bytes(record_size(c.table), 0)};
     write_zyk(dir / "in.zyk", in);
-    const tool_result r = run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / c.output).string()});
+    const tool_result r =
+        run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / c.output).string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / c.output));
@@ -629,7 +657,8 @@ TEST(CommandLine, OptionsAndExtensionCase) {
     const tool_result r = run_zykconvert(
         dir, {"--threads", "2", "--quiet", (dir / "in.zyk").string(), (dir / output).string()});
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_EQ(run_zykconvert(dir, {(dir / output).string(), (dir / "back.zyk").string()}).status, 0);
+    ASSERT_EQ(run_zykconvert(dir, {(dir / output).string(), (dir / "back.zyk").string()}).status,
+              0);
     EXPECT_TRUE(sorted(read_zyk(dir / "back.zyk").records) == sorted(original.records));
   }
 }

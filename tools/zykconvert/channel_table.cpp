@@ -34,6 +34,8 @@ bool channel_table::operator==(const channel_table& other) const {
   return true;
 }
 
-std::string quoted_channel(const std::string& name) { return "channel \"" + name + "\""; }
+std::string quoted_channel(const std::string& name) {
+  return "channel \"" + name + "\"";
+}
 
 }  // namespace zykconvert

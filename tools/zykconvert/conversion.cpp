@@ -93,7 +93,8 @@ void convert(const std::string& input, const std::string& output,
             [&] { sink = make_sink(*out_format, file.temp_path(), output, *source, options); });
 
   const std::uint64_t record_size = source->channels().record_size();
-  const std::uint64_t batch = std::max<std::uint64_t>(1, batch_bytes / std::max<std::uint64_t>(record_size, 1));
+  const std::uint64_t batch =
+      std::max<std::uint64_t>(1, batch_bytes / std::max<std::uint64_t>(record_size, 1));
   std::vector<char> buffer(batch * record_size);
   progress_line progress(options.progress, source->total());
   std::uint64_t done = 0;

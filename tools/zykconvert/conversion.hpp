@@ -14,9 +14,9 @@ enum class file_format { zyk, vdb, ply };
 std::optional<file_format> format_of(const std::string& path);
 
 struct conversion_options {
-  unsigned threads = 0;     ///< 0: every core
-  double voxel_size = 0;    ///< VDB output: 0 chooses one
-  bool progress = false;    ///< draw a progress line on standard error
+  unsigned threads = 0;                          ///< 0: every core
+  double voxel_size = 0;                         ///< VDB output: 0 chooses one
+  bool progress = false;                         ///< draw a progress line on standard error
   std::function<void(const std::string&)> warn;  ///< receives warning lines
 };
 

@@ -15,8 +15,8 @@ unsigned parse_threads(const char* text) {
   const char* end = text + std::strlen(text);
   const auto result = std::from_chars(text, end, value);
   if (end == text || result.ec != std::errc() || result.ptr != end || value > 4096) {
-    throw usage_error(std::string("--threads needs a whole number from 0 to 4096, not \"") +
-                      text + "\"");
+    throw usage_error(std::string("--threads needs a whole number from 0 to 4096, not \"") + text +
+                      "\"");
   }
   return value;
 }

@@ -27,7 +27,9 @@ constexpr ply_type_row ply_types[] = {
     {ply_type::float64, "double", "float64", 8, zykio::data_types::float64},
 };
 
-const ply_type_row& row(ply_type type) { return ply_types[static_cast<std::size_t>(type)]; }
+const ply_type_row& row(ply_type type) {
+  return ply_types[static_cast<std::size_t>(type)];
+}
 
 // A property name is one header token: printable, no blanks.
 bool is_property_name(const std::string& name) {
@@ -40,9 +42,15 @@ bool is_property_name(const std::string& name) {
 
 }  // namespace
 
-const char* ply_type_name(ply_type type) { return row(type).name; }
-std::size_t ply_type_size(ply_type type) { return row(type).size; }
-enum_t zyk_type_of(ply_type type) { return row(type).zyk; }
+const char* ply_type_name(ply_type type) {
+  return row(type).name;
+}
+std::size_t ply_type_size(ply_type type) {
+  return row(type).size;
+}
+enum_t zyk_type_of(ply_type type) {
+  return row(type).zyk;
+}
 
 std::optional<ply_type> parse_ply_type(const std::string& text) {
   for (const ply_type_row& r : ply_types) {
@@ -104,8 +112,8 @@ std::vector<ply_property> vertex_properties(const channel_table& table, const st
   std::set<std::string> seen;
   for (const ply_property& p : properties) {
     if (!seen.insert(p.name).second) {
-      throw conversion_error(file, "two channels would both be the PLY property \"" + p.name +
-                                       "\"");
+      throw conversion_error(file,
+                             "two channels would both be the PLY property \"" + p.name + "\"");
     }
   }
   return properties;

@@ -116,7 +116,9 @@ bool parse_value(ply_type type, const std::string& text, unsigned char* out) {
   return false;
 }
 
-bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_blank(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 }  // namespace
 
@@ -136,7 +138,9 @@ ply_reader::ply_reader(std::istream& stream, const std::string& name)
 
 ply_reader::~ply_reader() = default;
 
-void ply_reader::fail(const std::string& problem) const { throw conversion_error(file_name, problem); }
+void ply_reader::fail(const std::string& problem) const {
+  throw conversion_error(file_name, problem);
+}
 
 void ply_reader::truncated() const {
   if (!started) fail("truncated (the data ends before the vertices)");
@@ -342,7 +346,9 @@ void ply_reader::group_properties(element& vertex) {
       return std::string();
     return name.substr(0, underscore);
   };
-  auto is_axis = [&axes](std::size_t i) { return std::find(axes.begin(), axes.end(), i) != axes.end(); };
+  auto is_axis = [&axes](std::size_t i) {
+    return std::find(axes.begin(), axes.end(), i) != axes.end();
+  };
   for (std::size_t i = 0; i < props.size();) {
     if (props[i].is_list || is_axis(i)) {
       ++i;
@@ -365,7 +371,8 @@ void ply_reader::group_properties(element& vertex) {
       fail("property \"" + props[members.front()].name +
            "\" gives a channel name longer than 32 bytes");
     }
-    if (table.find(name) != nullptr) fail("the vertex properties give " + quoted_channel(name) + " twice");
+    if (table.find(name) != nullptr)
+      fail("the vertex properties give " + quoted_channel(name) + " twice");
     const ply_type first = props[members.front()].type;
     const bool same = std::all_of(members.begin(), members.end(),
                                   [&](std::size_t k) { return props[k].type == first; });
@@ -388,8 +395,7 @@ void ply_reader::read_value(const property& p, unsigned char* value) {
     if (text.empty()) truncated();
     if (!parse_value(type, text, value)) {
       fail((started ? "vertex " + std::to_string(vertices_read) : std::string("data")) + ": \"" +
-           text + "\" is not a " + ply_type_name(type) + " value for property \"" + p.name +
-           "\"");
+           text + "\" is not a " + ply_type_name(type) + " value for property \"" + p.name + "\"");
     }
     return;
   }

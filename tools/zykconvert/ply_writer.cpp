@@ -65,8 +65,8 @@ std::uint8_t color_byte(enum_t type, const char* at) {
 
 }  // namespace
 
-ply_writer::ply_writer(const std::string& path, const std::string& name,
-                       const channel_table& table, std::uint64_t count)
+ply_writer::ply_writer(const std::string& path, const std::string& name, const channel_table& table,
+                       std::uint64_t count)
     : file_name(name), record_size(table.record_size()), expected(count) {
   const std::vector<ply_property> properties = vertex_properties(table, name);
   for (const channel& c : table.channels()) {
@@ -106,7 +106,9 @@ ply_writer::ply_writer(const std::string& path, const std::string& name,
   out.reserve(std::size_t{1} << 20);
 }
 
-void ply_writer::write_failed() const { throw conversion_error(file_name, "write failed"); }
+void ply_writer::write_failed() const {
+  throw conversion_error(file_name, "write failed");
+}
 
 void ply_writer::write(const char* records, std::uint64_t count) {
   for (std::uint64_t r = 0; r < count; ++r) {

@@ -5,10 +5,15 @@
 namespace zykconvert {
 
 progress_line::progress_line(bool enabled, std::uint64_t total, std::FILE* out)
-    : enabled(enabled), total(total), out(out), start(std::chrono::steady_clock::now()),
+    : enabled(enabled),
+      total(total),
+      out(out),
+      start(std::chrono::steady_clock::now()),
       last(start) {}
 
-progress_line::~progress_line() { clear(); }
+progress_line::~progress_line() {
+  clear();
+}
 
 void progress_line::update(std::uint64_t done) {
   if (!enabled) return;

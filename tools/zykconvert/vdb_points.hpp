@@ -42,8 +42,8 @@ namespace zykconvert {
 
 /// How a points grid is written.
 struct vdb_write_options {
-  double voxel_size = 0;     ///< 0: chosen from the points; otherwise rounded to a power of two
-  unsigned threads = 0;      ///< 0: every core
+  double voxel_size = 0;  ///< 0: chosen from the points; otherwise rounded to a power of two
+  unsigned threads = 0;   ///< 0: every core
 };
 
 /// The power of two nearest to `size` (> 0, finite) on a logarithmic scale.

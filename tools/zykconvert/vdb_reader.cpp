@@ -289,8 +289,9 @@ class vdb_reader : public record_source {
       }
     }
     if (points_grids == 0) throw conversion_error(path, "no points grid in the file");
-    if (points_grids > 1) warn(path + ": " + std::to_string(points_grids) +
-                               " points grids; converting the first, \"" + points_grid + "\"");
+    if (points_grids > 1)
+      warn(path + ": " + std::to_string(points_grids) + " points grids; converting the first, \"" +
+           points_grid + "\"");
     grid = gridPtrCast<points::PointDataGrid>(file.readGrid(points_grid));
     file.close();
     count = points::pointCount(grid->tree());
@@ -388,7 +389,8 @@ class vdb_reader : public record_source {
     for (const auto& [name, index] : descriptor->map()) attributes.push_back({index, name});
     std::sort(attributes.begin(), attributes.end());
     const std::size_t p = descriptor->find("P");
-    if (p == points::AttributeSet::INVALID_POS) throw conversion_error(path, "points grid has no P");
+    if (p == points::AttributeSet::INVALID_POS)
+      throw conversion_error(path, "points grid has no P");
     const auto p_kind = kind_of(descriptor->type(p));
     if (!p_kind || (*p_kind != value_kind::vec3f && *p_kind != value_kind::vec3d)) {
       throw conversion_error(path, "attribute \"P\" is not a vector of floats");
@@ -402,7 +404,8 @@ class vdb_reader : public record_source {
       const points::AttributeArray& array = first->constAttributeArray(index);
       const std::string name = vdb::channel_name(attribute);
       if (!kind || !array.hasConstantStride() || table.find(name) != nullptr) {
-        warn(path + ": attribute \"" + attribute + "\" (" + type.first + ") left out: no ZYK "
+        warn(path + ": attribute \"" + attribute + "\" (" + type.first +
+             ") left out: no ZYK "
              "channel type holds it");
         continue;
       }
@@ -487,8 +490,9 @@ class vdb_reader : public record_source {
 
 }  // namespace
 
-std::unique_ptr<record_source> open_vdb_reader(const std::string& path, unsigned threads,
-                                               const std::function<void(const std::string&)>& warn) {
+std::unique_ptr<record_source> open_vdb_reader(
+    const std::string& path, unsigned threads,
+    const std::function<void(const std::string&)>& warn) {
   return std::make_unique<vdb_reader>(path, threads, warn);
 }
 

@@ -85,7 +85,8 @@ class position_values {
   std::size_t size() const { return count; }
   void getPos(std::size_t n, Vec3f& xyz) const {
     const char* at = records + n * record_size + position.offset;
-    for (int a = 0; a < 3; ++a) xyz[a] = load<float>(position.type, at + a * position.element_size());
+    for (int a = 0; a < 3; ++a)
+      xyz[a] = load<float>(position.type, at + a * position.element_size());
   }
 
  private:
@@ -149,8 +150,10 @@ class vdb_writer : public record_sink {
         throw conversion_error(name, quoted_channel(c.name) + " has too many elements for VDB");
       }
       if (!attributes.insert(vdb::attribute_name(c.name)).second) {
-        throw conversion_error(name, quoted_channel(c.name) + " and another channel would both be "
-                                     "the VDB attribute \"" + vdb::attribute_name(c.name) + "\"");
+        throw conversion_error(name, quoted_channel(c.name) +
+                                         " and another channel would both be "
+                                         "the VDB attribute \"" +
+                                         vdb::attribute_name(c.name) + "\"");
       }
     }
     records.reserve(count * table.record_size());
@@ -167,15 +170,16 @@ class vdb_writer : public record_sink {
     }
     std::unique_ptr<tbb::global_control> limit;
     if (options.threads > 0) {
-      limit = std::make_unique<tbb::global_control>(
-          tbb::global_control::max_allowed_parallelism, options.threads);
+      limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                    options.threads);
     }
     openvdb::initialize();
     const double voxel_size = choose_voxel_size();
     const math::Transform::Ptr transform = math::Transform::createLinearTransform(voxel_size);
 
     const position_values positions(records, size, position);
-    const auto index_grid = tools::createPointIndexGrid<tools::PointIndexGrid>(positions, *transform);
+    const auto index_grid =
+        tools::createPointIndexGrid<tools::PointIndexGrid>(positions, *transform);
     const auto grid = points::createPointDataGrid<points::NullCodec, points::PointDataGrid>(
         *index_grid, positions, *transform);
     grid->setName("points");
@@ -202,14 +206,13 @@ class vdb_writer : public record_sink {
     const std::string attribute = vdb::attribute_name(c.name);
     points::appendAttribute<V, Codec>(tree, attribute, zeroVal<V>(), stride);
     const channel_values<V> values(records, table.record_size(), c);
-    const std::size_t index = tree.cbeginLeaf()
-                                  ? tree.cbeginLeaf()->attributeSet().find(attribute)
-                                  : points::AttributeSet::INVALID_POS;
+    const std::size_t index = tree.cbeginLeaf() ? tree.cbeginLeaf()->attributeSet().find(attribute)
+                                                : points::AttributeSet::INVALID_POS;
     if (index == points::AttributeSet::INVALID_POS) return;
     // As OpenVDB's populateAttribute, but never compacted: compacting would merge 0.0 and
     // -0.0 into one uniform value.
     tree::LeafManager<points::PointDataTree> leaves(tree);
-    leaves.foreach([&](points::PointDataTree::LeafNodeType& leaf, std::size_t) {
+    leaves.foreach ([&](points::PointDataTree::LeafNodeType& leaf, std::size_t) {
       const auto* index_leaf = index_tree.probeConstLeaf(leaf.origin());
       if (index_leaf == nullptr) return;
       points::AttributeWriteHandle<V> handle(leaf.attributeArray(index));
@@ -257,9 +260,12 @@ class vdb_writer : public record_sink {
     for (std::size_t i = 0; i < table.size(); ++i) {
       const channel& c = table[i];
       grid.insertMeta(vdb::channel_key(i, "name"), StringMetadata(c.name));
-      grid.insertMeta(vdb::channel_key(i, "type"), StringMetadata(zykio::data_types::names[c.type]));
-      grid.insertMeta(vdb::channel_key(i, "arity"), Int64Metadata(static_cast<std::int64_t>(c.arity)));
-      grid.insertMeta(vdb::channel_key(i, "attribute"), StringMetadata(vdb::attribute_name(c.name)));
+      grid.insertMeta(vdb::channel_key(i, "type"),
+                      StringMetadata(zykio::data_types::names[c.type]));
+      grid.insertMeta(vdb::channel_key(i, "arity"),
+                      Int64Metadata(static_cast<std::int64_t>(c.arity)));
+      grid.insertMeta(vdb::channel_key(i, "attribute"),
+                      StringMetadata(vdb::attribute_name(c.name)));
     }
   }
 
@@ -313,7 +319,8 @@ class vdb_writer : public record_sink {
       }
     }
     // The smallest power of two that keeps every coordinate within the limit.
-    const double smallest = std::ldexp(1.0, std::max(finest_voxel_exponent, std::ilogb(largest / coordinate_limit) + 1));
+    const double smallest = std::ldexp(
+        1.0, std::max(finest_voxel_exponent, std::ilogb(largest / coordinate_limit) + 1));
     double size = 0;
     if (options.voxel_size > 0) {
       size = power_of_two_voxel_size(options.voxel_size);
