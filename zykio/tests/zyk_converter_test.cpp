@@ -408,8 +408,17 @@ TEST(OtherElementTypes, ConvertByTheSameRules) {
   EXPECT_EQ((convert<double>(half_bits(0x0001))), 0x1p-24);
   EXPECT_EQ((convert<std::int32_t>(half_bits(0xC170))), -2);  // -2.71875 truncated
   EXPECT_EQ((convert<std::int32_t>(half_bits(0xFC00))),
-            std::numeric_limits<std::int32_t>::min());  // -inf saturates
+            std::numeric_limits<std::int32_t>::min());       // -inf saturates
   EXPECT_EQ((convert<std::uint8_t>(half_bits(0x7E00))), 0);  // NaN
+}
+
+// The converter of each channel type from its own element type, indexed by code.
+template <std::size_t... Code>
+std::array<write_converter, data_types::type_count> own_type_converters(
+    std::index_sequence<Code...>) {
+  return {
+      {get_write_converter<zykio::detail::element_type_t<static_cast<data_types::enum_t>(Code)>>(
+          static_cast<data_types::enum_t>(Code))...}};
 }
 
 // Same type: a block copy for every element type, bit patterns unchanged.
@@ -421,20 +430,8 @@ TEST(OtherElementTypes, SameTypeIsABlockCopy) {
     const std::size_t size = data_types::sizes[code];
     std::array<unsigned char, 18> out;
     out.fill(guard);
-    write_converter converter = nullptr;
-    switch (code) {
-      case data_types::int16: converter = get_write_converter<std::int16_t>(data_types::int16); break;
-      case data_types::int32: converter = get_write_converter<std::int32_t>(data_types::int32); break;
-      case data_types::int64: converter = get_write_converter<std::int64_t>(data_types::int64); break;
-      case data_types::float16: converter = get_write_converter<half>(data_types::float16); break;
-      case data_types::float32: converter = get_write_converter<float>(data_types::float32); break;
-      case data_types::float64: converter = get_write_converter<double>(data_types::float64); break;
-      case data_types::uint16: converter = get_write_converter<std::uint16_t>(data_types::uint16); break;
-      case data_types::uint32: converter = get_write_converter<std::uint32_t>(data_types::uint32); break;
-      case data_types::uint64: converter = get_write_converter<std::uint64_t>(data_types::uint64); break;
-      case data_types::int8: converter = get_write_converter<std::int8_t>(data_types::int8); break;
-      case data_types::uint8: converter = get_write_converter<std::uint8_t>(data_types::uint8); break;
-    }
+    const write_converter converter =
+        own_type_converters(std::make_index_sequence<data_types::type_count>{})[code];
     ASSERT_NE(converter, nullptr);
     converter(out.data() + 1, in, 16 / size);
     EXPECT_EQ(out[0], guard);

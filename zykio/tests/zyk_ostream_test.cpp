@@ -269,8 +269,9 @@ TEST(ZykOstream, NewElementTypesFollowTheCompatibilityRule) {
     std::string got;
   };
   capture_stream stream;
-  const std::string incompatible = "Incompatible types for channel \"Position\", cannot convert "
-                                   "from type: \"";
+  const std::string incompatible =
+      "Incompatible types for channel \"Position\", cannot convert "
+      "from type: \"";
   const fact facts[] = {
       {incompatible + "int8\"to: \"uint8\"",
        bind_message(stream, "Position", &minus_one, data_types::uint8)},

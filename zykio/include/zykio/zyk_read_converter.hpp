@@ -18,8 +18,9 @@
 // Every such pair converts by value: integers widen exactly, float16 becomes its exact
 // float value (Imath's half: 0x3C00 -> 1.0f, 0x7C00 -> +inf, 0x0001 -> 2^-24), float32 ->
 // double is exact, and the pairs that can round (float64 -> float, int32 -> float,
-// int64 -> double, float32 -> float16) round to nearest, ties to even. Same type: one block copy, NaN payloads
-// kept. get_read_converter<T>() gives nullptr for every other pair and for codes outside 0..10.
+// int64 -> double, float32 -> float16) round to nearest, ties to even. Same type: one block copy,
+// NaN payloads kept. get_read_converter<T>() gives nullptr for every other pair and for codes
+// outside 0..10.
 #ifndef ZYKIO_ZYK_READ_CONVERTER_HPP
 #define ZYKIO_ZYK_READ_CONVERTER_HPP
 
