@@ -16,7 +16,7 @@ namespace {
 
 using zykio::data_types::enum_t;
 
-constexpr std::size_t min_buffer = std::size_t{1} << 20;
+constexpr std::size_t min_buffer = std::size_t{1} << 16;
 constexpr std::size_t max_token = 4096;
 constexpr std::size_t max_name = 32;  // bytes a ZYK channel name keeps
 

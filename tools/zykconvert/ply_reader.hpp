@@ -17,7 +17,7 @@
 // Values are exact: each is stored in its channel as read; a float stored in a float16
 // channel must be a float16 value, or the read stops with an error.
 //
-// Memory: a fixed read buffer (1 MiB, more for vertices longer than that) and the table,
+// Memory: a fixed read buffer (64 KiB, more for vertices longer than that) and the table,
 // whatever the number of vertices. Every problem is one conversion_error "<file>: ...".
 #ifndef ZYKCONVERT_PLY_READER_HPP
 #define ZYKCONVERT_PLY_READER_HPP
