@@ -219,6 +219,7 @@ const float smallest_subnormal = std::numeric_limits<float>::denorm_min();
 
 std::vector<position_case> position_cases() {
   return {
+      {"NoPoints", {}, {}, true},
       {"HalfwayBetweenVoxels", {0.5f, 1.5f, -0.5f, 2.5f, -1.5f, 0.25f}, {}, true},
       {"SignedZeros", {-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 5.0f}, {}, true},
       {"SubnormalsAtVoxelSizeOne",
