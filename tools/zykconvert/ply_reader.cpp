@@ -288,6 +288,13 @@ void ply_reader::choose_channels() {
   element& vertex = elements[vertex_index];
   if (table_lines.empty() || !use_table_comments(vertex)) group_properties(vertex);
   if (table.record_size() > max_record_size) fail("vertex record longer than 1 MiB");
+  if (format != encoding::ascii && std::none_of(vertex.properties.begin(), vertex.properties.end(),
+                                                [](const property& p) { return p.is_list; })) {
+    for (property& p : vertex.properties) {
+      p.in_vertex = fixed_vertex_size;
+      fixed_vertex_size += ply_type_size(p.type);
+    }
+  }
 }
 
 bool ply_reader::use_table_comments(element& vertex) {
@@ -434,6 +441,20 @@ void ply_reader::skip_element(const element& e) {
 
 void ply_reader::read_vertex(char* record) {
   unsigned char value[8];
+  if (fixed_vertex_size > 0) {
+    // A binary vertex of fixed size: taken whole, then decoded property by property.
+    const unsigned char* vertex = take(fixed_vertex_size);
+    if (vertex == nullptr) truncated();
+    for (const property& p : elements[vertex_index].properties) {
+      const unsigned char* at = vertex + p.in_vertex;
+      if (format == encoding::big_endian) {
+        std::reverse_copy(at, at + ply_type_size(p.type), value);
+        at = value;
+      }
+      store_value(p, at, record);
+    }
+    return;
+  }
   for (const property& p : elements[vertex_index].properties) {
     if (p.is_list) {
       const std::uint64_t items = read_list_count(p);
@@ -441,30 +462,34 @@ void ply_reader::read_vertex(char* record) {
       continue;
     }
     read_value(p, value);
-    char* at = record + p.offset;
-    switch (p.how) {
-      case store::skip:
-        break;
-      case store::copy:
-        std::memcpy(at, value, ply_type_size(p.type));
-        break;
-      case store::to_float64: {
-        const double d = as_double(p.type, value);
-        std::memcpy(at, &d, sizeof d);
-        break;
+    store_value(p, value, record);
+  }
+}
+
+void ply_reader::store_value(const property& p, const unsigned char* value, char* record) const {
+  char* at = record + p.offset;
+  switch (p.how) {
+    case store::skip:
+      break;
+    case store::copy:
+      std::memcpy(at, value, ply_type_size(p.type));
+      break;
+    case store::to_float64: {
+      const double d = as_double(p.type, value);
+      std::memcpy(at, &d, sizeof d);
+      break;
+    }
+    case store::to_float16: {
+      float f;
+      std::memcpy(&f, value, sizeof f);
+      const Imath::half h(f);
+      if (static_cast<float>(h) != f && !(std::isnan(f) && h.isNan())) {
+        fail("vertex " + std::to_string(vertices_read) + ": property \"" + p.name +
+             "\" holds a value that is not a float16 value, as its float16 channel needs");
       }
-      case store::to_float16: {
-        float f;
-        std::memcpy(&f, value, sizeof f);
-        const Imath::half h(f);
-        if (static_cast<float>(h) != f && !(std::isnan(f) && h.isNan())) {
-          fail("vertex " + std::to_string(vertices_read) + ": property \"" + p.name +
-               "\" holds a value that is not a float16 value, as its float16 channel needs");
-        }
-        const std::uint16_t bits = h.bits();
-        std::memcpy(at, &bits, sizeof bits);
-        break;
-      }
+      const std::uint16_t bits = h.bits();
+      std::memcpy(at, &bits, sizeof bits);
+      break;
     }
   }
 }

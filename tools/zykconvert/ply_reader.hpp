@@ -65,6 +65,7 @@ class ply_reader : public record_source {
     // Where the value goes in a record.
     store how = store::skip;
     std::uint64_t offset = 0;
+    std::size_t in_vertex = 0;  ///< byte offset in a binary vertex without lists
   };
   struct element {
     std::string name;
@@ -79,6 +80,7 @@ class ply_reader : public record_source {
   void skip_elements_before_vertex();
   void skip_element(const element& e);
   void read_vertex(char* record);
+  void store_value(const property& p, const unsigned char* value, char* record) const;
 
   // Input.
   bool fill(std::size_t needed);
@@ -100,7 +102,8 @@ class ply_reader : public record_source {
   channel_table table;
   std::uint64_t vertex_count = 0;
   std::uint64_t vertices_read = 0;
-  bool started = false;  ///< elements before the vertices have been skipped
+  std::size_t fixed_vertex_size = 0;  ///< bytes of a binary vertex; 0 when it has lists
+  bool started = false;               ///< elements before the vertices have been skipped
 
   std::vector<unsigned char> buffer;
   std::size_t begin = 0;  ///< first unread byte of buffer
