@@ -34,7 +34,9 @@ inline std::string read_text(const std::filesystem::path& path) {
 inline tool_result run_zykconvert(const std::filesystem::path& dir,
                                   const std::vector<std::string>& args,
                                   const std::string& wrap = "") {
-  std::string command = std::string("'") + ZYKCONVERT_PATH + "'";
+  // Under LeakSanitizer, leaks inside OpenVDB's own reader (on damaged files) are not ours.
+  std::string command = std::string("LSAN_OPTIONS=suppressions='") + ZYKCONVERT_LSAN_SUPPRESSIONS +
+                        "':print_suppressions=0 '" + ZYKCONVERT_PATH + "'";
   for (const std::string& arg : args) command += " '" + arg + "'";
   if (!wrap.empty()) command = wrap + " \"" + command + "\" /dev/null";
   const std::filesystem::path out = dir / "stdout.txt";

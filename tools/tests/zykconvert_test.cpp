@@ -547,7 +547,9 @@ TEST(VdbInput, TruncatedFileIsOneError) {
   ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "full.vdb").string()}).status,
             0);
   const bytes full = read_file(dir / "full.vdb");
-  for (const std::size_t keep : {std::size_t{10}, full.size() / 2, full.size() - 1}) {
+  std::vector<std::size_t> cuts = {0, 10, 100, full.size() - 10, full.size() - 1};
+  for (std::size_t eighth = 1; eighth < 8; ++eighth) cuts.push_back(full.size() * eighth / 8);
+  for (const std::size_t keep : cuts) {
     SCOPED_TRACE(keep);
     write_file(dir / "cut.vdb", bytes(full.begin(), full.begin() + keep));
     const tool_result r =

@@ -1,12 +1,13 @@
 // zykconvert: the first points grid of a VDB file as records (see vdb_points.hpp).
 #include <Imath/half.h>
-#include <openvdb/io/File.h>
+#include <openvdb/io/Stream.h>
 #include <openvdb/points/PointCount.h>
 #include <tbb/global_control.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
@@ -278,22 +279,24 @@ class vdb_reader : public record_source {
   }
 
  private:
+  // Reads every grid through a stream, so that a file cut short shows as a read that failed
+  // (OpenVDB itself may take the missing bytes for data).
   void load_grid(const std::function<void(const std::string&)>& warn) {
-    io::File file(path);
-    file.open(/*delayLoad=*/false);
-    std::string points_grid;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw conversion_error(path, "cannot open for reading");
+    io::Stream stream(in, /*delayLoad=*/false);
+    const GridPtrVecPtr grids = stream.getGrids();
+    if (in.fail()) throw conversion_error(path, "truncated (the file ends inside its grids)");
     int points_grids = 0;
-    for (auto name = file.beginName(); name != file.endName(); ++name) {
-      if (file.readGridMetadata(name.gridName())->isType<points::PointDataGrid>()) {
-        if (points_grids++ == 0) points_grid = name.gridName();
-      }
+    for (const GridBase::Ptr& candidate : *grids) {
+      if (!candidate->isType<points::PointDataGrid>()) continue;
+      if (points_grids++ == 0) grid = gridPtrCast<points::PointDataGrid>(candidate);
     }
     if (points_grids == 0) throw conversion_error(path, "no points grid in the file");
-    if (points_grids > 1)
+    if (points_grids > 1) {
       warn(path + ": " + std::to_string(points_grids) + " points grids; converting the first, \"" +
-           points_grid + "\"");
-    grid = gridPtrCast<points::PointDataGrid>(file.readGrid(points_grid));
-    file.close();
+           grid->getName() + "\"");
+    }
     count = points::pointCount(grid->tree());
 
     const auto first = grid->tree().cbeginLeaf();
