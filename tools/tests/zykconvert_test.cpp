@@ -609,6 +609,9 @@ TEST(RefusedTables, NameTheChannel) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / c.output));
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      EXPECT_NE(entry.path().filename().string().rfind(".out", 0), 0u) << entry.path();
+    }
   }
 }
 
