@@ -81,9 +81,9 @@ std::vector<char> drain(record_source& source) {
 }
 
 void set_rate(benchmark::State& state, unsigned long long count) {
-  state.counters["Mrecords/s"] = benchmark::Counter(
-      static_cast<double>(count) * static_cast<double>(state.iterations()) / 1e6,
-      benchmark::Counter::kIsRate);
+  state.counters["Mrecords/s"] =
+      benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()) / 1e6,
+                         benchmark::Counter::kIsRate);
   state.counters["cores"] = std::thread::hardware_concurrency();
 }
 
@@ -118,7 +118,7 @@ void write_benchmark(benchmark::State& state, const std::string& to) {
   const std::string output = zyk_bench::run_scratch_folder().file("alone." + to);
   for (auto _ : state) {
     std::unique_ptr<record_sink> sink;
-    if (to == "zyk") sink = zykconvert::make_zyk_writer(output, output, table, threads);
+    if (to == "zyk") sink = zykconvert::make_zyk_writer(output, table, threads);
     if (to == "ply") sink = std::make_unique<zykconvert::ply_writer>(output, output, table, count);
     if (to == "vdb") sink = zykconvert::make_vdb_writer(output, output, table, count, {0, threads});
     const std::uint64_t size = table.record_size();
@@ -173,11 +173,21 @@ int main(int argc, char** argv) {
     const std::string name = from + "_to_" + to;
     for (const long long count : counts) {
       benchmark::RegisterBenchmark((name + "/convert").c_str(), convert_benchmark, from, to)
-          ->Arg(count)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-      benchmark::RegisterBenchmark((name + "/read_" + from + "_alone").c_str(), read_benchmark, from)
-          ->Arg(count)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+          ->Arg(count)
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+      benchmark::RegisterBenchmark((name + "/read_" + from + "_alone").c_str(), read_benchmark,
+                                   from)
+          ->Arg(count)
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
       benchmark::RegisterBenchmark((name + "/write_" + to + "_alone").c_str(), write_benchmark, to)
-          ->Arg(count)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+          ->Arg(count)
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
     }
   }
   benchmark::Initialize(&argc, argv);

@@ -42,10 +42,8 @@ class zyk_reader : public record_source {
 // that every write is a plain copy; each slot starts at a multiple of 8 bytes.
 class zyk_writer : public record_sink {
  public:
-  zyk_writer(const std::string& path, const std::string& name, const channel_table& table,
-             unsigned threads)
-      : table(table), path(path), name(name) {
-    (void)threads;
+  zyk_writer(const std::string& path, const channel_table& table, unsigned threads) : table(table) {
+    (void)threads;  // one compressor until the writer takes options
     std::uint64_t at = 0;
     for (const channel& c : table.channels()) {
       slots.push_back(at);
@@ -93,8 +91,6 @@ class zyk_writer : public record_sink {
   }
 
   channel_table table;
-  std::string path;
-  std::string name;
   zykio::zyk_ofstream out;
   std::vector<std::uint64_t> slots;
   std::vector<std::uint64_t> staging;
@@ -106,9 +102,9 @@ std::unique_ptr<record_source> open_zyk_reader(const std::string& path) {
   return std::make_unique<zyk_reader>(path);
 }
 
-std::unique_ptr<record_sink> make_zyk_writer(const std::string& path, const std::string& name,
-                                             const channel_table& table, unsigned threads) {
-  return std::make_unique<zyk_writer>(path, name, table, threads);
+std::unique_ptr<record_sink> make_zyk_writer(const std::string& path, const channel_table& table,
+                                             unsigned threads) {
+  return std::make_unique<zyk_writer>(path, table, threads);
 }
 
 }  // namespace zykconvert
