@@ -463,6 +463,52 @@ TEST(PlyOutput, HeaderAndColorBytes) {
   EXPECT_EQ(file[rgb + 2], 0);    // NaN
 }
 
+// The "zyk channel" comments restore the table only while they describe the properties; a
+// float16 channel's values must still be float16 values.
+TEST(PlyInput, TableCommentsOnlyWhenTheyFit) {
+  const fs::path dir = scratch_dir();
+  export_file(dir / "in.zyk", 50);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "ours.ply").string()}).status,
+            0);
+  const bytes ours = read_file(dir / "ours.ply");
+  const std::string text(ours.begin(), ours.end());
+  const std::size_t end = text.find("end_header\n") + 11;
+
+  // Without the comments: Color_x.. is one float32 channel, red green blue three uint8 ones.
+  std::string header = text.substr(0, end);
+  std::string plain;
+  std::size_t at = 0;
+  while (at < header.size()) {
+    const std::size_t next = header.find('\n', at) + 1;
+    const std::string line = header.substr(at, next - at);
+    if (line.rfind("comment zyk channel", 0) != 0) plain += line;
+    at = next;
+  }
+  bytes edited(plain.begin(), plain.end());
+  edited.insert(edited.end(), ours.begin() + end, ours.end());
+  write_file(dir / "plain.ply", edited);
+  ASSERT_EQ(
+      run_zykconvert(dir, {(dir / "plain.ply").string(), (dir / "plain.zyk").string()}).status, 0);
+  using namespace zykio::data_types;
+  const std::vector<column> plain_table = {{"Position", float32, 3}, {"Color", float32, 3},
+                                           {"red", uint8, 1},        {"green", uint8, 1},
+                                           {"blue", uint8, 1},       {"Velocity", float32, 3},
+                                           {"Density", float64, 1},  {"ID", uint16, 1}};
+  EXPECT_EQ(read_zyk(dir / "plain.zyk").table, plain_table);
+
+  // A Color value that is no float16 value: refused, naming the property.
+  bytes changed = ours;
+  const float not_half = 0.1f;
+  std::memcpy(changed.data() + end + 12, &not_half, sizeof not_half);  // vertex 0, Color_x
+  write_file(dir / "changed.ply", changed);
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "changed.ply").string(), (dir / "changed.zyk").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("vertex 0: property \"Color_x\" holds a value that is not a float16"),
+            std::string::npos)
+      << r.err;
+}
+
 // --------------------------------------------------------------------------------------
 // Failures: one line naming the file, exit status 1, nothing left behind.
 
