@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   zyk_bench::register_layer_benchmarks(options);
   zyk_bench::register_command_benchmarks(options);
   zyk_bench::register_dag_walk_benchmarks(options);
+  zyk_bench::register_reader_benchmarks(options);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

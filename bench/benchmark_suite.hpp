@@ -33,6 +33,8 @@ void register_layer_benchmarks(const suite_options& options);
 void register_command_benchmarks(const suite_options& options);
 /// The object lookup's walk over scenes of growing size.
 void register_dag_walk_benchmarks(const suite_options& options);
+/// The reader's bind over files of growing channel count.
+void register_reader_benchmarks(const suite_options& options);
 
 }  // namespace zyk_bench
 

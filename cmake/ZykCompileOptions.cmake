@@ -15,8 +15,12 @@ set(ZYK_SANITIZERS "" CACHE STRING
 
 add_library(zyk_warnings INTERFACE)
 add_library(zyk::warnings ALIAS zyk_warnings)
-target_compile_options(zyk_warnings INTERFACE
-  -Wall -Wextra -Wpedantic $<$<BOOL:${ZYK_WARNINGS_AS_ERRORS}>:-Werror>)
+if(MSVC)
+  target_compile_options(zyk_warnings INTERFACE /W4 $<$<BOOL:${ZYK_WARNINGS_AS_ERRORS}>:/WX>)
+else()
+  target_compile_options(zyk_warnings INTERFACE
+    -Wall -Wextra -Wpedantic $<$<BOOL:${ZYK_WARNINGS_AS_ERRORS}>:-Werror>)
+endif()
 
 function(zyk_sanitizer_options compile_var link_var sanitizers)
   set(${compile_var}

@@ -10,9 +10,11 @@
 #     target <name> as usual.
 #
 #   zyk_add_command_test(<name> EXIT <n> [STDOUT <text>] [STDERR <text>]
-#                        [NO_STDOUT] [NO_STDERR] COMMAND <args>...)
-#     Runs a command line and checks its exit status and output: STDOUT/STDERR are texts the
-#     output must contain; NO_STDOUT/NO_STDERR, that it is empty.
+#                        [NO_STDOUT] [NO_STDERR] [WORKING_DIRECTORY <dir>]
+#                        COMMAND <program> <args>...)
+#     Runs a built program and checks its exit status and output: STDOUT/STDERR are texts
+#     the output must contain; NO_STDOUT/NO_STDERR, that it is empty. In a cross build the
+#     program runs through CMAKE_CROSSCOMPILING_EMULATOR (Wine).
 include_guard(GLOBAL)
 
 include(GoogleTest)
@@ -40,7 +42,8 @@ function(zyk_add_gtest name)
 endfunction()
 
 function(zyk_add_command_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "NO_STDOUT;NO_STDERR" "EXIT;STDOUT;STDERR" "COMMAND")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "NO_STDOUT;NO_STDERR"
+    "EXIT;STDOUT;STDERR;WORKING_DIRECTORY" "COMMAND")
   if(NOT DEFINED arg_EXIT OR NOT arg_COMMAND)
     message(FATAL_ERROR "zyk_add_command_test(${name}): give EXIT and COMMAND")
   endif()
@@ -53,6 +56,12 @@ function(zyk_add_command_test name)
       list(APPEND checks -DEXPECT_NO_${stream}=ON)
     endif()
   endforeach()
+  if(arg_WORKING_DIRECTORY)
+    list(APPEND checks -DWORKING_DIRECTORY=${arg_WORKING_DIRECTORY})
+  endif()
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(APPEND checks -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
   add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${checks}
     -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run_command.cmake -- ${arg_COMMAND})
 endfunction()

@@ -4,6 +4,8 @@
 #   -DEXPECT_STDERR=text       text standard error must contain
 #   -DEXPECT_NO_STDOUT=ON      standard output must be empty
 #   -DEXPECT_NO_STDERR=ON      standard error must be empty
+#   -DEMULATOR=program;args    runs the command through it (Wine for a Windows build)
+#   -DWORKING_DIRECTORY=dir    runs the command in that folder
 set(command)
 set(after_separator OFF)
 foreach(i RANGE 1 ${CMAKE_ARGC})
@@ -17,8 +19,11 @@ foreach(i RANGE 1 ${CMAKE_ARGC})
   endif()
 endforeach()
 
-execute_process(COMMAND ${command} RESULT_VARIABLE status
-  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT WORKING_DIRECTORY)
+  set(WORKING_DIRECTORY .)
+endif()
+execute_process(COMMAND ${EMULATOR} ${command} WORKING_DIRECTORY ${WORKING_DIRECTORY}
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("exit status: ${status}\nstandard output:\n${out}\nstandard error:\n${err}")
 
 if(NOT status STREQUAL "${EXPECT_EXIT}")

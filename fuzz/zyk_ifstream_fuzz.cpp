@@ -23,14 +23,21 @@ bool try_bind(zykio::zyk_ifstream& in, const std::string& name, void* data, std:
   }
 }
 
-// Binds every channel that some caller type can take, trying the types in an order that
-// rotates with the channel, so that each converter gets its turn.
+// Elements of caller storage the harness allocates at most: a table may claim arities up to
+// 2^31 - 1, and a caller sizes its variables from what it expects, not from the file.
+constexpr std::uint64_t storage_budget = std::uint64_t{1} << 20;
+
+// Binds every channel that some caller type can take (within the storage budget), trying
+// the types in an order that rotates with the channel, so that each converter gets its turn.
 void bind_what_fits(zykio::zyk_ifstream& in, std::vector<std::vector<double>>& storage) {
   const zykio::zyk_layout& layout = in.get_layout();
   storage.resize(layout.num_channels());
+  std::uint64_t budget = storage_budget;
   for (std::uint64_t i = 0; i < layout.num_channels(); ++i) {
     const std::string& name = layout.get_channel_name(i);
     const std::uint64_t arity = layout.get_channel(name).arity;
+    if (arity > budget) continue;
+    budget -= arity;
     storage[i].resize(arity);
     void* data = storage[i].data();
     for (std::uint64_t attempt = 0; attempt < 3; ++attempt) {

@@ -27,8 +27,10 @@ bool read_arguments(const MArgList& args, export_arguments& arguments);
 bool find_particle_object(const MString& name, MObject& located);
 
 /// Fills the arrays from a particle (through the particle-system function set)
-/// or an nParticle (attribute by attribute, with per-object fallbacks), then
-/// checks their lengths. False, with one error line shown, on failure.
+/// or an nParticle (attribute by attribute), both with the object's opacity and
+/// colour where the particles have none, then checks their lengths. False, with
+/// one error line shown, on failure (an array the host could not allocate is
+/// named).
 bool gather_particles(MObject& located, particle_arrays& arrays);
 
 /// Writes the particles to a ZYK file at output_path with the channels
@@ -36,8 +38,9 @@ bool gather_particles(MObject& located, particle_arrays& arrays);
 /// errors.
 void write_particles(const MString& output_path, const particle_arrays& arrays);
 
-/// A particle id value as a 32-bit signed integer: truncated toward zero,
-/// saturated outside the range, 0 for NaN.
+/// A particle id value as a 32-bit signed integer: truncated toward zero; outside the
+/// range, the whole number's low 32 bits (so its low 16 bits reach the file); 0 for NaN
+/// and the infinities.
 int particle_id_from_double(double value);
 
 #endif

@@ -29,11 +29,12 @@ class random_source {
   std::uint64_t state_;
 };
 
-constexpr double pi = 3.14159265358979323846;
-constexpr double gravity = 9.81;          // m/s^2, pulling along -y
-constexpr double cone_half_angle = 0.12;  // radians, about 7 degrees around +y: a tall jet
-constexpr double life_per_rise = 1.8;     // a life lasts this many times the time to the top
-constexpr double min_speed = 8.0;         // m/s at emission
+constexpr double gravity = 9.81;  // m/s^2, pulling along -y
+// The sideways lean of the steepest direction per unit of rise: a cone of about 7 degrees
+// around +y, a tall jet.
+constexpr double cone_spread = 0.12;
+constexpr double life_per_rise = 1.8;  // a life lasts this many times the time to the top
+constexpr double min_speed = 8.0;      // m/s at emission
 constexpr double max_speed = 10.0;
 constexpr double peak_height = max_speed * max_speed / (2.0 * gravity);
 
@@ -53,10 +54,16 @@ void generate_fountain(scene& s, const MObject& node, unsigned int count, std::u
   random_source random(seed);
   for (unsigned int i = 0; i < count; ++i) {
     const double speed = min_speed + (max_speed - min_speed) * random.uniform();
-    const double tilt = cone_half_angle * std::sqrt(random.uniform());
-    const double turn = 2.0 * pi * random.uniform();
-    const MVector v0(speed * std::sin(tilt) * std::cos(turn), speed * std::cos(tilt),
-                     speed * std::sin(tilt) * std::sin(turn));
+    // A direction in the cone from a point of the unit disk, without sin and cos: only
+    // correctly rounded operations, so that every platform makes the same fountain.
+    double a = 0.0;
+    double b = 0.0;
+    do {
+      a = 2.0 * random.uniform() - 1.0;
+      b = 2.0 * random.uniform() - 1.0;
+    } while (a * a + b * b > 1.0);
+    const double scale = speed / std::sqrt(1.0 + cone_spread * cone_spread * (a * a + b * b));
+    const MVector v0(scale * cone_spread * a, scale, scale * cone_spread * b);
     const double life = life_per_rise * v0.y / gravity;
     const double age = life * random.uniform();
     position[i] = MVector(v0.x * age, v0.y * age - 0.5 * gravity * age * age, v0.z * age);

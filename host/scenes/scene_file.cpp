@@ -10,10 +10,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace zykhost {
 namespace {
@@ -54,12 +60,112 @@ std::string line_and_column(const std::string& text, std::size_t offset) {
 }
 
 /// The parser's explanation without its "[json.exception...] parse error at ...: " lead.
-std::string explanation(const json::parse_error& e) {
+std::string explanation(const json::exception& e) {
   const std::string what = e.what();
   const std::size_t column = what.find("column ");
   const std::size_t colon = what.find(": ", column == std::string::npos ? 0 : column);
   return colon == std::string::npos ? what : what.substr(colon + 2);
 }
+
+/// Builds the JSON document from the parser's events, as the parser's own builder does,
+/// but refuses what that one lets pass: a key given twice in one object (the later value
+/// would silently win). Containers are tracked on a stack, not by recursion, so deep
+/// nesting costs no stack.
+class document_builder {
+ public:
+  using number_integer_t = json::number_integer_t;
+  using number_unsigned_t = json::number_unsigned_t;
+  using number_float_t = json::number_float_t;
+  using string_t = json::string_t;
+  using binary_t = json::binary_t;
+
+  bool null() { return add(nullptr); }
+  bool boolean(bool value) { return add(value); }
+  bool number_integer(number_integer_t value) { return add(value); }
+  bool number_unsigned(number_unsigned_t value) { return add(value); }
+  bool number_float(number_float_t value, const string_t&) { return add(value); }
+  bool string(string_t& value) { return add(std::move(value)); }
+  bool binary(binary_t& value) { return add(json::binary(std::move(value))); }
+
+  bool start_object(std::size_t) { return add(json::object()) && open(); }
+  bool key(string_t& name) {
+    json& object = *open_.back();
+    if (object.contains(name)) {
+      problem_ = place() + ": the key \"" + name + "\" is given twice";
+      return false;
+    }
+    keys_.back() = name;
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return add(json::array()) && open(); }
+  bool end_array() { return close(); }
+
+  /// A syntax error, or a number too large for a double: where it is and what.
+  bool parse_error(std::size_t position, const std::string& token, const json::exception& e) {
+    if (e.id == 406) {  // the number's start
+      error_offset_ = position >= token.size() ? position - token.size() : 0;
+      problem_ = "the number " + token + " is too large for a double";
+    } else {
+      error_offset_ = position == 0 ? 0 : position - 1;
+      problem_ = "not valid JSON: " + explanation(e);
+    }
+    return false;
+  }
+
+  json& document() { return root_; }
+  /// What was wrong, after a failed parse.
+  const std::string& problem() const { return problem_; }
+  /// The offset of the syntax error in the text, if it was one (else the place is in
+  /// the problem itself).
+  const std::optional<std::size_t>& error_offset() const { return error_offset_; }
+
+ private:
+  template <typename Value>
+  bool add(Value&& value) {
+    if (open_.empty()) {
+      root_ = std::forward<Value>(value);
+      last_ = &root_;
+    } else if (open_.back()->is_array()) {
+      open_.back()->push_back(std::forward<Value>(value));
+      last_ = &open_.back()->back();
+    } else {
+      last_ = &(*open_.back())[keys_.back()];
+      *last_ = std::forward<Value>(value);
+    }
+    return true;
+  }
+  bool open() {
+    open_.push_back(last_);
+    keys_.emplace_back();
+    return true;
+  }
+  bool close() {
+    open_.pop_back();
+    keys_.pop_back();
+    return true;
+  }
+
+  /// The place of the innermost open object, written as the scene reader writes it.
+  std::string place() const {
+    std::string where;
+    for (std::size_t i = 0; i + 1 < open_.size(); ++i) {
+      if (open_[i]->is_array()) {
+        where += "[" + std::to_string(open_[i]->size() - 1) + "]";
+      } else {
+        where += (where.empty() ? "" : ".") + keys_[i];
+      }
+    }
+    return where.empty() ? "top level" : where;
+  }
+
+  json root_;
+  json* last_ = nullptr;
+  std::vector<json*> open_;
+  std::vector<std::string> keys_;
+  std::string problem_;
+  std::optional<std::size_t> error_offset_;
+};
 
 /// The deepest nesting of nodes a scene file may have.
 constexpr int max_node_depth = 1000;
@@ -123,6 +229,10 @@ class scene_reader {
     if (!name.is_string() || name.get_ref<const std::string&>().empty() ||
         name.get_ref<const std::string&>().find('|') != std::string::npos) {
       fail(where + ".name", "expected a non-empty text without '|'");
+    }
+    // The host's texts end at a zero byte: such a name would be shown cut short.
+    if (name.get_ref<const std::string&>().find('\0') != std::string::npos) {
+      fail(where + ".name", "a node name must not hold a zero byte");
     }
     return name.get<std::string>();
   }
@@ -226,17 +336,22 @@ class scene_reader {
 }  // namespace
 
 scene parse_scene_text(const std::string& text, const std::string& file_name) {
-  json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw host_error(file_name + ":" + line_and_column(text, e.byte == 0 ? 0 : e.byte - 1) +
-                     ": not valid JSON: " + explanation(e));
+  document_builder builder;
+  if (!json::sax_parse(text, &builder)) {
+    if (builder.error_offset()) {
+      throw host_error(file_name + ":" + line_and_column(text, *builder.error_offset()) + ": " +
+                       builder.problem());
+    }
+    throw host_error(file_name + ": " + builder.problem());
   }
-  return scene_reader(file_name).read(root);
+  return scene_reader(file_name).read(builder.document());
 }
 
 scene load_scene_file(const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    throw host_error(path + ": cannot open the scene file: it is a folder");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw host_error(path + ": cannot open the scene file: " + std::strerror(errno));
   std::ostringstream text;

@@ -1,4 +1,5 @@
 #include "objects.h"
+#include "registry.h"
 
 #include <maya/MFnDoubleArrayData.h>
 
@@ -38,6 +39,7 @@ unsigned int MFnDoubleArrayData::length(MStatus* ReturnStatus) const {
 MStatus MFnDoubleArrayData::copyTo(MDoubleArray& dest) const {
   if (data_.isNull()) return MStatus::kInvalidParameter;
   try {
+    zykhost::detail::before_array_allocation(values_->size(), access::values(dest).capacity());
     access::values(dest) = *values_;
   } catch (const std::bad_alloc&) {
     return MStatus::kInsufficientMemory;

@@ -1,9 +1,9 @@
 #include "objects.h"
+#include "registry.h"
 
 #include <maya/MFnParticleSystem.h>
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace {
@@ -20,10 +20,12 @@ const attribute* find(const MObject& o, const char* name, attribute::kind kind) 
   return it != n->attributes.end() && it->second->what == kind ? it->second.get() : nullptr;
 }
 
-/// Copies the values into out, reusing its storage; no values empty it.
+/// Copies the values into out, reusing its storage; no values empty it. Throws
+/// std::bad_alloc when the storage cannot be allocated.
 template <typename T>
 void copy_values(const std::vector<T>* values, std::vector<T>& out) {
   if (values) {
+    zykhost::detail::before_array_allocation(values->size(), out.capacity());
     out = *values;
   } else {
     out = std::vector<T>();
@@ -35,12 +37,15 @@ void read_vectors(const MObject& o, const char* name, MVectorArray& out) {
   copy_values(a ? a->vectors.get() : nullptr, access::values(out));
 }
 
-/// Truncates toward zero; NaN gives 0 and values past the int range the nearest end.
+/// Truncates toward zero; outside the int range the whole number's low 32 bits, as a
+/// signed value. NaN and the infinities give 0.
 int truncate_to_int(double value) {
-  if (std::isnan(value)) return 0;
-  if (value <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  if (value >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  return static_cast<int>(value);
+  if (!std::isfinite(value)) return 0;
+  constexpr double two_to_32 = 4294967296.0;
+  double low = std::fmod(std::trunc(value), two_to_32);
+  if (low < 0) low += two_to_32;
+  if (low >= two_to_32 / 2) low -= two_to_32;
+  return static_cast<int>(low);
 }
 
 }  // namespace
@@ -83,6 +88,7 @@ void MFnParticleSystem::particleIds(MIntArray& ids) const {
   const std::vector<double> empty;
   const std::vector<double>& from = a ? *a->doubles : empty;
   std::vector<int>& to = access::values(ids);
+  zykhost::detail::before_array_allocation(from.size(), to.capacity());
   to.resize(from.size());
   for (std::size_t i = 0; i < from.size(); ++i) to[i] = truncate_to_int(from[i]);
 }

@@ -1,4 +1,5 @@
 #define MNoVersionString
+#define MNoPluginEntry
 #include <maya/MFnPlugin.h>
 
 #include "objects.h"

@@ -1,4 +1,5 @@
 #include "objects.h"
+#include "registry.h"
 
 #include <maya/MFnVectorArrayData.h>
 
@@ -38,6 +39,7 @@ unsigned int MFnVectorArrayData::length(MStatus* ReturnStatus) const {
 MStatus MFnVectorArrayData::copyTo(MVectorArray& dest) const {
   if (data_.isNull()) return MStatus::kInvalidParameter;
   try {
+    zykhost::detail::before_array_allocation(values_->size(), access::values(dest).capacity());
     access::values(dest) = *values_;
   } catch (const std::bad_alloc&) {
     return MStatus::kInsufficientMemory;

@@ -8,6 +8,7 @@
 #include <maya/MStatus.h>
 #include <maya/MTypes.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,10 @@ MStatus add_command(const std::string& name, MCreatorFunction creator, const plu
 MStatus remove_command(const std::string& name, const plugin* owner);
 /// Removes every command owner registered (before its file is closed).
 void remove_commands_of(const plugin* owner);
+
+/// Called before array storage for more elements than capacity is allocated: throws
+/// std::bad_alloc when an array_allocation_limit has no allocation left.
+void before_array_allocation(std::size_t elements, std::size_t capacity);
 
 /// Records a console line and prints it.
 void show(console_kind kind, const std::string& text);

@@ -46,8 +46,9 @@ MObject scene::world() const {
 
 MObject scene::add_node(const MObject& parent, const std::string& name, int api_type) {
   node& p = writable(parent);
-  if (name.empty() || name.find('|') != std::string::npos) {
-    throw host_error("scene: a node name must be non-empty and free of '|', not \"" + name + "\"");
+  if (name.empty() || name.find_first_of(std::string("|\0", 2)) != std::string::npos) {
+    throw host_error("scene: a node name must be non-empty and free of '|' and zero bytes, not \"" +
+                     name + "\"");
   }
   if (api_type < 0 || api_type > 1023) {
     throw host_error("scene: API type " + std::to_string(api_type) + " is not in 0..1023");

@@ -1,6 +1,7 @@
 // zykhost: loads a plug-in the way the host does, builds a scene, runs one command.
 
 #include <zykhost/command_table.h>
+#include <zykhost/console.h>
 #include <zykhost/fountain.h>
 #include <zykhost/host_error.h>
 #include <zykhost/plugin_module.h>
@@ -9,13 +10,21 @@
 
 #include <maya/MString.h>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,34 +35,57 @@ constexpr int exit_success = 0;
 constexpr int exit_command_failed = 1;
 constexpr int exit_host_failed = 2;
 
+#if defined(_WIN32)
+#define ZYKHOST_PLUGIN_FILE "ZYKExporter.mll"
+#else
+#define ZYKHOST_PLUGIN_FILE "ZYKExporter.so"
+#endif
+
 constexpr const char* usage_text =
     "usage: zykhost [--plugin FILE] (--scene FILE.json | --fountain N) COMMAND [ARG ...]\n"
-    "  --plugin FILE      the plug-in to load (default: ZYKExporter.so beside zykhost)\n"
+    "  --plugin FILE      the plug-in to load (default: " ZYKHOST_PLUGIN_FILE
+    " beside zykhost)\n"
     "  --scene FILE.json  the scene to load\n"
     "  --fountain N       a built-in scene: nParticle1 with N fountain particles\n"
     "  COMMAND [ARG ...]  the command to run and its arguments, one string each\n"
+    "  --help, --version  this text, or zykhost's version\n"
+    "Options take their value as --option VALUE or --option=VALUE.\n"
     "exit status: 0 success, 1 the command failed, 2 zykhost could not run it\n";
 
 struct options {
-  std::string plugin;
-  std::string scene_file;
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> plugin;
+  std::optional<std::string> scene_file;
   std::optional<unsigned int> fountain;
   std::string command;
   std::vector<std::string> args;
 };
 
-/// Thrown for a command line zykhost cannot use; the usage follows the message.
+/// Thrown for a command line zykhost cannot use.
 struct usage_error {
   std::string message;
 };
 
-/// The folder of the running executable, with a trailing '/'.
+/// One line on standard error, after the tool's name, with control characters escaped.
+void report(const std::string& message) {
+  std::fprintf(stderr, "zykhost: %s\n", zykhost::printable(message).c_str());
+}
+
+/// The folder of the running executable, with a trailing separator.
 std::string executable_folder() {
   std::vector<char> buffer(4096);
+#if defined(_WIN32)
+  const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (n == 0 || n >= buffer.size()) return "";
+  const std::string path(buffer.data(), n);
+  return path.substr(0, path.find_last_of("\\/") + 1);
+#else
   const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
   if (n <= 0) return "";
   std::string path(buffer.data(), static_cast<std::size_t>(n));
   return path.substr(0, path.rfind('/') + 1);
+#endif
 }
 
 unsigned int parse_count(const std::string& text) {
@@ -65,33 +97,64 @@ unsigned int parse_count(const std::string& text) {
   return static_cast<unsigned int>(std::stoull(text));
 }
 
+/// A file name given to flag: not empty.
+std::string file_name(const std::string& flag, const std::string& text) {
+  if (text.empty()) throw usage_error{flag + " expects a file name, not an empty text"};
+  return text;
+}
+
+// The options come first, each as --option VALUE or --option=VALUE; the first argument
+// that is not an option is the command. --help and --version end the parsing.
 options parse_options(int argc, char** argv) {
   options o;
   int i = 1;
-  auto value = [&](const std::string& flag) -> std::string {
-    if (i + 1 >= argc) throw usage_error{flag + " expects a value"};
-    return argv[++i];
-  };
-  for (; i < argc && std::string(argv[i]).rfind("--", 0) == 0; ++i) {
-    const std::string flag = argv[i];
-    if (flag == "--plugin" && o.plugin.empty()) {
-      o.plugin = value(flag);
-    } else if (flag == "--scene" && o.scene_file.empty() && !o.fountain) {
-      o.scene_file = value(flag);
-    } else if (flag == "--fountain" && o.scene_file.empty() && !o.fountain) {
-      o.fountain = parse_count(value(flag));
+  for (; i < argc && std::string(argv[i]).rfind("-", 0) == 0; ++i) {
+    const std::string argument = argv[i];
+    const std::size_t equals = argument.find('=');
+    const std::string flag = argument.substr(0, equals);
+    const bool has_value = equals != std::string::npos;
+    auto value = [&]() -> std::string {
+      if (has_value) return argument.substr(equals + 1);
+      if (i + 1 >= argc) throw usage_error{flag + " expects a value"};
+      return argv[++i];
+    };
+    if ((flag == "--help" || flag == "-h" || flag == "--version") && has_value) {
+      throw usage_error{flag + " takes no value"};
+    } else if (flag == "--help" || flag == "-h") {
+      o.help = true;
+      return o;
+    } else if (flag == "--version") {
+      o.version = true;
+      return o;
+    } else if (flag == "--plugin" && !o.plugin) {
+      o.plugin = file_name(flag, value());
+    } else if (flag == "--scene" && !o.scene_file && !o.fountain) {
+      o.scene_file = file_name(flag, value());
+    } else if (flag == "--fountain" && !o.scene_file && !o.fountain) {
+      o.fountain = parse_count(value());
     } else if (flag == "--plugin" || flag == "--scene" || flag == "--fountain") {
       throw usage_error{"give --plugin at most once and one of --scene or --fountain"};
     } else {
       throw usage_error{"unknown option \"" + flag + "\""};
     }
   }
-  if (o.scene_file.empty() && !o.fountain) throw usage_error{"give --scene or --fountain"};
+  if (!o.scene_file && !o.fountain) throw usage_error{"give --scene or --fountain"};
   if (i >= argc) throw usage_error{"give the command to run"};
   o.command = argv[i++];
   o.args.assign(argv + i, argv + argc);
-  if (o.plugin.empty()) o.plugin = executable_folder() + "ZYKExporter.so";
+  if (!o.plugin) o.plugin = executable_folder() + ZYKHOST_PLUGIN_FILE;
   return o;
+}
+
+/// Writes text to standard output; false, with the reason shown, when it cannot be
+/// written (a full disk, a closed pipe).
+bool print(const char* text, const char* what) {
+  std::fputs(text, stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    report(std::string("cannot write the ") + what + ": " + std::strerror(errno));
+    return false;
+  }
+  return true;
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -102,24 +165,23 @@ std::string joined(const std::vector<std::string>& names) {
 
 int run(const options& o) {
   zykhost::set_current_scene(o.fountain ? zykhost::make_fountain_scene(*o.fountain)
-                                        : zykhost::load_scene_file(o.scene_file));
-  zykhost::plugin_module plugin(o.plugin);
+                                        : zykhost::load_scene_file(*o.scene_file));
+  const std::string& plugin_file = *o.plugin;
+  zykhost::plugin_module plugin(plugin_file);
   const MStatus loaded = plugin.initialize();
   if (!loaded) {
-    std::fprintf(stderr, "%s: initializePlugin failed: %s\n", o.plugin.c_str(),
-                 loaded.errorString().asChar());
+    report(plugin_file + ": initializePlugin failed: " + loaded.errorString().asChar());
     return exit_host_failed;
   }
   if (!zykhost::find_command(o.command)) {
-    std::fprintf(stderr, "%s: the plug-in has no command \"%s\" (it has: %s)\n", o.plugin.c_str(),
-                 o.command.c_str(), joined(zykhost::command_names()).c_str());
+    report(plugin_file + ": the plug-in has no command \"" + o.command +
+           "\" (it has: " + joined(zykhost::command_names()) + ")");
     return exit_host_failed;
   }
   const MStatus status = zykhost::run_command(o.command, o.args);
   const MStatus unloaded = plugin.uninitialize();
   if (!unloaded) {
-    std::fprintf(stderr, "%s: uninitializePlugin failed: %s\n", o.plugin.c_str(),
-                 unloaded.errorString().asChar());
+    report(plugin_file + ": uninitializePlugin failed: " + unloaded.errorString().asChar());
   }
   return status ? exit_success : exit_command_failed;
 }
@@ -127,22 +189,29 @@ int run(const options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
-    std::fputs(usage_text, stdout);
-    return exit_success;
-  }
+#if defined(_WIN32)
+  // Plain \n line ends on both streams, as on Linux, so that scripts read both builds alike.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   try {
-    return run(parse_options(argc, argv));
+    const options o = parse_options(argc, argv);
+    if (o.help) return print(usage_text, "help") ? exit_success : exit_host_failed;
+    if (o.version) {
+      return print("zykhost " ZYK_VERSION "\n", "version") ? exit_success : exit_host_failed;
+    }
+    return run(o);
   } catch (const usage_error& e) {
-    std::fprintf(stderr, "zykhost: %s\n%s", e.message.c_str(), usage_text);
+    report(e.message);
+    std::fputs("Try 'zykhost --help'.\n", stderr);
   } catch (const zykhost::host_error& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    report(e.what());
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "zykhost: out of memory\n");
+    report("out of memory");
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "zykhost: the command ended with an uncaught exception: %s\n", e.what());
+    report(std::string("the command ended with an uncaught exception: ") + e.what());
   } catch (...) {
-    std::fprintf(stderr, "zykhost: the command ended with an uncaught exception\n");
+    report("the command ended with an uncaught exception");
   }
   return exit_host_failed;
 }

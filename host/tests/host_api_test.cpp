@@ -1,6 +1,8 @@
 // The host API behaviour the plug-in relies on.
 
+#include <zykhost/array_allocation_limit.h>
 #include <zykhost/console.h>
+#include <zykhost/host_error.h>
 #include <zykhost/scene.h>
 
 #include <maya/MArgList.h>
@@ -25,6 +27,7 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -114,6 +117,25 @@ TEST(MGlobalTest, LinesAreRecordedAndPrinted) {
   EXPECT_EQ(zykhost::console_lines(console_kind::error), std::vector<std::string>{"bad \"thing\""});
   EXPECT_EQ(zykhost::console_lines(console_kind::warning), std::vector<std::string>{"careful"});
   EXPECT_EQ(zykhost::console_lines(console_kind::info), std::vector<std::string>{"note"});
+}
+
+TEST(MGlobalTest, ControlCharactersArePrintedEscapedAndRecordedAsGiven) {
+  zykhost::clear_console();
+  const std::string raw = "one\ntwo\r\tthree \x1b[2J\x7f\x01 caf\xC3\xA9 C:\\dir";
+  const std::string shown = "one\\ntwo\\r\\tthree \\x1b[2J\\x7f\\x01 caf\xC3\xA9 C:\\dir";
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  MGlobal::displayError(raw.c_str());
+  MGlobal::displayWarning(raw.c_str());
+  MGlobal::displayInfo(raw.c_str());
+  MStatus(MStatus::kFailure).perror(raw.c_str());
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string failure = text(MStatus(MStatus::kFailure).errorString());
+  EXPECT_EQ(err, "Error: " + shown + "\nWarning: " + shown + "\n" + shown + ": " + failure + "\n");
+  EXPECT_EQ(out, shown + "\n");
+  EXPECT_EQ(zykhost::console_lines(console_kind::error), std::vector<std::string>{raw});
+  EXPECT_EQ(zykhost::printable(raw), shown);
 }
 
 TEST(MArgListTest, PositionalStrings) {
@@ -206,6 +228,13 @@ class SceneTest : public testing::Test {
   zykhost::scene s;
   MObject particle1, shape1, nshape;
 };
+
+TEST_F(SceneTest, NodeNamesMustBeNonEmptyWithoutBarsOrZeroBytes) {
+  for (const std::string& name : {std::string(), std::string("a|b"), std::string("a\0b", 3)}) {
+    EXPECT_THROW(s.add_node(s.world(), name, MFn::kTransform), zykhost::host_error) << name;
+  }
+  EXPECT_EQ(walk(MItDag::kDepthFirst, MFn::kInvalid).size(), 8u);  // nothing added
+}
 
 TEST_F(SceneTest, DepthFirstWalkStartsAtTheWorldWithTheEmptyPath) {
   const std::vector<visit> expected = {
@@ -406,17 +435,24 @@ TEST_F(SceneTest, ParticleSystemReadsTheAttributes) {
   EXPECT_EQ(opacities_again[1], 0.5);
 }
 
-TEST_F(SceneTest, ParticleIdsTruncateTowardZeroAndStayInRange) {
-  const double big = 1e20;
-  s.set_doubles(shape1, "particleId", {-1.7, 65535.9, big, -big, std::nan("")});
+TEST_F(SceneTest, ParticleIdsTruncateTowardZeroAndKeepTheLowBitsOutsideTheRange) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double value;
+    int id;
+  } cases[] = {{-1.7, -1},         {65535.9, 65535},
+               {3e9, -1294967296}, {-3e9, 1294967296},
+               {4294967303.0, 7},  {-4295037296.0, -70000},
+               {1e20, 1661992960}, {-1e20, -1661992960},
+               {std::nan(""), 0},  {inf, 0},
+               {-inf, 0},          {2147483647.5, 2147483647}};
+  std::vector<double> values;
+  for (const auto& c : cases) values.push_back(c.value);
+  s.set_doubles(shape1, "particleId", values);
   MIntArray ids;
   MFnParticleSystem(shape1).particleIds(ids);
-  ASSERT_EQ(ids.length(), 5u);
-  EXPECT_EQ(ids[0], -1);
-  EXPECT_EQ(ids[1], 65535);
-  EXPECT_EQ(ids[2], std::numeric_limits<int>::max());
-  EXPECT_EQ(ids[3], std::numeric_limits<int>::min());
-  EXPECT_EQ(ids[4], 0);
+  ASSERT_EQ(ids.length(), std::size(cases));
+  for (unsigned int i = 0; i < ids.length(); ++i) EXPECT_EQ(ids[i], cases[i].id) << cases[i].value;
 }
 
 TEST_F(SceneTest, ParticleSystemGivesEmptyArraysForMissingOrOtherTypedAttributes) {
@@ -437,6 +473,38 @@ TEST_F(SceneTest, ParticleSystemGivesEmptyArraysForMissingOrOtherTypedAttributes
   EXPECT_EQ(colours.length(), 0u);
   EXPECT_EQ(opacities.length(), 0u);
   EXPECT_EQ(ids.length(), 0u);
+}
+
+TEST_F(SceneTest, ArrayStorageRunsOutUnderAnAllocationLimit) {
+  s.set_vectors(shape1, "position", {{0, 0, 0}, {1, 2, 3}, {4, 5, 6}});
+  s.set_doubles(shape1, "opacityPP", {1, 0.5, 0.25});
+  MObject vector_data, double_data;
+  MFnDependencyNode(shape1).findPlug("position").getValue(vector_data);
+  MFnDependencyNode(shape1).findPlug("opacityPP").getValue(double_data);
+  MVectorArray vectors, copied_vectors;
+  MDoubleArray doubles, copied_doubles;
+  MIntArray ints;
+  {
+    const zykhost::array_allocation_limit limit(1);
+    EXPECT_TRUE(vectors.setLength(4));  // the one allocation left
+    EXPECT_TRUE(vectors.setLength(1));  // within what is allocated: no allocation
+    EXPECT_TRUE(vectors.setLength(3));
+    EXPECT_EQ(doubles.setLength(2), MStatus::kInsufficientMemory);
+    EXPECT_EQ(ints.setLength(2), MStatus::kInsufficientMemory);
+    EXPECT_EQ(MFnVectorArrayData(vector_data).copyTo(copied_vectors), MStatus::kInsufficientMemory);
+    EXPECT_EQ(MFnDoubleArrayData(double_data).copyTo(copied_doubles), MStatus::kInsufficientMemory);
+    EXPECT_THROW(MFnParticleSystem(shape1).opacity(doubles), std::bad_alloc);
+    EXPECT_EQ(doubles.length(), 0u);
+    EXPECT_EQ(ints.length(), 0u);
+    EXPECT_EQ(copied_vectors.length(), 0u);
+    EXPECT_EQ(copied_doubles.length(), 0u);
+    EXPECT_TRUE(MFnVectorArrayData(vector_data).copyTo(vectors));  // fits in what is there
+    EXPECT_EQ(vectors[2].z, 6.0);
+  }
+  EXPECT_TRUE(ints.setLength(2));
+  EXPECT_TRUE(MFnDoubleArrayData(double_data).copyTo(copied_doubles));
+  MFnParticleSystem(shape1).opacity(doubles);
+  EXPECT_EQ(doubles.length(), 3u);
 }
 
 TEST_F(SceneTest, ParticleSystemRefusesOtherNodes) {

@@ -7,6 +7,7 @@
 #include <zykhost/plugin_module.h>
 
 #define MNoVersionString
+#define MNoPluginEntry
 #include <maya/MFnPlugin.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,13 @@
 namespace {
 
 using names = std::vector<std::string>;
+
+// The version text of each build: Windows builds are made with a later host update.
+#if defined(_WIN32)
+const std::string build_api_version = "201201";
+#else
+const std::string build_api_version = "201200";
+#endif
 
 std::string refusal(const std::string& path) {
   try {
@@ -40,7 +48,7 @@ TEST(PluginModuleTest, RefusesFilesThatAreNotPlugins) {
 
 TEST(PluginModuleTest, LoadRegistersAndUnloadRemovesTheCommands) {
   zykhost::plugin_module module(ZYK_GOOD_PLUGIN);
-  EXPECT_EQ(module.api_version(), "201200");
+  EXPECT_EQ(module.api_version(), build_api_version);
   EXPECT_TRUE(zykhost::command_names().empty());
   ASSERT_TRUE(module.initialize());
   EXPECT_EQ(zykhost::command_names(), names{"zykhostTest"});

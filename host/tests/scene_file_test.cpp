@@ -148,6 +148,20 @@ const malformed malformed_files[] = {
      one_node("\"name\": \"a\", \"type\": 1, \"generate\": {\"count\": 1, \"seed\": \"1\"}"),
      "scene.json: nodes[0].generate.seed: expected a whole number from 0 to "
      "18446744073709551615"},
+    {"number too large for a double", attributes("\"opacity\": 1e309"),
+     "scene.json:1:72: the number 1e309 is too large for a double"},
+    {"negative number too large, in a vector", attributes("\"v\": {\"vectors\": [[0, -2e400, 0]]}"),
+     "scene.json:1:83: the number -2e400 is too large for a double"},
+    {"top-level key twice", "{\"nodes\": [], \"nodes\": []}",
+     "scene.json: top level: the key \"nodes\" is given twice"},
+    {"node key twice", one_node("\"name\": \"a\", \"type\": 1, \"name\": \"b\""),
+     "scene.json: nodes[0]: the key \"name\" is given twice"},
+    {"attribute twice, nested",
+     "{\"nodes\": [{\"name\": \"t\", \"type\": 1, \"children\": [{\"name\": \"m\", \"type\": 1}, "
+     "{\"name\": \"p\", \"type\": 1, \"attributes\": {\"opacity\": 1, \"opacity\": 0.5}}]}]}",
+     "scene.json: nodes[0].children[1].attributes: the key \"opacity\" is given twice"},
+    {"zero byte in a name", one_node("\"name\": \"a\\u0000b\", \"type\": 1"),
+     "scene.json: nodes[0].name: a node name must not hold a zero byte"},
     {"unknown generate key",
      one_node("\"name\": \"a\", \"type\": 1, \"generate\": {\"count\": 1, \"speed\": 1}"),
      "scene.json: nodes[0].generate: unknown key \"speed\" (expected \"count\", \"seed\")"},
@@ -187,13 +201,21 @@ TEST(SceneFileTest, NestingIsBoundedInsteadOfOverflowingTheStack) {
   EXPECT_EQ(refusal(chain(100000)), "scene.json: nodes nested more than 1000 levels deep");
 }
 
-TEST(SceneFileTest, MissingFileNamesTheFile) {
-  try {
-    zykhost::load_scene_file("/no/such/scene.json");
-    FAIL() << "loaded a missing file";
-  } catch (const zykhost::host_error& e) {
-    EXPECT_STREQ(e.what(),
-                 "/no/such/scene.json: cannot open the scene file: No such file or directory");
+TEST(SceneFileTest, FileThatCannotBeOpenedIsNamedWithTheReason) {
+  const struct {
+    std::string path, message;
+  } cases[] = {
+      {"/no/such/scene.json",
+       "/no/such/scene.json: cannot open the scene file: No such file or directory"},
+      {ZYK_EXAMPLES_DIR, ZYK_EXAMPLES_DIR ": cannot open the scene file: it is a folder"},
+  };
+  for (const auto& c : cases) {
+    try {
+      zykhost::load_scene_file(c.path);
+      ADD_FAILURE() << "loaded " << c.path;
+    } catch (const zykhost::host_error& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // The ZYKExporter command end to end: scenes built here, the real plug-in
 // loaded the way the host loads it, and every field of every record decoded
 // with zlib.
+#include <zykhost/array_allocation_limit.h>
 #include <zykhost/command_table.h>
 #include <zykhost/console.h>
 #include <zykhost/fountain.h>
@@ -192,7 +193,7 @@ TEST_F(ExportTest, BothRoadsWriteEveryParticle) {
   }
 }
 
-TEST_F(ExportTest, NParticleFallsBackToPerObjectOpacityAndColour) {
+TEST_F(ExportTest, BothRoadsFallBackToPerObjectOpacityAndColour) {
   // Distinct red, green and blue so the component order shows.
   const MVector object_colour(0.25, 0.5, 0.75);
   const double object_opacity = 0.3;
@@ -205,34 +206,38 @@ TEST_F(ExportTest, NParticleFallsBackToPerObjectOpacityAndColour) {
       {"opacityPP empty, rgbPP kept", true, true, true, false, false},
       {"rgbPP of the wrong data type", true, false, false, false, true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    start_afresh();
-    const MObject shape = add_object("nParticle1", "nParticleShape1", nparticle_type);
-    scene.set_vectors(shape, "position", positions);
-    scene.set_vectors(shape, "velocity", velocities);
-    scene.set_doubles(shape, "particleId", ids);
-    scene.set_number(shape, "opacity", object_opacity);
-    scene.set_number(shape, "colorRed", object_colour.x);
-    scene.set_number(shape, "colorGreen", object_colour.y);
-    scene.set_number(shape, "colorBlue", object_colour.z);
-    if (c.opacity_pp) {
-      scene.set_doubles(shape, "opacityPP", c.opacity_pp_empty ? std::vector<double>{} : opacities);
-    }
-    if (c.rgb_pp) {
-      scene.set_vectors(shape, "rgbPP", c.rgb_pp_empty ? std::vector<MVector>{} : colours);
-    }
-    if (c.rgb_pp_doubles) scene.set_doubles(shape, "rgbPP", {1, 2, 3});
+  for (int type : {particle_type, nparticle_type}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(type);
+      start_afresh();
+      const MObject shape = add_object("nParticle1", "nParticleShape1", type);
+      scene.set_vectors(shape, "position", positions);
+      scene.set_vectors(shape, "velocity", velocities);
+      scene.set_doubles(shape, "particleId", ids);
+      scene.set_number(shape, "opacity", object_opacity);
+      scene.set_number(shape, "colorRed", object_colour.x);
+      scene.set_number(shape, "colorGreen", object_colour.y);
+      scene.set_number(shape, "colorBlue", object_colour.z);
+      if (c.opacity_pp) {
+        scene.set_doubles(shape, "opacityPP",
+                          c.opacity_pp_empty ? std::vector<double>{} : opacities);
+      }
+      if (c.rgb_pp) {
+        scene.set_vectors(shape, "rgbPP", c.rgb_pp_empty ? std::vector<MVector>{} : colours);
+      }
+      if (c.rgb_pp_doubles) scene.set_doubles(shape, "rgbPP", {1, 2, 3});
 
-    ASSERT_EQ(export_object("nParticle1"), MStatus::kSuccess);
-    const auto records = decode_export(out);
-    ASSERT_EQ(3u, records.size());
-    const bool own_opacity = c.opacity_pp && !c.opacity_pp_empty;
-    const bool own_colour = c.rgb_pp && !c.rgb_pp_empty;
-    for (std::size_t i = 0; i < 3; ++i)
-      expect_record(records[i],
-                    {positions[i], velocities[i], own_colour ? colours[i] : object_colour,
-                     own_opacity ? opacities[i] : object_opacity, id_bits[i]});
+      ASSERT_EQ(export_object("nParticle1"), MStatus::kSuccess);
+      const auto records = decode_export(out);
+      ASSERT_EQ(3u, records.size());
+      const bool own_opacity = c.opacity_pp && !c.opacity_pp_empty;
+      const bool own_colour = c.rgb_pp && !c.rgb_pp_empty;
+      for (std::size_t i = 0; i < 3; ++i)
+        expect_record(records[i],
+                      {positions[i], velocities[i], own_colour ? colours[i] : object_colour,
+                       own_opacity ? opacities[i] : object_opacity, id_bits[i]});
+    }
   }
 }
 
@@ -292,6 +297,39 @@ TEST_F(ExportTest, ArraysOfDifferentLengthsAreRefusedOnBothRoads) {
     EXPECT_EQ(export_object("pShape"), MStatus::kFailure);
     EXPECT_EQ(names{message}, errors());
     EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST_F(ExportTest, AnArrayTheHostCannotAllocateIsNamed) {
+  // The arrays in the order the command has the host allocate them, one allocation each,
+  // from the particles' own values or (without them) for the object's opacity and colour.
+  const std::string arrays[] = {"positions", "velocities", "particle ids", "opacities", "colours"};
+  for (int type : {particle_type, nparticle_type}) {
+    for (bool per_particle : {true, false}) {
+      for (unsigned int allowed = 0; allowed <= std::size(arrays); ++allowed) {
+        SCOPED_TRACE(::testing::Message() << "type " << type << ", per-particle colour "
+                                          << per_particle << ", allocations " << allowed);
+        start_afresh();
+        fs::remove(out);
+        const MObject shape = add_object("p", "pShape", type);
+        give_particles(scene, shape);
+        if (!per_particle) {
+          scene.set_doubles(shape, "opacityPP", {});
+          scene.set_vectors(shape, "rgbPP", {});
+        }
+        const zykhost::array_allocation_limit limit(allowed);
+        const MStatus status = export_object("pShape");
+        if (allowed == std::size(arrays)) {
+          EXPECT_EQ(status, MStatus::kSuccess);
+          EXPECT_TRUE(errors().empty());
+          continue;
+        }
+        EXPECT_EQ(status, MStatus::kFailure);
+        EXPECT_EQ(names{"Ran out of memory for the " + arrays[allowed] + " of 3 particles."},
+                  errors());
+        EXPECT_FALSE(fs::exists(out));
+      }
+    }
   }
 }
 
@@ -362,39 +400,49 @@ TEST_F(ExportTest, NoParticlesGiveAValidEmptyFile) {
 
 TEST_F(ExportTest, ValuesAreConvertedAsTheFileStoresThem) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  // Ids outside the 32-bit range keep the low 16 bits of the whole number.
   const struct {
     double id;
     std::uint16_t stored;
-  } id_cases[] = {{7.0, 7},       {12.9, 12},   {-0.5, 0}, {70000, 4464}, {-1, 65535},
-                  {65535, 65535}, {3e9, 65535}, {-3e9, 0}, {nan, 0}};
+  } id_cases[] = {{7.0, 7},    {12.9, 12},     {-0.5, 0},         {70000, 4464},
+                  {-1, 65535}, {65535, 65535}, {3e9, 24064},      {-3e9, 41472},
+                  {nan, 0},    {inf, 0},       {4294967303.0, 7}, {-4295037296.9, 61072},
+                  {1e20, 0}};
   // Colours at the half-float boundaries.
   const double colour_values[] = {65504, 65519, 65520, 70000, -0.0, 1e-8, 2049, 2051, 0.1};
+  const std::size_t colour_count = std::size(colour_values);
   std::vector<MVector> p, v, c;
   std::vector<double> o, d;
   for (std::size_t i = 0; i < std::size(id_cases); ++i) {
     p.push_back({0.1, 1e-40, -1e39});
-    v.push_back({colour_values[i], 0, 0});
-    c.push_back({colour_values[i], colour_values[(i + 1) % 9], colour_values[(i + 2) % 9]});
+    v.push_back({colour_values[i % colour_count], 0, 0});
+    c.push_back({colour_values[i % colour_count], colour_values[(i + 1) % colour_count],
+                 colour_values[(i + 2) % colour_count]});
     o.push_back(0.1 + i);
     d.push_back(id_cases[i].id);
   }
-  const MObject shape = add_object("nParticle1", "nParticleShape1", nparticle_type);
-  scene.set_vectors(shape, "position", p);
-  scene.set_vectors(shape, "velocity", v);
-  scene.set_vectors(shape, "rgbPP", c);
-  scene.set_doubles(shape, "opacityPP", o);
-  scene.set_doubles(shape, "particleId", d);
-  ASSERT_EQ(export_object("nParticle1"), MStatus::kSuccess);
-  const auto records = decode_export(out);
-  ASSERT_EQ(std::size(id_cases), records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    SCOPED_TRACE(i);
-    expect_record(records[i], {p[i], v[i], c[i], o[i], id_cases[i].stored});
+  for (int type : {particle_type, nparticle_type}) {
+    SCOPED_TRACE(type);
+    start_afresh();
+    const MObject shape = add_object("p", "pShape", type);
+    scene.set_vectors(shape, "position", p);
+    scene.set_vectors(shape, "velocity", v);
+    scene.set_vectors(shape, "rgbPP", c);
+    scene.set_doubles(shape, "opacityPP", o);
+    scene.set_doubles(shape, "particleId", d);
+    ASSERT_EQ(export_object("pShape"), MStatus::kSuccess);
+    const auto records = decode_export(out);
+    ASSERT_EQ(std::size(id_cases), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      SCOPED_TRACE(i);
+      expect_record(records[i], {p[i], v[i], c[i], o[i], id_cases[i].stored});
+    }
+    EXPECT_EQ(0.1f, records[0].position[0]);  // the nearest float, not the double
+    EXPECT_EQ(0x7BFF, records[0].colour_bits[0]);
+    EXPECT_EQ(0x7C00, records[2].colour_bits[0]);
+    EXPECT_EQ(0x8000, records[4].colour_bits[0]);
   }
-  EXPECT_EQ(0.1f, records[0].position[0]);  // the nearest float, not the double
-  EXPECT_EQ(0x7BFF, records[0].colour_bits[0]);
-  EXPECT_EQ(0x7C00, records[2].colour_bits[0]);
-  EXPECT_EQ(0x8000, records[4].colour_bits[0]);
 }
 
 TEST_F(ExportTest, WriterFailuresBecomeOneErrorLine) {

@@ -16,13 +16,20 @@ namespace {
 
 using names = std::vector<std::string>;
 
+// The version text of each build: Windows builds are made with a later host update.
+#if defined(_WIN32)
+const std::string build_api_version = "201201";
+#else
+const std::string build_api_version = "201200";
+#endif
+
 const char* const usage_message =
     "ZYK Exporter takes two string arguments. Argument one is the path to the .zyk output "
     "file. Agument two is the name of the Particle or NParticle source object.";
 
 TEST(PluginRegistrationTest, RegistersExactlyZYKExporterAndUnregistersIt) {
   zykhost::plugin_module plugin(ZYK_PLUGIN_FILE);
-  EXPECT_EQ(plugin.api_version(), "201200");
+  EXPECT_EQ(plugin.api_version(), build_api_version);
   ASSERT_TRUE(plugin.initialize());
   EXPECT_EQ(zykhost::command_names(), names{"ZYKExporter"});
   EXPECT_EQ(plugin.vendor(), "Kelvrin Software");

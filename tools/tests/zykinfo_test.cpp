@@ -2,8 +2,18 @@
 #include <zykio/zyk_ofstream.hpp>
 
 #include <gtest/gtest.h>
+
+#ifndef ZYKINFO_HAS_PREVIEW
+#error "ZYKINFO_HAS_PREVIEW must be 0 or 1, as for zykinfo"
+#endif
+#if ZYKINFO_HAS_PREVIEW
 #include <png.h>
+#endif
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/wait.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -34,16 +44,74 @@ std::string read_text(const fs::path& path) {
   return std::string(data.begin(), data.end());
 }
 
-// Runs zykinfo with `args` (each quoted) from the test's scratch folder.
-result run_zykinfo(const fs::path& dir, const std::vector<std::string>& args) {
+#if defined(_WIN32)
+/// One argument quoted for the C runtime's command-line parser.
+std::string quoted(const std::string& arg) {
+  std::string q = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    q.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    q += c;
+  }
+  q.append(2 * backslashes, '\\');
+  return q + "\"";
+}
+
+/// Runs zykinfo with `args`, its output into the files out and err; its exit status, or -1.
+int run_with_output(const std::vector<std::string>& args, const fs::path& out,
+                    const fs::path& err) {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  auto create = [&inherited](const fs::path& path) {
+    return CreateFileA(path.string().c_str(), GENERIC_WRITE, 0, &inherited, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE out_file = create(out);
+  HANDLE err_file = create(err);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out_file;
+  startup.hStdError = err_file;
+  std::string line = quoted(ZYKINFO_PATH);
+  for (const std::string& arg : args) line += " " + quoted(arg);
+  PROCESS_INFORMATION process{};
+  const bool started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  CloseHandle(out_file);
+  CloseHandle(err_file);
+  if (!started) return -1;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  const bool known = GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return known ? static_cast<int>(status) : -1;
+}
+#else
+/// Runs zykinfo with `args` (each quoted), its output into the files out and err; its exit
+/// status, or -1.
+int run_with_output(const std::vector<std::string>& args, const fs::path& out,
+                    const fs::path& err) {
   std::string command = std::string("'") + ZYKINFO_PATH + "'";
   for (const std::string& arg : args) command += " '" + arg + "'";
-  const fs::path out = dir / "stdout.txt";
-  const fs::path err = dir / "stderr.txt";
   command += " >'" + out.string() + "' 2>'" + err.string() + "'";
   const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+#endif
+
+// Runs zykinfo with `args`, its output kept in the test's scratch folder.
+result run_zykinfo(const fs::path& dir, const std::vector<std::string>& args) {
+  const fs::path out = dir / "stdout.txt";
+  const fs::path err = dir / "stderr.txt";
   result r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.status = run_with_output(args, out, err);
   r.out = read_text(out);
   r.err = read_text(err);
   return r;
@@ -212,20 +280,30 @@ TEST(Zykinfo, UnclosedFilesAreReadWithTheOption) {
 
 TEST(Zykinfo, BadUsageExitsWithTwo) {
   const fs::path dir = zyk_test::scratch_dir();
-  const struct {
+  struct usage_case {
     std::vector<std::string> args;
     const char* first_line;
-  } cases[] = {
+  };
+  std::vector<usage_case> cases = {
       {{}, "zykinfo: no file given"},
       {{"--frobnicate", "a.zyk"}, "zykinfo: unknown option --frobnicate"},
       {{"--stats", "--check", "a.zyk"}, "zykinfo: --check cannot be combined with another mode"},
       {{"--head", "3", "a.zyk"}, "zykinfo: --head goes with --dump"},
       {{"--dump", "--head", "x", "a.zyk"}, "zykinfo: --head needs a whole number, not \"x\""},
       {{"--dump", "a.zyk", "b.zyk"}, "zykinfo: --dump reads one file"},
-      {{"--preview"}, "zykinfo: --preview needs a value"},
-      {{"--preview", "p.png", "--size", "0", "a.zyk"}, "zykinfo: --size must be from 1 to 4096"},
       {{"--size", "64", "a.zyk"}, "zykinfo: --size goes with --preview"},
   };
+  const std::vector<usage_case> preview_cases = {
+      {{"--preview"}, "zykinfo: --preview needs a value"},
+      {{"--preview", "p.png", "--size", "0", "a.zyk"}, "zykinfo: --size must be from 1 to 4096"},
+  };
+  const usage_case no_preview = {{"--preview", "p.png", "a.zyk"},
+                                 "zykinfo: --preview is not in this build (it needs libpng)"};
+  if (ZYKINFO_HAS_PREVIEW) {
+    cases.insert(cases.end(), preview_cases.begin(), preview_cases.end());
+  } else {
+    cases.push_back(no_preview);
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first_line);
     const result r = run_zykinfo(dir, c.args);
@@ -240,6 +318,7 @@ TEST(Zykinfo, BadUsageExitsWithTwo) {
 }
 
 // -- preview ----------------------------------------------------------------------------------
+#if ZYKINFO_HAS_PREVIEW
 
 struct picture {
   std::uint32_t width = 0;
@@ -373,5 +452,6 @@ TEST(ZykinfoPreview, SizeAndFailures) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("zykinfo: " + nowhere.string() + ": cannot write the PNG file (", 0), 0u);
 }
+#endif
 
 }  // namespace

@@ -1,13 +1,21 @@
 // zykinfo: shows what a ZYK particle file holds. See usage_text() in options.cpp.
 #include <zykio/zyk_ifstream.hpp>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include <cstdio>
 #include <exception>
 #include <iostream>
 
 #include "csv_dump.hpp"
 #include "header_report.hpp"
 #include "options.hpp"
+#if ZYKINFO_HAS_PREVIEW
 #include "preview.hpp"
+#endif
 #include "stats_report.hpp"
 
 namespace {
@@ -15,10 +23,12 @@ namespace {
 // Runs the chosen mode on one file; throws what the reader or the mode throws.
 void run(const zykinfo::options& options, const std::string& file) {
   const zykio::zyk_read_options read_options{options.allow_unclosed};
+#if ZYKINFO_HAS_PREVIEW
   if (options.what == zykinfo::mode::preview) {
     zykinfo::write_preview(file, read_options, options.preview_path, options.size);
     return;
   }
+#endif
   zykio::zyk_ifstream in;
   in.open(file, read_options);
   switch (options.what) {
@@ -43,6 +53,11 @@ void run(const zykinfo::options& options, const std::string& file) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#if defined(_WIN32)
+  // Plain \n line ends, as on Linux, so that scripts read both builds alike.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   zykinfo::options options;
   try {
     options = zykinfo::parse_options(argc, argv);

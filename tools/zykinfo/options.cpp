@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string>
 
 namespace zykinfo {
 namespace {
@@ -25,23 +26,30 @@ void set_mode(options& parsed, mode what, const std::string& option) {
 
 }  // namespace
 
+// A build without a PNG library (the Windows cross build) has no --preview.
+constexpr bool has_preview = ZYKINFO_HAS_PREVIEW;
+
 const char* usage_text() {
-  return "usage: zykinfo [--unclosed] FILE...\n"
-         "       zykinfo --stats [--unclosed] FILE...\n"
-         "       zykinfo --check [--unclosed] FILE...\n"
-         "       zykinfo --dump [--head N] [--unclosed] FILE\n"
-         "       zykinfo --preview OUT.png [--size PIXELS] [--unclosed] FILE\n"
-         "\n"
-         "Shows ZYK particle files. Without a mode: the header and channel table, read\n"
-         "without decompressing the body.\n"
-         "  --stats            per channel component: min, max and mean of the finite\n"
-         "                     values, and the number of NaNs and infinities\n"
-         "  --check            read the whole file; exit status 0 when it is sound\n"
-         "  --dump             the records as CSV; --head N stops after N records\n"
-         "  --preview OUT.png  a picture of the Position channel (default 512 pixels\n"
-         "                     square, --size PIXELS up to 4096)\n"
-         "  --unclosed         also read files whose writer never closed them\n"
-         "Exit status: 0 success, 1 a file could not be read, 2 bad usage.\n";
+  static const std::string text =
+      std::string(
+          "usage: zykinfo [--unclosed] FILE...\n"
+          "       zykinfo --stats [--unclosed] FILE...\n"
+          "       zykinfo --check [--unclosed] FILE...\n"
+          "       zykinfo --dump [--head N] [--unclosed] FILE\n") +
+      (has_preview ? "       zykinfo --preview OUT.png [--size PIXELS] [--unclosed] FILE\n" : "") +
+      "\n"
+      "Shows ZYK particle files. Without a mode: the header and channel table, read\n"
+      "without decompressing the body.\n"
+      "  --stats            per channel component: min, max and mean of the finite\n"
+      "                     values, and the number of NaNs and infinities\n"
+      "  --check            read the whole file; exit status 0 when it is sound\n"
+      "  --dump             the records as CSV; --head N stops after N records\n" +
+      (has_preview ? "  --preview OUT.png  a picture of the Position channel (default 512 pixels\n"
+                     "                     square, --size PIXELS up to 4096)\n"
+                   : "") +
+      "  --unclosed         also read files whose writer never closed them\n"
+      "Exit status: 0 success, 1 a file could not be read, 2 bad usage.\n";
+  return text.c_str();
 }
 
 options parse_options(int argc, const char* const argv[]) {
@@ -69,6 +77,9 @@ options parse_options(int argc, const char* const argv[]) {
     } else if (arg == "--dump") {
       set_mode(parsed, mode::dump, arg);
     } else if (arg == "--preview") {
+      if (!has_preview) {
+        throw usage_error("--preview is not in this build (it needs libpng)");
+      }
       set_mode(parsed, mode::preview, arg);
       parsed.preview_path = value();
     } else if (arg == "--head") {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "read_messages.hpp"
 
@@ -67,6 +68,22 @@ std::uint64_t body_inflater::discard_rest() {
     extra += got;
   }
   return extra;
+}
+
+bool body_inflater::more_follows() {
+  if (out_begin != out_end) return true;
+  if (stream_ended) return false;
+  out_begin = 0;
+  out_end = static_cast<std::size_t>(inflate_into(out_buffer.data(), 1));
+  return out_end > 0;
+}
+
+std::uint64_t body_inflater::most_inflated(std::uint64_t compressed) {
+  constexpr std::uint64_t largest_ratio = 1032;
+  if (compressed > std::numeric_limits<std::uint64_t>::max() / largest_ratio) {
+    return std::numeric_limits<std::uint64_t>::max();
+  }
+  return compressed * largest_ratio;
 }
 
 bool body_inflater::input_follows() {

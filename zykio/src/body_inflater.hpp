@@ -34,6 +34,13 @@ class body_inflater {
   /// returns how many bytes that was.
   std::uint64_t discard_rest();
 
+  /// True when the stream gives at least one more byte; inflates no more than that one.
+  bool more_follows();
+
+  /// The most that `compressed` bytes of deflate data can inflate to: 1032 bytes each (a
+  /// 258-byte match in 2 bits), so a larger claim cannot be in a file of that size.
+  static std::uint64_t most_inflated(std::uint64_t compressed);
+
   /// True once inflate has reached the end of the zlib stream (its checksum verified).
   bool ended() const { return stream_ended; }
 

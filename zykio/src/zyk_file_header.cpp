@@ -1,7 +1,6 @@
 #include "zyk_file_header.hpp"
 
 #include <zykio/zyk_format.hpp>
-#include <zykio/zyk_ifstream.hpp>
 #include <zykio/zyk_read_error.hpp>
 
 #include <algorithm>
@@ -109,11 +108,6 @@ void header_reader::read_channel_table(zyk_file_header& found) {
                                         " (expected " + std::to_string(entry_length) + ")");
   }
   const auto wanted = static_cast<std::uint64_t>(channels);
-  if (wanted > zyk_ifstream::max_channels) {
-    throw zyk_read_error(file_name, "too many channels (" + std::to_string(wanted) +
-                                        "; this reader reads at most " +
-                                        std::to_string(zyk_ifstream::max_channels) + ")");
-  }
   // Checked against the file size first, so that a damaged count allocates nothing.
   const std::uint64_t present =
       file_size > table_offset ? (file_size - table_offset) / entry_length : 0;
@@ -152,13 +146,8 @@ void header_reader::read_channel_table(zyk_file_header& found) {
       throw zyk_read_error(file_name, "duplicate " + channel_label(name));
     }
     const auto code = static_cast<data_types::enum_t>(type);
+    // At most 2^31 - 1 + 8 * (2^31 - 1): no overflow.
     next_offset += data_types::sizes[code] * static_cast<std::uint64_t>(arity);
-    if (next_offset > zyk_ifstream::max_record_size) {
-      throw zyk_read_error(file_name, "records longer than this reader's limit of " +
-                                          std::to_string(zyk_ifstream::max_record_size) +
-                                          " bytes (" + channel_label(name) + " ends at byte " +
-                                          std::to_string(next_offset) + ")");
-    }
     layout.add_channel(name, code, static_cast<std::uint64_t>(arity),
                        static_cast<std::uint64_t>(offset));
   }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -29,6 +30,9 @@ using detail::quoted;
 
 struct zyk_ifstream::open_file {
   std::ifstream own_file;  ///< the file, when opened by path
+  /// Reads the file's buffer (own_file's or the caller's stream's) with a state of its own,
+  /// so that the caller's exception mask and state play no part.
+  std::istream input{nullptr};
   std::string name;        ///< the file's name in messages
   std::uint64_t size = 0;  ///< bytes in the file
   detail::zyk_file_header header;
@@ -40,9 +44,10 @@ struct zyk_ifstream::open_file {
   bool records_ended = false;   ///< the end of the records has been checked
   std::exception_ptr failure;   ///< the error of a read that failed
   std::vector<bound_channel> bound_channels;
-  std::vector<std::string> bound_names;
+  std::set<std::string> bound_names;
 
   void start(std::istream& stream, const std::string& file_name, zyk_read_options options);
+  char* record_buffer();
   std::uint64_t take_records(char* buffer, std::uint64_t max_records);
   std::uint64_t records_left() const;
   void end_of_records();
@@ -82,14 +87,25 @@ void zyk_ifstream::open(std::istream& stream, const std::string& name, zyk_read_
 void zyk_ifstream::open_file::start(std::istream& stream, const std::string& file_name,
                                     zyk_read_options options) {
   name = file_name;
-  stream.seekg(0, std::ios::end);
-  const std::streamoff end = stream.tellg();
-  stream.seekg(0, std::ios::beg);
-  if (end < 0 || !stream) throw zyk_read_error(name, "cannot find the size of the file");
+  input.rdbuf(stream.rdbuf());
+  input.seekg(0, std::ios::end);
+  const std::streamoff end = input.tellg();
+  input.seekg(0, std::ios::beg);
+  if (end < 0 || !input) throw zyk_read_error(name, "cannot find the size of the file");
   size = static_cast<std::uint64_t>(end);
-  header = detail::read_file_header(stream, name, size, options.allow_unclosed);
-  body.emplace(stream, name);
-  record.resize(std::max<std::uint64_t>(header.layout.size(), 1));
+  header = detail::read_file_header(input, name, size, options.allow_unclosed);
+  body.emplace(input, name);
+}
+
+// The record of read_next_record, allocated at the first call, and only when the rest of
+// the file could inflate to a whole record: a damaged table cannot make it huge.
+char* zyk_ifstream::open_file::record_buffer() {
+  const std::uint64_t wanted = std::max<std::uint64_t>(header.layout.size(), 1);
+  if (record.size() < wanted) {
+    if (wanted > detail::body_inflater::most_inflated(size - header.body_offset)) return nullptr;
+    record.resize(wanted);
+  }
+  return record.data();
 }
 
 void zyk_ifstream::close() {
@@ -147,8 +163,7 @@ void zyk_ifstream::add_binding(const std::string& name, void* data, std::uint64_
   if (!layout.has_channel(name)) {
     throw std::out_of_range(file_name + ": there is no channel named " + quoted(name));
   }
-  const std::vector<std::string>& bound = file->bound_names;
-  if (std::find(bound.begin(), bound.end(), name) != bound.end()) {
+  if (file->bound_names.count(name) != 0) {
     throw std::logic_error(file_name + ": " + channel_label(name) + " is already bound");
   }
   const detail::zyk_channel& channel = layout.get_channel(name);
@@ -162,7 +177,7 @@ void zyk_ifstream::add_binding(const std::string& name, void* data, std::uint64_
                            std::to_string(channel.arity) + ", not " + std::to_string(arity));
   }
   file->bound_channels.push_back({data, arity, channel.offset, select_converter(channel.type)});
-  file->bound_names.push_back(name);
+  file->bound_names.insert(name);
 }
 
 // -- records ----------------------------------------------------------------------------------
@@ -177,7 +192,12 @@ bool zyk_ifstream::read_next_particle() {
 }
 
 const char* zyk_ifstream::read_next_record() {
-  char* record = readable().record.data();
+  char* record = readable().record_buffer();
+  if (record == nullptr) {
+    // The rest of the file cannot hold a record: this read finds the end and checks it.
+    skip_records(1);
+    return nullptr;
+  }
   return read_records(record, 1) == 1 ? record : nullptr;
 }
 
@@ -278,13 +298,13 @@ void zyk_ifstream::open_file::end_of_records() {
          std::to_string(count) + " records)");
   }
 
-  const std::uint64_t extra = body->discard_rest();
+  // One byte past the promised records is as far as the body is inflated, so a body that
+  // would inflate to far more than the header says costs no more than one that ends.
+  if (body->more_follows()) fail(body_size_problem(expected + 1, true));
   if (!body->ended()) {
     if (body->nothing_taken()) fail("no compressed body");
-    if (extra == 0) fail("truncated compressed body (no end of stream after the last record)");
-    fail(body_size_problem(expected + extra, true));
+    fail("truncated compressed body (no end of stream after the last record)");
   }
-  if (extra > 0) fail(body_size_problem(expected + extra, false));
   check_stream_end();
   records_ended = true;
 }

@@ -1,6 +1,7 @@
 #include <zykio/zyk_ofstream.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -19,10 +20,10 @@ void store_name(unsigned char* at, const char* text, std::size_t length) {
 
 }  // namespace
 
-zyk_open_failure::zyk_open_failure(const std::string& message)
+zyk_file_failure::zyk_file_failure(const std::string& message)
     : std::ios_base::failure(message), message(message) {}
 
-const char* zyk_open_failure::what() const noexcept {
+const char* zyk_file_failure::what() const noexcept {
   return message.c_str();
 }
 
@@ -57,9 +58,26 @@ void zyk_ofstream::open(const std::string& path) {
 
   wrote_file = true;
   file_name = path;
+  end_binding(path);
+  // Records written before open failed and belong to no file.
+  particle_count = 0;
   file.exceptions(std::ios::badbit | std::ios::failbit);
   write_header();
   init_zlib();
+}
+
+// The file stream raises its failure with no file name and no cause; errno still holds
+// the cause of the system call that failed.
+template <class Operation>
+void zyk_ofstream::on_file(const char* failed_to, Operation&& operation) {
+  errno = 0;
+  try {
+    operation();
+  } catch (const std::ios_base::failure&) {
+    const int error = errno;
+    throw zyk_file_failure(std::string("Failed to ") + failed_to + " \"" + file_name +
+                           "\": " + (error != 0 ? std::strerror(error) : "unknown error"));
+  }
 }
 
 void zyk_ofstream::write_header() {
@@ -74,14 +92,14 @@ void zyk_ofstream::write_header() {
   detail::store_le64(header + count_field, static_cast<std::uint64_t>(unclosed_count));
 
   count_position = static_cast<std::streamoff>(file.tellp()) + count_field;
-  file.write(reinterpret_cast<const char*>(header), sizeof header);
+  on_file("write", [&] { file.write(reinterpret_cast<const char*>(header), sizeof header); });
 
   const std::uint64_t channels = layout.num_channels();
   unsigned char prefix[prefix_length];
   detail::store_le32(prefix + reserved_field, reserved);
   detail::store_le32(prefix + channel_count_field, static_cast<std::uint32_t>(channels));
   detail::store_le32(prefix + entry_length_field, entry_length);
-  file.write(reinterpret_cast<const char*>(prefix), sizeof prefix);
+  on_file("write", [&] { file.write(reinterpret_cast<const char*>(prefix), sizeof prefix); });
 
   for (std::uint64_t i = 0; i < channels; ++i) {
     const std::string& name = layout.get_channel_name(i);
@@ -91,7 +109,7 @@ void zyk_ofstream::write_header() {
     detail::store_le32(entry + type_field, static_cast<std::uint32_t>(channel.type));
     detail::store_le32(entry + arity_field, static_cast<std::uint32_t>(channel.arity));
     detail::store_le32(entry + offset_field, static_cast<std::uint32_t>(channel.offset));
-    file.write(reinterpret_cast<const char*>(entry), sizeof entry);
+    on_file("write", [&] { file.write(reinterpret_cast<const char*>(entry), sizeof entry); });
   }
 }
 
@@ -99,8 +117,10 @@ void zyk_ofstream::write_particle_count() {
   if (count_position <= 0) return;
   unsigned char count[8];
   detail::store_le64(count, static_cast<std::uint64_t>(particle_count));
-  file.seekp(count_position, std::ios::beg);
-  file.write(reinterpret_cast<const char*>(count), sizeof count);
+  // Pending bytes go out first, so that a full disk shows as the write it is.
+  on_file("write", [&] { file.flush(); });
+  on_file("seek in", [&] { file.seekp(count_position, std::ios::beg); });
+  on_file("write", [&] { file.write(reinterpret_cast<const char*>(count), sizeof count); });
 }
 
 void zyk_ofstream::close() {
@@ -116,7 +136,7 @@ void zyk_ofstream::close() {
   if (file.is_open()) {
     try {
       write_particle_count();
-      file.close();
+      on_file("close", [&] { file.close(); });
     } catch (...) {
       abandon();
       throw;
@@ -177,8 +197,10 @@ void zyk_ofstream::write_impl(const char* record) {
 void zyk_ofstream::flush() {
   const std::uint64_t waiting = out_buffer_size - deflate_state.avail_out;
   if (waiting == 0) return;
-  file.write(reinterpret_cast<const char*>(out_buffer.get()),
-             static_cast<std::streamsize>(waiting));
+  on_file("write", [&] {
+    file.write(reinterpret_cast<const char*>(out_buffer.get()),
+               static_cast<std::streamsize>(waiting));
+  });
   deflate_state.next_out = out_buffer.get();
   deflate_state.avail_out = static_cast<uInt>(out_buffer_size);
 }

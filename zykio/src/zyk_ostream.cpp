@@ -1,24 +1,73 @@
 #include <zykio/zyk_ostream.hpp>
 
+#include <zykio/zyk_format.hpp>
+
 #include <stdexcept>
+#include <utility>
+
+#include "read_messages.hpp"
 
 namespace zykio {
+
+namespace {
+
+// The name as a reader finds it in the channel table: at most 32 bytes, up to a zero byte.
+std::string stored_name(const std::string& name) {
+  const std::string field = name.substr(0, zyk_format::name_length);
+  return field.substr(0, field.find('\0'));
+}
+
+}  // namespace
 
 zyk_ostream::zyk_ostream() = default;
 
 zyk_ostream::~zyk_ostream() = default;
 
+void zyk_ostream::end_binding(const std::string& file) {
+  binding_ended = true;
+  table_file = file;
+}
+
 void zyk_ostream::bind_channel(const std::string& name, const void* data, std::uint64_t arity,
                                data_types::enum_t type, data_types::enum_t source_type,
                                detail::write_converter (*select_converter)(data_types::enum_t)) {
+  if (binding_ended) {
+    throw std::logic_error("Cannot bind channel \"" + name + "\": the channel table of \"" +
+                           table_file + "\" is already written");
+  }
   if (layout.has_channel(name)) {
     throw std::logic_error("Channel \"" + name + "\" is already bound");
+  }
+  // Two names that a file would store alike make a table that names one channel twice.
+  std::string stored = stored_name(name);
+  const auto earlier = stored_names.find(stored);
+  if (earlier != stored_names.end()) {
+    // Quoted with escapes: a zero byte would end the message.
+    throw std::logic_error("Channel " + detail::quoted(name) + " and channel " +
+                           detail::quoted(earlier->second) + " have the same stored name " +
+                           detail::quoted(stored) +
+                           " (a name keeps its first 32 bytes, up to a zero byte)");
   }
   detail::require_valid_type(type, name);
   if (!detail::is_compatible(type, source_type)) {
     throw std::logic_error("Incompatible types for channel \"" + name + "\"" +
                            ", cannot convert from type: \"" + data_types::names[source_type] +
                            "\"" + "to: \"" + data_types::names[type] + "\"");
+  }
+  // The channel table stores arity and offset in signed 32-bit fields, and the record size
+  // is the offset a further channel would get. Arity is checked first, so the product below
+  // cannot overflow (layout.size() stays within the same limit).
+  if (arity > zyk_format::max_field_value) {
+    throw std::logic_error("Channel \"" + name + "\" has arity " + std::to_string(arity) +
+                           "; a channel holds at most " +
+                           std::to_string(zyk_format::max_field_value) + " elements");
+  }
+  const std::uint64_t offset = layout.size();
+  const std::uint64_t channel_size = data_types::sizes[type] * arity;
+  if (offset > zyk_format::max_field_value || channel_size > zyk_format::max_field_value - offset) {
+    throw std::logic_error(
+        "Channel \"" + name + "\" makes records of " + std::to_string(offset + channel_size) +
+        " bytes; a record holds at most " + std::to_string(zyk_format::max_field_value));
   }
   const detail::write_converter converter = select_converter(type);
   if (converter == nullptr) {
@@ -27,8 +76,7 @@ void zyk_ostream::bind_channel(const std::string& name, const void* data, std::u
   }
 
   // Size the held buffer before anything changes, so a failed allocation changes nothing.
-  const std::uint64_t offset = layout.size();
-  const std::uint64_t new_record_size = offset + data_types::sizes[type] * arity;
+  const std::uint64_t new_record_size = offset + channel_size;
   if (new_record_size > stack_record_capacity) {
     const std::uint64_t blocks =
         (new_record_size + sizeof(record_block) - 1) / sizeof(record_block);
@@ -38,6 +86,7 @@ void zyk_ostream::bind_channel(const std::string& name, const void* data, std::u
   layout.add_channel(name, type, arity, offset);
   bound_channels.push_back(bound_channel{data, arity, offset, converter});
   bound_record_size = new_record_size;
+  stored_names.emplace(std::move(stored), name);
 }
 
 void zyk_ostream::write_next_particle() {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -570,16 +571,16 @@ TEST(DamagedFiles, EachGivesOneMessageNamingTheFile) {
       {"count larger", [](bytes& b) { set(b, 48, 4, 8); }, "read",
        "body holds 3 records, header says 4"},
       {"count smaller", [](bytes& b) { set(b, 48, 2, 8); }, "read",
-       "body holds 3 records, header says 2"},
+       "body holds more than 2 records, header says 2"},
       {"count zero", [](bytes& b) { set(b, 48, 0, 8); }, "read",
-       "body holds 3 records, header says 0"},
+       "body holds more than 0 records, header says 0"},
       {"count overflows", [](bytes& b) { set(b, 48, std::int64_t{1} << 62, 8); }, "open",
        "particle count 4611686018427387904 is too large for records of 14 bytes"},
       {"reserved", [](bytes& b) { set(b, 56, 5, 4); }, "open", "bad reserved field 5 (expected 4)"},
       {"channel count negative", [](bytes& b) { set(b, 60, -1, 4); }, "open",
        "bad channel count -1"},
       {"channel count 2^31-1", [](bytes& b) { set(b, 60, 0x7FFFFFFF, 4); }, "open",
-       "too many channels (2147483647; this reader reads at most 65536)"},
+       "truncated channel table (2 of 2147483647 entries)"},
       {"channel count beyond the file", [](bytes& b) { set(b, 60, 65536, 4); }, "open",
        "truncated channel table (2 of 65536 entries)"},
       {"entry length", [](bytes& b) { set(b, 64, 40, 4); }, "open",
@@ -592,9 +593,9 @@ TEST(DamagedFiles, EachGivesOneMessageNamingTheFile) {
        "channel \"ID\": bad arity -1"},
       {"arity larger", [](bytes& b) { set(b, 112 + 36, 2, 4); }, "read",
        "body holds 2 records and 10 bytes, header says 3"},
-      {"arity beyond the record limit", [](bytes& b) { set(b, 68 + 36, 300000, 4); }, "open",
-       "records longer than this reader's limit of 1048576 bytes (channel \"Position\" ends at "
-       "byte 1200000)"},
+      {"arity 2^31-1: a record larger than the file could hold",
+       [](bytes& b) { set(b, 112 + 36, 0x7FFFFFFF, 4); }, "read",
+       "body holds 0 records and 42 bytes, header says 3"},
       {"offset of the first channel", [](bytes& b) { set(b, 68 + 40, 1, 4); }, "open",
        "channel \"Position\": offset 1, expected 0 (channels must follow each other)"},
       {"offset with a gap", [](bytes& b) { set(b, 112 + 40, 13, 4); }, "open",
@@ -695,7 +696,12 @@ TEST(DamagedFiles, MissingFileOrFolderIsNamed) {
     in.open(folder.string());
     ADD_FAILURE() << "no error";
   } catch (const zyk_read_error& e) {
+#if defined(_WIN32)
+    // Windows refuses to open a folder as a file.
+    EXPECT_EQ(e.what(), folder.string() + ": cannot open for reading (Permission denied)");
+#else
     EXPECT_EQ(e.what(), folder.string() + ": read error (Is a directory)");
+#endif
   }
   EXPECT_FALSE(in.is_open());
 }
@@ -817,15 +823,109 @@ TEST(Binding, RefusesWhatTheFileCannotGive) {
 TEST(Binding, LongNamesCutToTheSameFieldAreRefused) {
   const fs::path path = zyk_test::scratch_dir() / "long.zyk";
   const std::string stem(32, 'A');
-  float a = 0, b = 0;
-  {
-    zyk_ofstream stream;
-    stream.bind(stem + "x", &a, 1, data_types::float32);
-    stream.bind(stem + "y", &b, 1, data_types::float32);
-    stream.open(path.string());
-    stream.close();
-  }
+  // Our writer refuses to make this table; another could.
+  zyk_test::write_file(path, zyk_test::build_file({{stem + "x", data_types::float32, 1, 0},
+                                                   {stem + "y", data_types::float32, 1, 4}},
+                                                  0, {}));
   EXPECT_EQ(read_whole(path).message, path.string() + ": duplicate channel \"" + stem + "\"");
+}
+
+// -- what the writer can write, the reader reads ----------------------------------------------
+
+TEST(WriterLayouts, ManyChannelsAndLongRecordsAreRead) {
+  const fs::path dir = zyk_test::scratch_dir();
+  struct layout_case {
+    const char* what;
+    std::uint64_t channels;
+    std::uint64_t arity;
+  } cases[] = {
+      {"70000 channels", 70000, 1},
+      {"a record of 1.2 MB", 1, 600000},
+  };
+  for (const layout_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = dir / "layout.zyk";
+    std::vector<std::uint16_t> values(c.channels * c.arity);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::uint16_t>(i * 7);
+    {
+      zyk_ofstream stream;
+      for (std::uint64_t i = 0; i < c.channels; ++i) {
+        stream.bind("c" + std::to_string(i), &values[i * c.arity], c.arity, data_types::uint16);
+      }
+      stream.open(path.string());
+      stream.write_next_particle();
+      for (std::uint16_t& v : values) v = static_cast<std::uint16_t>(v + 1);
+      stream.write_next_particle();
+      stream.close();
+    }
+    zyk_ifstream in;
+    in.open(path.string());
+    ASSERT_EQ(in.get_layout().num_channels(), c.channels);
+    ASSERT_EQ(in.record_size(), 2 * values.size());
+    const std::string last = "c" + std::to_string(c.channels - 1);
+    std::vector<std::uint16_t> read(c.arity);
+    in.bind(last, read.data(), c.arity);
+    ASSERT_TRUE(in.read_next_particle());
+    ASSERT_TRUE(in.read_next_particle());
+    for (std::uint64_t j = 0; j < c.arity; ++j) {
+      ASSERT_EQ(read[j], values[(c.channels - 1) * c.arity + j]) << j;
+    }
+    EXPECT_FALSE(in.read_next_particle());
+  }
+}
+
+// -- how far the body is inflated -------------------------------------------------------------
+
+TEST(BodyBeyondTheCount, IsReportedAtItsFirstByteWithoutInflatingTheRest) {
+  // Two promised records of the base layout, then 4 MiB that barely compress.
+  bytes raw(2 * 14, 0x11);
+  std::uint32_t state = 99;
+  for (int i = 0; i < (4 << 20); ++i) {
+    state = state * 1664525u + 1013904223u;
+    raw.push_back(static_cast<unsigned char>(state >> 24));
+  }
+  const bytes file = zyk_test::build_file(
+      {{"Position", data_types::float32, 3, 0}, {"ID", data_types::uint16, 1, 12}}, 2, raw);
+  std::istringstream stream(std::string(file.begin(), file.end()));
+  zyk_ifstream in;
+  in.open(stream, "bomb.zyk");
+  EXPECT_EQ(in.skip_records(2), 2u);
+  try {
+    in.skip_to_end();
+    ADD_FAILURE() << "no error";
+  } catch (const zyk_read_error& e) {
+    EXPECT_STREQ(e.what(), "bomb.zyk: body holds more than 2 records, header says 2");
+  }
+  // The reader takes compressed input 64 KiB at a time: it stopped within the first pieces.
+  const auto taken =
+      static_cast<std::uint64_t>(stream.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in));
+  EXPECT_LT(taken, file.size() / 8);
+}
+
+// -- a caller's stream -----------------------------------------------------------------------
+
+TEST(CallersStream, WithExceptionsEnabledAValidFileIsReadAndTheStreamKeepsItsMask) {
+  const fs::path path = zyk_test::scratch_dir() / "export.zyk";
+  write_export_file(path, 300);
+  const bytes file = zyk_test::read_file(path);
+  std::istringstream stream(std::string(file.begin(), file.end()));
+  const auto mask = std::ios::badbit | std::ios::failbit | std::ios::eofbit;
+  stream.exceptions(mask);
+
+  zyk_ifstream in;
+  in.open(stream, "caller.zyk");
+  export_record record;
+  record.bind_to(in);
+  export_record written;
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_TRUE(in.read_next_particle()) << i;
+    fill(written, i);
+    ASSERT_EQ(record.id, written.id) << i;
+  }
+  EXPECT_FALSE(in.read_next_particle());
+  in.close();
+  EXPECT_EQ(stream.exceptions(), mask);
+  EXPECT_TRUE(stream.good());
 }
 
 // -- records of 0 bytes ----------------------------------------------------------------------

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "zyk_export_record.hpp"
 #include "zyk_file_support.hpp"
@@ -301,8 +308,9 @@ TEST(ZykOfstream, OneFilePerStream) {
   EXPECT_FALSE(fs::exists(dir / "third.zyk"));
 }
 
-TEST(ZykOfstream, FullDeviceFailsWithTheStreamFailure) {
+TEST(ZykOfstream, FullDeviceFailsWithTheStreamFailureNamingFileAndReason) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string full = "Failed to write \"/dev/full\": No space left on device";
   // Small export: the failure shows when close() pushes the bytes out.
   {
     zyk_ofstream stream;
@@ -310,7 +318,12 @@ TEST(ZykOfstream, FullDeviceFailsWithTheStreamFailure) {
     record.bind_to(stream);
     stream.open("/dev/full");
     stream.write_next_particle();
-    EXPECT_THROW(stream.close(), std::ios_base::failure);
+    try {
+      stream.close();
+      ADD_FAILURE() << "close succeeded";
+    } catch (const std::ios_base::failure& e) {
+      EXPECT_EQ(e.what(), full);
+    }
     EXPECT_NO_THROW(stream.close());
   }
   // Large export: the failure shows in write_next_particle when the buffer fills;
@@ -321,16 +334,92 @@ TEST(ZykOfstream, FullDeviceFailsWithTheStreamFailure) {
     stream->bind("Noise", values, 32, data_types::uint16);
     stream->open("/dev/full");
     std::mt19937 random(3);
-    bool failed = false;
-    for (int i = 0; i < 50000 && !failed; ++i) {
+    std::string message;
+    for (int i = 0; i < 50000 && message.empty(); ++i) {
       for (auto& v : values) v = static_cast<std::uint16_t>(random());
       try {
         stream->write_next_particle();
-      } catch (const std::ios_base::failure&) {
-        failed = true;
+      } catch (const std::ios_base::failure& e) {
+        message = e.what();
       }
     }
-    EXPECT_TRUE(failed);
+    EXPECT_EQ(message, full);
     EXPECT_NO_THROW(stream.reset());
   }
+}
+
+TEST(ZykOfstream, UnseekableFileFailsAtTheCountNamingFileAndReason) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "named pipes are made differently on Windows";
+#else
+  const fs::path path = zyk_test::scratch_dir() / "pipe.zyk";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  // The reader takes everything until the writer closes its end.
+  std::size_t drained = 0;
+  std::thread reader([&] {
+    std::ifstream in(path, std::ios::binary);
+    drained = zyk_test::bytes(std::istreambuf_iterator<char>(in), {}).size();
+  });
+  export_record record;
+  zyk_ofstream stream;
+  record.bind_to(stream);
+  stream.open(path.string());
+  stream.write_next_particle();
+  try {
+    stream.close();
+    ADD_FAILURE() << "close succeeded";
+  } catch (const std::ios_base::failure& e) {
+    EXPECT_EQ(e.what(), "Failed to seek in \"" + path.string() + "\": Illegal seek");
+  }
+  reader.join();
+  EXPECT_GT(drained, 288u);  // the header, the table and the body went through
+#endif
+}
+
+TEST(ZykOfstream, BindAfterOpenIsRefusedAndTheFileKeepsItsTable) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const fs::path path = dir / "export.zyk";
+  export_record record;
+  zyk_ofstream stream;
+  record.bind_to(stream);
+  // A failed open leaves the stream Idle: it still takes channels.
+  float mass = 2.0f;
+  EXPECT_THROW(stream.open((dir / "missing" / "out.zyk").string()), std::ios_base::failure);
+  stream.bind("Mass", &mass, 1, data_types::float32);
+
+  stream.open(path.string());
+  float late = 1.0f;
+  const std::string refused = "Cannot bind channel \"Late\": the channel table of \"" +
+                              path.string() + "\" is already written";
+  try {
+    stream.bind("Late", &late, 1, data_types::float32);
+    ADD_FAILURE() << "bound";
+  } catch (const std::logic_error& e) {
+    EXPECT_EQ(e.what(), refused);
+  }
+  for (int i = 0; i < 3; ++i) stream.write_next_particle();
+  stream.close();
+  EXPECT_THROW(stream.bind("Late", &late, 1, data_types::float32), std::logic_error);
+
+  const bytes file = zyk_test::read_file(path);
+  EXPECT_EQ(3, zyk_test::read_le64(file, 48));
+  EXPECT_EQ(6, file[60]);  // the five export channels and Mass
+  const auto body = zyk_test::inflate_body(file, 68 + 6 * 44);
+  EXPECT_TRUE(body.stream_ended);
+  EXPECT_EQ(body.data.size(), 3u * 38);
+}
+
+TEST(ZykOfstream, OpenStartsTheCountAtZero) {
+  const fs::path path = zyk_test::scratch_dir() / "count.zyk";
+  std::uint16_t id = 7;
+  zyk_ofstream stream;
+  stream.bind("ID", &id, 1, data_types::uint16);
+  EXPECT_THROW(stream.write_next_particle(), std::runtime_error);  // no file yet
+  stream.open(path.string());
+  stream.write_next_particle();
+  stream.write_next_particle();
+  stream.close();
+  const bytes file = zyk_test::read_file(path);
+  EXPECT_EQ(2, zyk_test::read_le64(file, 48));
+  EXPECT_EQ(bytes({7, 0, 7, 0}), zyk_test::inflate_body(file, 112).data);
 }

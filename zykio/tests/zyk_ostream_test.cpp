@@ -163,6 +163,91 @@ TEST(ZykOstream, BindingANameTwiceIsRefusedAndChangesNothing) {
   EXPECT_EQ(stream.records.at(0).size(), 12u);
 }
 
+TEST(ZykOstream, NamesThatAFileWouldStoreAlikeAreRefused) {
+  const std::string stem(32, 'A');
+  const std::string short_stem(31, 'B');
+  struct name_case {
+    std::string first;
+    std::string second;
+    bool refused;
+    std::string message;  ///< names as the message shows them, and what both are stored as
+  } cases[] = {
+      {stem + "x", stem + "y", true,
+       "\"" + stem + "y\" and channel \"" + stem + "x\" have the same stored name \"" + stem},
+      {stem, stem + "tail", true,
+       "\"" + stem + "tail\" and channel \"" + stem + "\" have the same stored name \"" + stem},
+      {"ab", std::string("ab\0c", 4), true,
+       "\"ab\\x00c\" and channel \"ab\" have the same stored name \"ab"},
+      {std::string("\0x", 2), "", true, "\"\" and channel \"\\x00x\" have the same stored name \""},
+      {short_stem + "x", short_stem + "y", false, ""},
+      {stem, stem.substr(1), false, ""},
+  };
+  for (const name_case& c : cases) {
+    SCOPED_TRACE(c.second);
+    capture_stream stream;
+    const float first = 1.0f, second = 2.0f;
+    stream.bind(c.first, &first, 1, data_types::float32);
+    if (!c.refused) {
+      EXPECT_EQ(bind_message(stream, c.second, &second, data_types::float32), "bound");
+      EXPECT_EQ(stream.channels().num_channels(), 2u);
+      continue;
+    }
+    EXPECT_THROW(stream.bind(c.second, &second, 1, data_types::float32), std::logic_error);
+    EXPECT_EQ(bind_message(stream, c.second, &second, data_types::float32),
+              "Channel " + c.message + "\" (a name keeps its first 32 bytes, up to a zero byte)");
+    EXPECT_EQ(stream.channels().num_channels(), 1u);
+    stream.write_next_particle();
+    EXPECT_EQ(stream.records.at(0).size(), 4u);
+  }
+}
+
+// Arity and offset are signed 32-bit fields of the channel table, and the record size is the
+// offset of a further channel, so each must stay at most 2^31 - 1.
+TEST(ZykOstream, ChannelsTheTableCannotStoreAreRefusedBeforeAnythingIsAllocated) {
+  struct size_case {
+    const char* what;
+    data_types::enum_t type;
+    std::uint64_t arity;
+    std::string message;
+  } cases[] = {
+      {"arity 2^63 of float16", data_types::float16, std::uint64_t{1} << 63,
+       "has arity 9223372036854775808; a channel holds at most 2147483647 elements"},
+      {"arity 2^64 - 1", data_types::float32, ~std::uint64_t{0},
+       "has arity 18446744073709551615; a channel holds at most 2147483647 elements"},
+      {"arity 2^32", data_types::float32, std::uint64_t{1} << 32,
+       "has arity 4294967296; a channel holds at most 2147483647 elements"},
+      {"arity 2^31", data_types::float64, std::uint64_t{1} << 31,
+       "has arity 2147483648; a channel holds at most 2147483647 elements"},
+      {"largest arity, 4-byte elements", data_types::float32, 0x7FFFFFFF,
+       "makes records of 8589934622 bytes; a record holds at most 2147483647"},
+      {"2 GiB channel after 34 bytes", data_types::float64, std::uint64_t{1} << 28,
+       "makes records of 2147483682 bytes; a record holds at most 2147483647"},
+      {"3 bytes too many", data_types::float32, (std::uint64_t{1} << 29) - 8,
+       "makes records of 2147483650 bytes; a record holds at most 2147483647"},
+  };
+  for (const size_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    capture_stream stream;
+    const export_fields fields;
+    fields.bind_to(stream);
+    const std::string expected = "Channel \"Huge\" " + c.message;
+    try {
+      if (c.type == data_types::float64) {
+        stream.bind("Huge", &fields.density, c.arity, c.type);
+      } else {
+        stream.bind("Huge", fields.position, c.arity, c.type);
+      }
+      ADD_FAILURE() << "bound";
+    } catch (const std::logic_error& e) {
+      EXPECT_EQ(e.what(), expected);
+    }
+    EXPECT_EQ(stream.channels().num_channels(), 5u);
+    EXPECT_EQ(stream.channels().size(), 34u);
+    stream.write_next_particle();
+    EXPECT_EQ(stream.records.at(0), export_record);
+  }
+}
+
 struct bind_case {
   const char* source;  ///< the caller's element type
   int type;            ///< the channel type code

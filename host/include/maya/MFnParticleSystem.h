@@ -12,8 +12,10 @@
 ///
 /// The arrays come from the node's attributes: position, velocity and rgb from the vector
 /// array attributes "position", "velocity" and "rgbPP"; opacity from the double array
-/// "opacityPP"; particleIds from the double array "particleId", truncated toward zero. A
-/// missing attribute, or one of another data type, gives an empty array.
+/// "opacityPP"; particleIds from the double array "particleId", truncated toward zero
+/// (outside the int range, the whole number's low 32 bits; NaN and infinities 0). A
+/// missing attribute, or one of another data type, gives an empty array. A fill that
+/// cannot allocate the array throws std::bad_alloc.
 class MFnParticleSystem {
  public:
   /// kInvalidParameter when the object is not a particle (or nParticle) node.

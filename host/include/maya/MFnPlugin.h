@@ -27,8 +27,8 @@ class MFnPlugin {
 };
 
 // The version text the host reads from a loaded plug-in: the decimal text of MAYA_API_VERSION.
-// A plug-in of several files defines MNoVersionString before including this header in all
-// but one of them.
+// A plug-in of several files defines MNoVersionString (and on Windows MNoPluginEntry) before
+// including this header in all but one of them.
 #ifndef MNoVersionString
 #define MFNPLUGIN_TEXT2(x) #x
 #define MFNPLUGIN_TEXT(x) MFNPLUGIN_TEXT2(x)
@@ -37,6 +37,31 @@ PLUGIN_EXPORT char MApiVersion[] = MFNPLUGIN_TEXT(MAYA_API_VERSION);
 }
 #undef MFNPLUGIN_TEXT
 #undef MFNPLUGIN_TEXT2
+#endif
+
+#if defined(_WIN32)
+#include <windows.h>
+
+// On Windows the host finds the entry points by their plain names. GCC names the C++
+// functions so directly; Microsoft's linker is given /export:initializePlugin and
+// /export:uninitializePlugin by the build.
+#if defined(__GNUC__)
+MStatus initializePlugin(MObject obj) __asm__("initializePlugin");
+MStatus uninitializePlugin(MObject obj) __asm__("uninitializePlugin");
+#endif
+
+/// The plug-in library's module instance handle, recorded when the library is loaded.
+extern HINSTANCE MhInstPlugin;
+
+#ifndef MNoPluginEntry
+HINSTANCE MhInstPlugin = NULL;
+
+/// The library's load-time entry routine: records the module handle, nothing more.
+extern "C" BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD, LPVOID) {
+  MhInstPlugin = hinstDLL;
+  return TRUE;
+}
+#endif
 #endif
 
 #endif

@@ -5,8 +5,12 @@
 
 #include <cstddef>
 
-/// The host API version the stand-in implements.
+/// The host API version the stand-in implements: its Windows build is one update later.
+#if defined(_WIN32)
+#define MAYA_API_VERSION 201201
+#else
 #define MAYA_API_VERSION 201200
+#endif
 
 /// Marks a plug-in's entry points and version text as exported.
 #if defined(_WIN32)

@@ -19,6 +19,11 @@ std::vector<std::string> console_lines(console_kind kind);
 /// Forgets the recorded lines.
 void clear_console();
 
+/// The text as the host prints it: control characters (bytes below 0x20 and 0x7F) are
+/// written as \n, \r, \t or \xHH, so that a line stays one line and no control sequence
+/// reaches the terminal. Every other byte is kept. The recorded lines keep the text as given.
+std::string printable(const std::string& text);
+
 }  // namespace zykhost
 
 #endif

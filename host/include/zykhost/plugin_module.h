@@ -10,12 +10,13 @@ namespace zykhost {
 
 /// A loaded plug-in file, loaded the way the host loads one.
 ///
-/// The constructor opens the file (dlopen; a bare file name is taken in the current folder,
-/// not searched for on the library path), checks that it exports MApiVersion as six
-/// decimal digits and finds initializePlugin(MObject) and uninitializePlugin(MObject);
-/// otherwise it throws host_error naming the file. initialize() and uninitialize() call
-/// the entry points with this module's plug-in object. The destructor uninitializes a
-/// module still initialized, then closes the file.
+/// The constructor opens the file (dlopen, or LoadLibrary on Windows; a bare file name is
+/// taken in the current folder, not searched for on the library path), checks that it
+/// exports MApiVersion as six decimal digits and finds initializePlugin(MObject) and
+/// uninitializePlugin(MObject) (on Windows by their plain names); otherwise it throws
+/// host_error naming the file. initialize() and uninitialize() call the entry points with
+/// this module's plug-in object. The destructor uninitializes a module still initialized,
+/// then closes the file.
 class plugin_module {
  public:
   explicit plugin_module(const std::string& path);

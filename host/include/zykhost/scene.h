@@ -26,8 +26,8 @@ class scene {
 
   /// The world node (API type kWorld, full path name "").
   MObject world() const;
-  /// Appends a child under parent. The name must be non-empty and free of '|'; the API type
-  /// lies in 0..1023 (an MFn::Type value).
+  /// Appends a child under parent. The name must be non-empty and free of '|' and zero
+  /// bytes; the API type lies in 0..1023 (an MFn::Type value).
   MObject add_node(const MObject& parent, const std::string& name, int api_type);
 
   /// Sets a per-object number attribute (read with MPlug::asDouble).

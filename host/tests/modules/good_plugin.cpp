@@ -1,5 +1,7 @@
 // A plug-in for the loader's tests. Its command "zykhostTest" shows its arguments and the
-// scene's particle nodes as info lines, or fails when its first argument is "fail".
+// scene's particle nodes as info lines, or fails when its first argument is "fail". On
+// Windows, with the first argument "module", it says whether MFnPlugin.h's entry routine
+// recorded this library's module handle.
 
 #include <maya/MArgList.h>
 #include <maya/MFnParticleSystem.h>
@@ -20,6 +22,17 @@ class test_command : public MPxCommand {
       MGlobal::displayError("asked to fail");
       return MStatus::kFailure;
     }
+#if defined(_WIN32)
+    if (args.length() > 0 && std::string(args.asString(0).asChar()) == "module") {
+      HMODULE self = nullptr;
+      GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCSTR>(&MhInstPlugin), &self);
+      MGlobal::displayInfo(self != nullptr && MhInstPlugin == self ? "module handle recorded"
+                                                                   : "module handle not recorded");
+      return MStatus::kSuccess;
+    }
+#endif
     MString shown("args: ");
     for (unsigned int i = 0; i < args.length(); ++i) shown += args.asString(i) + "|";
     MGlobal::displayInfo(shown);

@@ -83,6 +83,10 @@ inline constexpr std::size_t entry_length = 44;
 
 inline constexpr std::size_t name_length = 32;
 
+/// Largest value of a channel count, arity or offset field (signed 32-bit); the writer also
+/// keeps a record to this many bytes, so that the offset after the last channel fits too.
+inline constexpr std::uint64_t max_field_value = 0x7FFFFFFF;
+
 /// File offset of the body of a file with `channels` channels.
 constexpr std::uint64_t body_offset(std::uint64_t channels) {
   return table_offset + entry_length * channels;

@@ -12,21 +12,23 @@
 //   while (in.read_next_particle()) { ... }     // false once the body has been checked
 //
 // What open accepts: the magic number, header length 56, the signature, version 1, the
-// reserved value 4, entry length 44, a channel count from 0 to max_channels that fits the
-// file, type codes 0..10, arities and offsets >= 0, offsets that follow each other in table
+// reserved value 4, entry length 44, a channel count >= 0 whose entries the file holds,
+// type codes 0..10, arities and offsets >= 0, offsets that follow each other in table
 // order from 0 (the channels tile the record, whose size is the sum of the channel sizes),
-// a record of at most max_record_size bytes, no two channels of one name, and a particle
-// count >= 0. A count of -1 marks a file whose writer never closed it: refused unless
-// zyk_read_options::allow_unclosed is set.
+// no two channels of one name, and a particle count >= 0. A count of -1 marks a file whose
+// writer never closed it: refused unless zyk_read_options::allow_unclosed is set.
 //
 // What the end of the records checks: the zlib stream ends exactly after count * R bytes
 // (zlib verifies the Adler-32 trailer) and nothing follows it in the file. The check runs
 // in the read that finds no record left: a caller who wants the whole file checked reads
-// until a read returns false (or 0).
+// until a read returns false (or 0). Nothing past count * R is inflated: the first byte
+// beyond it is reported, however much more the body would give.
 //
-// Memory: 64 KiB of compressed input, 64 KiB of inflated output, one record (at most
-// max_record_size) and zlib's 32 KiB window, whatever the file's size; the channel table is
-// checked against the file's size before anything is allocated for it.
+// Memory: 64 KiB of compressed input, 64 KiB of inflated output, zlib's 32 KiB window and,
+// once read_next_record or read_next_particle is called, one record, whatever the file's
+// size. What a damaged table could make large is checked against the file's size first:
+// the channel table must be in the file, and the record is allocated only when the rest of
+// the file could inflate to one (deflate gives at most 1032 bytes per compressed byte).
 //
 // Every problem is thrown as one zyk_read_error "<file>: <what is wrong>". After a read has
 // thrown, the stream stays open but failed: every further read throws the same error.
@@ -65,11 +67,6 @@ class zyk_ifstream {
     detail::read_converter converter;  ///< from the channel's type into the caller's type
   };
 
-  /// Largest record accepted, in bytes (1 MiB; the export writes 34-byte records).
-  static constexpr std::uint64_t max_record_size = std::uint64_t{1} << 20;
-  /// Largest channel count accepted.
-  static constexpr std::uint64_t max_channels = 65536;
-
   /// A closed stream.
   zyk_ifstream();
   /// Runs close().
@@ -89,7 +86,8 @@ class zyk_ifstream {
   void open(const std::string& path, zyk_read_options options = {});
 
   /// As open(path), reading from `stream` (which must be seekable and stay valid until
-  /// close); `name` stands for the file in messages.
+  /// close); `name` stands for the file in messages. The reader reads through the stream's
+  /// buffer: the stream's own state and exception mask are neither used nor changed.
   void open(std::istream& stream, const std::string& name, zyk_read_options options = {});
 
   /// Releases the file, the buffers and the bindings. Safe on a closed stream.

@@ -19,16 +19,21 @@
 
 namespace zykio {
 
-/// Raised by zyk_ofstream::open when the file cannot be created. It is the file
-/// stream's failure exception, but what() is exactly the message given, without
-/// the library's ": iostream error" suffix.
-class zyk_open_failure : public std::ios_base::failure {
+/// The file stream's failure exception as zyk_ofstream raises it: what() is exactly
+/// the message given, without the library's ": iostream error" suffix.
+class zyk_file_failure : public std::ios_base::failure {
  public:
-  explicit zyk_open_failure(const std::string& message);
+  explicit zyk_file_failure(const std::string& message);
   const char* what() const noexcept override;
 
  private:
   std::string message;
+};
+
+/// Raised by zyk_ofstream::open when the file cannot be created.
+class zyk_open_failure : public zyk_file_failure {
+ public:
+  using zyk_file_failure::zyk_file_failure;
 };
 
 /// Writes one ZYK file: bind every channel, open, one write_next_particle per
@@ -56,8 +61,10 @@ class zyk_ofstream : public zyk_ostream {
 
   /// Creates the file at path (or cuts it to length 0), writes the header with a
   /// particle count of -1 and the channel table of the bound channels, and starts
-  /// the compressor. From here on a failed write, seek or close of the file throws
-  /// the file stream's std::ios_base::failure.
+  /// the compressor. The particle count starts at 0 (a particle written before open
+  /// belongs to no file). From here on bind is refused, and a failed write, seek or
+  /// close of the file throws zyk_file_failure (a std::ios_base::failure) "Failed to
+  /// write \"<path>\": <the system's reason>" ("Failed to seek in", "Failed to close").
   ///
   /// Errors:
   ///   zyk_open_failure "Failed to open file \"<path>\" for writing" when the file
@@ -77,14 +84,19 @@ class zyk_ofstream : public zyk_ostream {
   ///   std::runtime_error "deflateEnd() error for \"<path>\" was:<zlib's text>":
   ///     the body is complete but the stream stays Header only; a further close
   ///     writes the count and closes the file.
-  ///   std::runtime_error when deflate cannot finish, and the file stream's failure
-  ///     when a write, seek or close fails: everything is released, the file is
+  ///   std::runtime_error when deflate cannot finish, and zyk_file_failure when a
+  ///     write, seek or close fails: everything is released, the file is
   ///     closed with its count left at -1, and the stream is Idle.
   void close();
 
  private:
   void write_header();
   void write_particle_count();
+
+  /// Runs one write, seek or close of the file; its failure is thrown as zyk_file_failure
+  /// "Failed to <failed_to> \"<path>\": <reason>".
+  template <class Operation>
+  void on_file(const char* failed_to, Operation&& operation);
 
   // The compressor: zlib's deflate between the record and the file.
   void init_zlib();

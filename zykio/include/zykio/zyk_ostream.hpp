@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,12 +68,21 @@ class zyk_ostream {
 
      Outcomes, checked in this order (the first failure throws; the stream is then unchanged
    and stays usable):
+     std::logic_error "Cannot bind channel \"<name>\": the channel table of \"<file>\" is
+       already written" once the derived stream has written its table (end_binding);
      std::logic_error "Channel \"<name>\" is already bound" when `layout` has the name;
+     std::logic_error "Channel \"<name>\" and channel \"<earlier>\" have the same stored name
+       \"<stored>\" (a name keeps its first 32 bytes, up to a zero byte)" when a reader
+       would find the two under one name (bytes outside printable ASCII written as \xNN);
      std::invalid_argument "Invalid data type code <code> for channel \"<name>\"" when type
        is not a code 0..10;
      std::logic_error "Incompatible types for channel \"<name>\", cannot convert from type:
        \"<source>\"to: \"<type>\"" (no blank before "to:") when is_compatible(type, T's
        code) is false;
+     std::logic_error "Channel \"<name>\" has arity <arity>; a channel holds at most
+       2147483647 elements" and "Channel \"<name>\" makes records of <size> bytes; a record
+       holds at most 2147483647" when the file's 32-bit fields cannot store the channel;
+       checked before anything is allocated;
      std::logic_error "The requested output type: \"<type>\" for channel\"<name>\" was
        unsupported." when there is no converter (cannot happen for codes 0..10).
    On success there is one more binding and one more layout channel.
@@ -98,6 +108,10 @@ class zyk_ostream {
  protected:
   zyk_ostream();
 
+  /// Tells the stream that the channel table has gone to `file`: every later bind is refused,
+  /// since its channel would be missing from the table.
+  void end_binding(const std::string& file);
+
  private:
   struct alignas(16) record_block {
     unsigned char bytes[16];
@@ -118,6 +132,9 @@ class zyk_ostream {
  private:
   std::uint64_t bound_record_size = 0;     ///< layout.size() as the bindings made it
   std::vector<record_block> large_record;  ///< used when a record exceeds the stack capacity
+  std::map<std::string, std::string> stored_names;  ///< name as a file stores it -> channel
+  bool binding_ended = false;                       ///< end_binding was called
+  std::string table_file;                           ///< where the channel table went
 };
 
 }  // namespace zykio

@@ -1,0 +1,207 @@
+// zykhost's command line: the exact output and exit status of each kind of run.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct run_result {
+  int exit_status = -1;
+  std::string out, err;
+};
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// A folder of the test's own, emptied.
+fs::path scratch_dir() {
+  const char* root = std::getenv("ZYK_TEST_TMP");
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path dir = fs::path(root ? root : fs::temp_directory_path().string()) /
+                       info->test_suite_name() / info->name();
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+/// Runs zykhost with args; standard output goes to out_file ("" for a file in dir).
+run_result run_zykhost(const std::vector<std::string>& args, const fs::path& dir,
+                       const std::string& out_file = "") {
+  const std::string out_path = out_file.empty() ? (dir / "stdout").string() : out_file;
+  const std::string err_path = (dir / "stderr").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  std::vector<std::string> words = {ZYKHOST};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  run_result result;
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, ZYKHOST, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << "cannot run " << ZYKHOST;
+    return result;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (out_file.empty()) result.out = read_text(out_path);
+  result.err = read_text(err_path);
+  return result;
+}
+
+const std::string try_help = "Try 'zykhost --help'.\n";
+const std::string good = ZYK_GOOD_PLUGIN;
+
+struct case_t {
+  const char* what;
+  std::vector<std::string> args;
+  int exit_status;
+  std::string out, err;
+  bool err_is_line_start = false;  ///< err is the start of standard error's one line
+};
+
+TEST(ZykhostTest, EachRunGivesItsExactOutput) {
+  const fs::path dir = scratch_dir();
+  const std::string scene_path = (dir / "huge.json").string();
+  std::ofstream(scene_path) << "{\"nodes\": [\n  {\"name\": \"a\", \"type\": 1e309}]}\n";
+  const std::string odd_name = "no\nsuch\x1b[2J.json";
+  const std::string fountain_line = "|nParticle1|nParticleShape1 989 count 3\n";
+
+  const case_t cases[] = {
+      {"version", {"--version"}, 0, "zykhost " ZYK_VERSION "\n", ""},
+      {"no arguments", {}, 2, "", "zykhost: give --scene or --fountain\n" + try_help},
+      {"unknown option, with a value",
+       {"--scnee=a.json", "x"},
+       2,
+       "",
+       "zykhost: unknown option \"--scnee\"\n" + try_help},
+      {"empty plug-in name",
+       {"--plugin", "", "--fountain", "1", "x"},
+       2,
+       "",
+       "zykhost: --plugin expects a file name, not an empty text\n" + try_help},
+      {"empty plug-in name after =",
+       {"--plugin=", "--fountain=1", "x"},
+       2,
+       "",
+       "zykhost: --plugin expects a file name, not an empty text\n" + try_help},
+      {"empty scene name",
+       {"--scene=", "x"},
+       2,
+       "",
+       "zykhost: --scene expects a file name, not an empty text\n" + try_help},
+      {"missing value", {"--fountain"}, 2, "", "zykhost: --fountain expects a value\n" + try_help},
+      {"value for --version",
+       {"--version=2"},
+       2,
+       "",
+       "zykhost: --version takes no value\n" + try_help},
+      {"two scenes",
+       {"--fountain=1", "--scene", "a.json", "x"},
+       2,
+       "",
+       "zykhost: give --plugin at most once and one of --scene or --fountain\n" + try_help},
+      {"options as --option=value",
+       {"--plugin=" + good, "--fountain=3", "zykhostTest"},
+       0,
+       "args: \n" + fountain_line,
+       ""},
+      {"options as --option value, control characters in an argument",
+       {"--plugin", good, "--fountain", "3", "zykhostTest", "a\tb\r\n"},
+       0,
+       "args: a\\tb\\r\\n|\n" + fountain_line,
+       ""},
+      {"the command's error line",
+       {"--plugin", good, "--fountain", "0", "zykhostTest", "fail"},
+       1,
+       "",
+       "Error: asked to fail\n"},
+      {"unknown command",
+       {"--plugin", good, "--fountain", "0", "noSuchCommand"},
+       2,
+       "",
+       "zykhost: " + good +
+           ": the plug-in has no command \"noSuchCommand\" (it has: zykhostTest)\n"},
+      {"control characters in a scene path",
+       {"--plugin", good, "--scene", odd_name, "x"},
+       2,
+       "",
+       "zykhost: no\\nsuch\\x1b[2J.json: cannot open the scene file: No such file or directory\n"},
+      {"scene path that is a folder",
+       {"--plugin", good, "--scene", dir.string(), "x"},
+       2,
+       "",
+       "zykhost: " + dir.string() + ": cannot open the scene file: it is a folder\n"},
+      {"number too large for a double",
+       {"--plugin", good, "--scene", scene_path, "x"},
+       2,
+       "",
+       "zykhost: " + scene_path + ":2:25: the number 1e309 is too large for a double\n"},
+      {"control characters in a plug-in path (the loader's reason follows)",
+       {"--plugin", "/no/\x1b]0;title\x07.so", "--fountain", "1", "x"},
+       2,
+       "",
+       "zykhost: /no/\\x1b]0;title\\x07.so: cannot load the plug-in",
+       true},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.what);
+    const run_result r = run_zykhost(c.args, dir);
+    EXPECT_EQ(r.exit_status, c.exit_status);
+    EXPECT_EQ(r.out, c.out);
+    if (c.err_is_line_start) {
+      EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << r.err;
+      EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    } else {
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+}
+
+TEST(ZykhostTest, HelpGoesToStandardOutputAndFailsWhenItCannotBeWritten) {
+  const fs::path dir = scratch_dir();
+  const run_result help = run_zykhost({"--help"}, dir);
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_EQ(help.out.rfind("usage: zykhost [--plugin FILE] (--scene FILE.json | --fountain N)", 0),
+            0u)
+      << help.out;
+  EXPECT_EQ(help.err, "");
+
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const char* flag : {"--help", "--version"}) {
+    SCOPED_TRACE(flag);
+    const run_result full = run_zykhost({flag}, dir, "/dev/full");
+    EXPECT_EQ(full.exit_status, 2);
+    EXPECT_EQ(full.err, std::string("zykhost: cannot write the ") +
+                            (flag[2] == 'h' ? "help" : "version") + ": No space left on device\n");
+  }
+}
+
+}  // namespace

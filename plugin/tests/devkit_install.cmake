@@ -1,0 +1,67 @@
+# A devkit build of the plug-in alone, then its install: configures the project against a
+# stand-in devkit folder, builds only the ZYKExporter target, and installs it both whole
+# and as the plugin component.
+#   -DSOURCE_DIR=...     the project
+#   -DWORK_DIR=...       a scratch folder (emptied)
+#   -DHOST_HEADERS=...   a folder of maya/*.h headers for the stand-in devkit
+#   -DHOST_LIBRARY=...   a shared library standing in for each of the devkit's libraries
+#   -DGENERATOR=... -DCXX_COMPILER=... -DC_COMPILER=...
+cmake_minimum_required(VERSION 3.25)
+
+foreach(variable SOURCE_DIR WORK_DIR HOST_HEADERS HOST_LIBRARY GENERATOR CXX_COMPILER C_COMPILER)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "devkit_install.cmake: ${variable} is not set")
+  endif()
+endforeach()
+
+function(run_step what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${status}):\n${out}\n${err}")
+  endif()
+endfunction()
+
+# The installed files below prefix, relative to it, sorted.
+function(installed_files prefix result)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${prefix} ${prefix}/*)
+  list(SORT files)
+  set(${result} "${files}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+set(devkit ${WORK_DIR}/devkit)
+file(COPY ${HOST_HEADERS} DESTINATION ${devkit}/include)
+file(MAKE_DIRECTORY ${devkit}/lib)
+foreach(library OpenMaya OpenMayaFX)
+  file(COPY_FILE ${HOST_LIBRARY} ${devkit}/lib/lib${library}.so)
+endforeach()
+
+set(build ${WORK_DIR}/build)
+run_step("configuring against the devkit"
+  ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G ${GENERATOR}
+    -DCMAKE_BUILD_TYPE=Release -DZYK_MAYA_DEVKIT=${devkit}
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_C_COMPILER=${C_COMPILER})
+run_step("building the plug-in alone"
+  ${CMAKE_COMMAND} --build ${build} --target ZYKExporter --parallel 4)
+
+run_step("installing the whole build" ${CMAKE_COMMAND} --install ${build} --prefix ${WORK_DIR}/all)
+installed_files(${WORK_DIR}/all all)
+foreach(expected plug-ins/ZYKExporter.so lib/libzykio.a include/zykio/zyk_ofstream.hpp
+    lib/cmake/zykio/zykioConfig.cmake)
+  if(NOT expected IN_LIST all)
+    message(FATAL_ERROR "the install lacks ${expected}; it holds:\n${all}")
+  endif()
+endforeach()
+
+run_step("installing the plugin component"
+  ${CMAKE_COMMAND} --install ${build} --component plugin --prefix ${WORK_DIR}/plugin)
+installed_files(${WORK_DIR}/plugin plugin)
+if(NOT plugin STREQUAL "plug-ins/ZYKExporter.so")
+  message(FATAL_ERROR "the plugin component should hold plug-ins/ZYKExporter.so alone, "
+    "it holds:\n${plugin}")
+endif()
+
+run_step("checking the installed plug-in's exports"
+  ${CMAKE_COMMAND} -DPLUGIN=${WORK_DIR}/plugin/plug-ins/ZYKExporter.so
+    -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
+message("installed: ${all}")

@@ -1,0 +1,190 @@
+"""The ZYK file, byte by byte, and the checks a reader makes of its header and table.
+
+Every integer is little-endian, signed ones two's complement; no gaps or padding:
+
+    Header, 56 bytes at offset 0
+      0   8  magic number        C0 5A 59 4B 0D 0A 1A 0A
+      8   4  header length       56
+     12  32  signature           "Compressed Particle Stream", then 6 zero bytes
+     44   4  version             1
+     48   8  particle count      -1 while the file is written; the record count once closed
+    Channel table prefix, 12 bytes at offset 56
+     56   4  reserved            4
+     60   4  channel count N
+     64   4  entry length        44
+    Channel entry i, 44 bytes at offset 68 + 44 * i
+      0  32  name                its bytes, zero-padded (a name of 32 bytes or more keeps 32)
+     32   4  data type           the type code, 0 to 10
+     36   4  arity               elements per record
+     40   4  offset              byte offset of the channel in a record
+    Body, at offset 68 + 44 * N to the end of the file: one zlib stream that inflates to
+    count * R bytes, R being the sum of element size * arity over the channels.
+
+A float32 channel of arity 3 and then a uint16 channel of arity 1 give entries at 68 and
+112, record offsets 0 and 12, R = 14 and the body at 156.
+"""
+
+import collections
+import struct
+
+import numpy as np
+
+from . import _types
+
+MAGIC = b"\xc0\x5a\x59\x4b\x0d\x0a\x1a\x0a"
+HEADER_LENGTH = 56
+SIGNATURE = b"Compressed Particle Stream".ljust(32, b"\0")
+VERSION = 1
+COUNT_OFFSET = 48
+PREFIX_LENGTH = 12
+RESERVED = 4
+ENTRY_LENGTH = 44
+NAME_LENGTH = 32
+TABLE_START = HEADER_LENGTH + PREFIX_LENGTH
+
+# The reader's limits, as the library's reader has them.
+MAX_RECORD_SIZE = 1 << 20
+MAX_CHANNELS = 65536
+INT32_MAX = 2**31 - 1
+UINT64_MAX = 2**64 - 1
+
+Channel = collections.namedtuple("Channel", "name type arity offset")
+Channel.__doc__ = """One channel of a record: its name, type name, arity and byte offset."""
+
+
+class ZykError(ValueError):
+    """A malformed ZYK file. The message is "<file>: <what is wrong>"."""
+
+    def __init__(self, file_name, problem):
+        super().__init__("%s: %s" % (file_name, problem))
+        self.file_name = file_name
+        self.problem = problem
+
+
+def quoted(name):
+    """The name's bytes in double quotes, bytes outside printable ASCII written as \\xNN."""
+    text = "".join(chr(b) if 0x20 <= b < 0x7F else "\\x%02X" % b for b in name)
+    return '"' + text + '"'
+
+
+def name_text(name):
+    """A stored name as a field name: UTF-8, any other byte kept as a surrogate escape."""
+    return name.decode("utf-8", "surrogateescape")
+
+
+def name_bytes(name):
+    return name.encode("utf-8", "surrogateescape")
+
+
+def record_dtype(channels):
+    """The structured NumPy type of a record: one field per channel, at its offset."""
+    formats = []
+    for channel in channels:
+        element = _types.DTYPES[_types.NAMES.index(channel.type)]
+        formats.append(element if channel.arity == 1 else (element, (channel.arity,)))
+    size = sum(_types.SIZES[_types.NAMES.index(c.type)] * c.arity for c in channels)
+    return np.dtype({"names": [c.name for c in channels], "formats": formats,
+                     "offsets": [c.offset for c in channels], "itemsize": size})
+
+
+class Table:
+    """What a file's header and channel table say."""
+
+    def __init__(self, version, count, channels, record_size, body_offset, file_size):
+        self.version = version
+        self.count = count
+        self.channels = channels
+        self.record_size = record_size
+        self.body_offset = body_offset
+        self.file_size = file_size
+
+
+def read_table(file, file_name, file_size, allow_unclosed):
+    """Reads and checks the header and channel table from the start of `file`.
+
+    Raises ZykError for the first malformed field, in the order the library's reader checks
+    them; leaves `file` at the start of the body.
+    """
+
+    def fail(problem):
+        raise ZykError(file_name, problem)
+
+    header = file.read(HEADER_LENGTH)
+    if header[: len(MAGIC)] != MAGIC[: len(header)]:
+        fail("not a ZYK file (bad magic number)")
+    if len(header) < HEADER_LENGTH:
+        fail("truncated header (%d of %d bytes)" % (len(header), HEADER_LENGTH))
+    length, = struct.unpack_from("<i", header, 8)
+    if length != HEADER_LENGTH:
+        fail("unsupported header length %d (expected %d)" % (length, HEADER_LENGTH))
+    if header[12:44] != SIGNATURE:
+        fail("not a ZYK file (bad signature)")
+    version, count = struct.unpack_from("<iq", header, 44)
+    if version != VERSION:
+        fail("unsupported version %d (expected %d)" % (version, VERSION))
+    unclosed = count == -1
+    if unclosed and not allow_unclosed:
+        fail("file was not closed (particle count is -1)")
+    if count < -1:
+        fail("bad particle count %d" % count)
+
+    prefix = file.read(PREFIX_LENGTH)
+    if len(prefix) < PREFIX_LENGTH:
+        fail("truncated channel table (%d of %d bytes of its prefix)"
+             % (len(prefix), PREFIX_LENGTH))
+    reserved, wanted, entry_length = struct.unpack("<iii", prefix)
+    if reserved != RESERVED:
+        fail("bad reserved field %d (expected %d)" % (reserved, RESERVED))
+    if wanted < 0:
+        fail("bad channel count %d" % wanted)
+    if entry_length != ENTRY_LENGTH:
+        fail("unsupported channel entry length %d (expected %d)" % (entry_length, ENTRY_LENGTH))
+    if wanted > MAX_CHANNELS:
+        fail("too many channels (%d; this reader reads at most %d)" % (wanted, MAX_CHANNELS))
+    present = (file_size - TABLE_START) // ENTRY_LENGTH if file_size > TABLE_START else 0
+    if present < wanted:
+        fail("truncated channel table (%d of %d entries)" % (present, wanted))
+
+    channels = []
+    seen = set()
+    next_offset = 0
+    for i in range(wanted):
+        entry = file.read(ENTRY_LENGTH)
+        if len(entry) < ENTRY_LENGTH:
+            fail("truncated channel table (%d of %d entries)" % (i, wanted))
+        name = entry[:NAME_LENGTH].split(b"\0", 1)[0]
+        code, arity, offset = struct.unpack_from("<iii", entry, NAME_LENGTH)
+        label = "channel " + quoted(name)
+        if not 0 <= code < _types.TYPE_COUNT:
+            fail("%s: bad data type %d" % (label, code))
+        if arity < 0:
+            fail("%s: bad arity %d" % (label, arity))
+        if offset != next_offset:
+            fail("%s: offset %d, expected %d (channels must follow each other)"
+                 % (label, offset, next_offset))
+        if name in seen:
+            fail("duplicate " + label)
+        next_offset += _types.SIZES[code] * arity
+        if next_offset > MAX_RECORD_SIZE:
+            fail("records longer than this reader's limit of %d bytes (%s ends at byte %d)"
+                 % (MAX_RECORD_SIZE, label, next_offset))
+        seen.add(name)
+        channels.append(Channel(name_text(name), _types.NAMES[code], arity, offset))
+
+    size = next_offset
+    if not unclosed and size > 0 and count > UINT64_MAX // size:
+        fail("particle count %d is too large for records of %d bytes" % (count, size))
+    return Table(version, count, tuple(channels), size, TABLE_START + ENTRY_LENGTH * wanted,
+                 file_size)
+
+
+def header_bytes(channels, stored_names):
+    """The header (count -1) and channel table of a file with these channels."""
+    parts = [MAGIC, struct.pack("<i", HEADER_LENGTH), SIGNATURE,
+             struct.pack("<iq", VERSION, -1),
+             struct.pack("<iii", RESERVED, len(channels), ENTRY_LENGTH)]
+    for channel, stored in zip(channels, stored_names):
+        parts.append(stored.ljust(NAME_LENGTH, b"\0"))
+        parts.append(struct.pack("<iii", _types.NAMES.index(channel.type), channel.arity,
+                                 channel.offset))
+    return b"".join(parts)

@@ -1,0 +1,343 @@
+"""Writing ZYK files: write() in one call, create() to write block by block.
+
+The file is the one the library's writer makes for the same channels and records: the
+header with a count of -1, the channel table, and one zlib stream (level -1, 15-bit window,
+memory level 8, default strategy) of the records, after which close() writes the count.
+
+Values reach a channel as the library's bind takes them: a source type that the
+compatibility rule does not allow into the channel's type is refused before anything is
+written, and the values are converted as convert() describes (floats into float16 through
+float32, rounded to nearest even). Records are assembled and compressed a piece at a time,
+so memory stays one piece over what the caller holds; a block whose type is already the
+file's record type is compressed straight from its own buffer.
+"""
+
+import builtins
+import collections
+import collections.abc
+import operator
+import os
+import zlib
+
+import numpy as np
+
+from . import _format, _types
+from ._format import Channel
+
+PIECE_BYTES = 1 << 22  # record bytes assembled and compressed at a time
+
+# One channel's values in what the caller passed: an array whose first axis is the records.
+_Field = collections.namedtuple("_Field", "name values source named")
+
+
+def _file_name(path):
+    return os.fsdecode(os.fspath(path))
+
+
+def _close_quietly(file):
+    # After a failure: the first error is the one to report, not the close's.
+    try:
+        file.close()
+    except OSError:
+        pass
+
+
+def _fields_of(data, file_name, named_types):
+    """The fields of a structured array or a mapping, in order, as _Field."""
+    if isinstance(data, np.ndarray) and data.dtype.names is not None:
+        if data.ndim != 1:
+            raise ValueError("%s: records come as a one-dimensional structured array, not "
+                             "one of shape %s" % (file_name, data.shape))
+        fields = [(name, data[name], None) for name in data.dtype.names]
+    elif isinstance(data, collections.abc.Mapping):
+        fields = []
+        for name, value in data.items():
+            named = None
+            if named_types and isinstance(value, tuple) and len(value) == 2:
+                value, named = value
+            fields.append((name, np.asarray(value), named))
+    else:
+        raise TypeError("%s: records come as a structured array or a mapping of channel "
+                        "names to arrays, not %s" % (file_name, type(data).__name__))
+
+    result = []
+    for name, values, named in fields:
+        if not isinstance(name, str):
+            raise TypeError("%s: channel names are text, not %r" % (file_name, name))
+        if values.ndim == 0:
+            raise ValueError('%s: channel "%s" needs an array with one entry per record'
+                             % (file_name, name))
+        source = _types.code_of_dtype(values.dtype)
+        if source is None:
+            raise TypeError('%s: channel "%s": cannot store elements of type %s'
+                            % (file_name, name, values.dtype))
+        if named is not None:
+            code = _types.code_of(named)
+            if code is None:
+                raise ValueError('%s: Invalid data type %r for channel "%s"'
+                                 % (file_name, named, name))
+            named = code
+        result.append(_Field(name, values, source, named))
+    return result
+
+
+def _arity(values):
+    return int(np.prod(values.shape[1:], dtype=np.int64)) if values.ndim > 1 else 1
+
+
+def _layout(specs, file_name):
+    """Channels at their offsets from (name, code, arity), with the stored names.
+
+    Refuses what the table cannot hold: a name bound twice, two names stored alike (a name
+    keeps 32 bytes, up to its first zero byte), an arity or offset beyond 32 bits.
+    """
+    channels = []
+    stored_names = []
+    stored_by = {}
+    names = set()
+    offset = 0
+    for name, code, arity in specs:
+        if name in names:
+            raise ValueError('%s: Channel "%s" is already bound' % (file_name, name))
+        stored = _format.name_bytes(name)[:_format.NAME_LENGTH]
+        as_read = stored.split(b"\0", 1)[0]
+        if as_read in stored_by:
+            raise ValueError('%s: channel "%s" would be stored as %s, the stored name of '
+                             'channel "%s"' % (file_name, name, _format.quoted(as_read),
+                                               stored_by[as_read]))
+        if not 0 <= arity <= _format.INT32_MAX:
+            raise ValueError('%s: channel "%s": arity %d does not fit the channel table'
+                             % (file_name, name, arity))
+        if offset > _format.INT32_MAX:
+            raise ValueError('%s: channel "%s": offset %d does not fit the channel table'
+                             % (file_name, name, offset))
+        stored_by[as_read] = name
+        names.add(name)
+        stored_names.append(stored)
+        channels.append(Channel(name, _types.NAMES[code], arity, offset))
+        offset += _types.SIZES[code] * arity
+    return tuple(channels), stored_names
+
+
+def _channel_specs(channels, file_name):
+    """(name, code, arity) from create()'s channel list or a structured dtype."""
+    if isinstance(channels, np.dtype):
+        if channels.names is None:
+            raise TypeError("%s: %s is not a structured type" % (file_name, channels))
+        channels = [(name, channels[name]) for name in channels.names]
+    specs = []
+    for item in channels:
+        if isinstance(item, Channel):
+            item = item[:3]
+        if not isinstance(item, (tuple, list)) or len(item) not in (2, 3):
+            raise TypeError("%s: a channel is (name, type) or (name, type, arity), not %r"
+                            % (file_name, item))
+        name, type_like = item[0], item[1]
+        if not isinstance(name, str):
+            raise TypeError("%s: channel names are text, not %r" % (file_name, name))
+        arity = item[2] if len(item) == 3 else 1
+        if len(item) == 2 and isinstance(type_like, np.dtype) and type_like.shape:
+            arity = int(np.prod(type_like.shape))  # a sub-array field of a structured type
+            type_like = type_like.base
+        code = _types.code_of(type_like)
+        if code is None:
+            raise ValueError('%s: Invalid data type %r for channel "%s"'
+                             % (file_name, type_like, name))
+        specs.append((name, code, operator.index(arity)))
+    return specs
+
+
+def _plan(channels, fields, file_name):
+    """(records, [(channel, values, source code)]) for fields that match the channels."""
+    by_name = {field.name: field for field in fields}
+    names = {channel.name for channel in channels}
+    for field in fields:
+        if field.name not in names:
+            raise ValueError('%s: there is no channel named "%s"' % (file_name, field.name))
+    plan = []
+    records = None
+    first = None
+    for channel in channels:
+        field = by_name.get(channel.name)
+        if field is None:
+            raise ValueError('%s: no values for channel "%s"' % (file_name, channel.name))
+        code = _types.NAMES.index(channel.type)
+        if not _types.is_compatible(code, field.source):
+            raise TypeError('%s: Incompatible types for channel "%s", cannot convert from '
+                            'type: "%s"to: "%s"' % (file_name, channel.name,
+                                                    _types.NAMES[field.source], channel.type))
+        arity = _arity(field.values)
+        if arity != channel.arity:
+            raise ValueError('%s: channel "%s" has arity %d, not %d'
+                             % (file_name, channel.name, channel.arity, arity))
+        if records is None:
+            records, first = len(field.values), channel.name
+        elif len(field.values) != records:
+            raise ValueError('%s: channel "%s" has %d records, channel "%s" has %d'
+                             % (file_name, channel.name, len(field.values), first, records))
+        plan.append((channel, field.values, field.source))
+    return records or 0, plan
+
+
+class Writer:
+    """A ZYK file being written: write() blocks of records, then close().
+
+    The header's count stays -1 until close() writes it. Leaving a `with` statement closes
+    the file; leaving it through an exception leaves it unfinished, count -1, the mark of a
+    file that was not completed, with the records written so far readable through
+    allow_unclosed=True.
+    Attributes: name, channels (as Reader has them), dtype, count (records written).
+    """
+
+    def __init__(self, path, channels):
+        self.name = _file_name(path)
+        specs = _channel_specs(channels, self.name)
+        self._open(path, *_layout(specs, self.name))
+
+    def _open(self, path, channels, stored_names):
+        self.channels = channels
+        self.dtype = _format.record_dtype(channels)
+        self.count = 0
+        self._file = None
+        file = builtins.open(path, "wb")
+        try:
+            file.write(_format.header_bytes(channels, stored_names))
+            file.flush()  # a reader sees the table (and count -1) while records are written
+        except BaseException:
+            _close_quietly(file)
+            raise
+        self._file = file
+        self._zlib = zlib.compressobj(-1, zlib.DEFLATED, 15, 8, zlib.Z_DEFAULT_STRATEGY)
+
+    @classmethod
+    def _for(cls, path, channels, stored_names):
+        writer = cls.__new__(cls)
+        writer.name = _file_name(path)
+        writer._open(path, channels, stored_names)
+        return writer
+
+    closed = property(lambda self: self._file is None)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, exc_type, exc, traceback):
+        if exc_type is None:
+            self.close()
+        else:
+            self.abandon(flush=True)
+
+    def __repr__(self):
+        state = "closed" if self.closed else "count=%d" % self.count
+        return "<zykio.Writer %r %s>" % (self.name, state)
+
+    def write(self, block):
+        """Appends the records of `block`: a structured array or a mapping of channel names
+        to arrays, one entry per record, holding exactly this file's channels (in any order).
+
+        Each field's values are converted into its channel's type; a field whose type may
+        not feed the channel, a missing or extra channel, a wrong arity or unequal lengths
+        raise before anything of the block is written.
+        """
+        self._check_open()
+        if (isinstance(block, np.ndarray) and block.dtype == self.dtype and block.ndim == 1
+                and block.flags.c_contiguous):
+            self._write_records(block)
+            return
+        fields = _fields_of(block, self.name, named_types=False)
+        self._write_plan(_plan(self.channels, fields, self.name))
+
+    def close(self):
+        """Finishes the body, writes the count and closes the file. Safe to call twice."""
+        if self._file is None:
+            return
+        try:
+            self._file.write(self._zlib.flush(zlib.Z_FINISH))
+            self._file.seek(_format.COUNT_OFFSET)
+            self._file.write(self.count.to_bytes(8, "little", signed=True))
+        except BaseException:
+            self.abandon()
+            raise
+        file, self._file = self._file, None
+        file.close()
+
+    def abandon(self, flush=False):
+        """Closes the file unfinished, its count left at -1. With flush, the records written
+        so far are flushed first, so that a reader with allow_unclosed=True gets them all."""
+        if self._file is None:
+            return
+        file, self._file = self._file, None
+        try:
+            if flush:
+                file.write(self._zlib.flush(zlib.Z_SYNC_FLUSH))
+        finally:
+            _close_quietly(file)
+
+    def _check_open(self):
+        if self._file is None:
+            raise ValueError("%s: the file is closed" % self.name)
+
+    def _write_plan(self, plan):
+        records, fields = plan
+        size = self.dtype.itemsize
+        if size == 0:
+            self.count += records
+            return
+        piece = max(PIECE_BYTES // size, 1)
+        for start in range(0, records, piece):
+            stop = min(records, start + piece)
+            block = np.empty(stop - start, self.dtype)
+            for channel, values, source in fields:
+                code = _types.NAMES.index(channel.type)
+                target = block[channel.name]
+                converted = _types.convert_codes(values[start:stop], code, source)
+                target[...] = converted.reshape(target.shape)
+            self._write_records(block)
+
+    def _write_records(self, block):
+        raw = block.view(np.uint8) if block.dtype.itemsize else None
+        if raw is not None:
+            try:
+                for start in range(0, len(raw), PIECE_BYTES):
+                    out = self._zlib.compress(raw[start:start + PIECE_BYTES])
+                    if out:
+                        self._file.write(out)
+            except BaseException:
+                # Part of the block may be in the file: it can no longer be finished.
+                self.abandon()
+                raise
+        self.count += len(block)
+
+
+def create(path, channels):
+    """Creates a ZYK file to be written block by block: a Writer, for a `with` statement.
+
+    `channels` lists (name, type) or (name, type, arity) in record order; the type is a name
+    such as "float32" (or a NumPy type), the arity defaults to 1. A structured dtype, or a
+    Reader's channels, serve as well.
+    """
+    return Writer(path, channels)
+
+
+def write(path, data):
+    """Writes `data` as a ZYK file: a structured array (one channel per field, in field
+    order) or a mapping of channel names to arrays, where a value may also be a pair
+    (array, type name) to store it as that type. Without one the field's own type is kept.
+
+    Everything is checked before the file is created: unsupported or incompatible types,
+    names that the channel table cannot tell apart, unequal lengths.
+    """
+    name = _file_name(path)
+    fields = _fields_of(data, name, named_types=True)
+    specs = [(f.name, f.source if f.named is None else f.named, _arity(f.values))
+             for f in fields]
+    channels, stored_names = _layout(specs, name)
+    dtype = _format.record_dtype(channels)
+    if (isinstance(data, np.ndarray) and data.dtype == dtype
+            and data.flags.c_contiguous):
+        with Writer._for(path, channels, stored_names) as writer:
+            writer._write_records(data)
+        return
+    plan = _plan(channels, fields, name)
+    with Writer._for(path, channels, stored_names) as writer:
+        writer._write_plan(plan)
