@@ -715,6 +715,21 @@ TEST(CommandLine, OptionsAndExtensionCase) {
   }
 }
 
+// VDB and PLY into each other, through the same table.
+TEST(CommandLine, VdbAndPlyIntoEachOther) {
+  const fs::path dir = scratch_dir();
+  const zyk_contents original = export_file(dir / "in.zyk", 2000);
+  const std::vector<std::string> steps = {"in.zyk", "a.ply", "b.vdb", "c.ply", "back.zyk"};
+  for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
+    const tool_result r =
+        run_zykconvert(dir, {(dir / steps[i]).string(), (dir / steps[i + 1]).string()});
+    ASSERT_EQ(r.status, 0) << steps[i] << ": " << r.err;
+  }
+  const zyk_contents back = read_zyk(dir / "back.zyk");
+  EXPECT_EQ(back.table, original.table);
+  EXPECT_TRUE(sorted(back.records) == sorted(original.records));
+}
+
 // A progress line only on a terminal, and not with --quiet. `script` gives the tool a
 // terminal for its standard error.
 TEST(Progress, OnATerminalOnly) {
