@@ -18,9 +18,11 @@ suite_options make_suite_options(bool smoke) {
   if (smoke) {
     options.particle_counts = {100};
     options.node_counts = {100};
+    options.parallel_particle_counts = {1000};
   } else {
     options.particle_counts = {10'000, 100'000, 1'000'000};
     options.node_counts = {1'000, 10'000, 100'000};
+    options.parallel_particle_counts = {1'000'000, 10'000'000};
   }
   return options;
 }
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
   const zyk_bench::suite_options options =
       zyk_bench::make_suite_options(take_flag(argc, argv, "--smoke"));
   zyk_bench::register_writer_benchmarks(options);
+  zyk_bench::register_parallel_writer_benchmarks(options);
   zyk_bench::register_layer_benchmarks(options);
   zyk_bench::register_command_benchmarks(options);
   zyk_bench::register_dag_walk_benchmarks(options);

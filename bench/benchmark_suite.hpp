@@ -13,8 +13,9 @@ namespace zyk_bench {
 /// The sizes the benchmarks run at. A smoke run uses tiny sizes and one iteration each, so
 /// that a test can run every benchmark in well under a second.
 struct suite_options {
-  std::vector<std::int64_t> particle_counts;  ///< fountain sizes for the export benchmarks
-  std::vector<std::int64_t> node_counts;      ///< scene sizes for the DAG walk
+  std::vector<std::int64_t> particle_counts;           ///< fountain sizes for the export benchmarks
+  std::vector<std::int64_t> node_counts;               ///< scene sizes for the DAG walk
+  std::vector<std::int64_t> parallel_particle_counts;  ///< sizes for the writer with threads
   bool smoke = false;
 };
 
@@ -27,6 +28,8 @@ benchmark::internal::Benchmark* configure(benchmark::internal::Benchmark* benchm
 
 /// zyk_ofstream against one compress2 call on the same bytes; per-record deflate likewise.
 void register_writer_benchmarks(const suite_options& options);
+/// zyk_ofstream with 1, 2, 4, 8 and all hardware threads against one compress2 call.
+void register_parallel_writer_benchmarks(const suite_options& options);
 /// The converters alone and the record assembly alone.
 void register_layer_benchmarks(const suite_options& options);
 /// The ZYKExporter command through the host against the writer alone.

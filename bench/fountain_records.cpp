@@ -75,16 +75,31 @@ const fountain_sample& fountain_sample_of(unsigned int count) {
   return sample;
 }
 
-void write_records(const std::string& path, const std::vector<export_record>& records) {
+namespace {
+
+// Binds the staging record, opens the stream with open_file, writes every record, closes.
+template <class OpenFile>
+void write_all(const std::vector<export_record>& records, OpenFile&& open_file) {
   zykio::zyk_ofstream stream;
   export_record staging;
   bind_export_record(stream, staging);
-  stream.open(path);
+  open_file(stream);
   for (const export_record& record : records) {
     staging = record;
     stream.write_next_particle();
   }
   stream.close();
+}
+
+}  // namespace
+
+void write_records(const std::string& path, const std::vector<export_record>& records) {
+  write_all(records, [&path](zykio::zyk_ofstream& stream) { stream.open(path); });
+}
+
+void write_records(const std::string& path, const std::vector<export_record>& records,
+                   const zykio::zyk_write_options& options) {
+  write_all(records, [&](zykio::zyk_ofstream& stream) { stream.open(path, options); });
 }
 
 }  // namespace zyk_bench

@@ -5,6 +5,7 @@
 // host's fountain scene by the export command's own steps.
 
 #include <export_record.hpp>
+#include <zykio/zyk_write_options.hpp>
 
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ const fountain_sample& fountain_sample_of(unsigned int count);
 
 /// Writes the records to a ZYK file at path through zyk_ofstream and the five channels.
 void write_records(const std::string& path, const std::vector<export_record>& records);
+
+/// The same through zyk_ofstream::open(path, options).
+void write_records(const std::string& path, const std::vector<export_record>& records,
+                   const zykio::zyk_write_options& options);
 
 }  // namespace zyk_bench
 

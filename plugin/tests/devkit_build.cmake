@@ -1,44 +1,57 @@
-# Builds the plug-in the way a devkit build does, against a devkit-shaped folder made here
-# (the stand-in's headers, empty libOpenMaya.so and libOpenMayaFX.so and no Foundation), and
-# checks that the plug-in needs OpenMaya and OpenMayaFX at load and not Foundation, which only
-# the Windows build links.
-#   -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DC_COMPILER=... -DCXX_COMPILER=...
+# A devkit build of the plug-in alone, then its install: configures the project against a
+# stand-in devkit folder, builds only the ZYKExporter target, checks that it needs OpenMaya
+# and OpenMayaFX at load and not Foundation (which only the Windows build links), and
+# installs it both whole and as the plugin component.
+#   -DSOURCE_DIR=...     the project
+#   -DWORK_DIR=...       a scratch folder (emptied)
+#   -DHOST_HEADERS=...   a folder of maya/*.h headers for the stand-in devkit
+#   -DGENERATOR=... -DCXX_COMPILER=... -DC_COMPILER=...
 cmake_minimum_required(VERSION 3.25)
-foreach(variable SOURCE_DIR WORK_DIR GENERATOR C_COMPILER CXX_COMPILER)
+
+foreach(variable SOURCE_DIR WORK_DIR HOST_HEADERS GENERATOR CXX_COMPILER C_COMPILER)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "devkit_build.cmake: ${variable} is not set")
   endif()
 endforeach()
 
 function(run_step what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${result}):\n${out}\n${err}")
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${status}):\n${out}\n${err}")
   endif()
 endfunction()
 
-set(devkit ${WORK_DIR}/devkit)
+# The installed files below prefix, relative to it, sorted.
+function(installed_files prefix result)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${prefix} ${prefix}/*)
+  list(SORT files)
+  set(${result} "${files}" PARENT_SCOPE)
+endfunction()
+
 file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${devkit}/include ${devkit}/lib)
-file(COPY ${SOURCE_DIR}/host/include/maya DESTINATION ${devkit}/include)
+set(devkit ${WORK_DIR}/devkit)
+file(COPY ${HOST_HEADERS} DESTINATION ${devkit}/include)
+file(MAKE_DIRECTORY ${devkit}/lib)
+# Empty libraries under the devkit's names: a plug-in may leave its host symbols undefined.
 file(WRITE ${WORK_DIR}/empty.c "")
 foreach(library OpenMaya OpenMayaFX)
   run_step("making lib${library}.so" ${C_COMPILER} -shared -fPIC
     -Wl,-soname,lib${library}.so -o ${devkit}/lib/lib${library}.so ${WORK_DIR}/empty.c)
 endforeach()
 
-run_step("configuring against ${devkit}"
-  ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
-    -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+set(build ${WORK_DIR}/build)
+run_step("configuring against the devkit"
+  ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G ${GENERATOR}
     -DCMAKE_BUILD_TYPE=Release -DZYK_MAYA_DEVKIT=${devkit}
-    # The empty libraries define nothing: keep them on the link all the same.
-    -DCMAKE_MODULE_LINKER_FLAGS=-Wl,--no-as-needed
-    -DZYK_BUILD_TESTS=OFF -DZYK_BUILD_TOOLS=OFF -DZYK_BUILD_BENCHMARKS=OFF)
-run_step("building the plug-in" ${CMAKE_COMMAND} --build ${WORK_DIR}/build --target ZYKExporter)
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_C_COMPILER=${C_COMPILER}
+    # Every devkit library stays on the link, whether or not the linker drops unused ones.
+    -DCMAKE_MODULE_LINKER_FLAGS=-Wl,--no-as-needed)
+run_step("building the plug-in alone"
+  ${CMAKE_COMMAND} --build ${build} --target ZYKExporter --parallel 4)
 
-set(plugin ${WORK_DIR}/build/bin/ZYKExporter.so)
-execute_process(COMMAND readelf -d ${plugin} RESULT_VARIABLE result OUTPUT_VARIABLE dynamic)
-if(NOT result EQUAL 0)
+set(plugin ${build}/bin/ZYKExporter.so)
+execute_process(COMMAND readelf -d ${plugin} RESULT_VARIABLE status OUTPUT_VARIABLE dynamic)
+if(NOT status EQUAL 0)
   message(FATAL_ERROR "readelf -d ${plugin} failed")
 endif()
 string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]+\\]" entries "${dynamic}")
@@ -53,8 +66,28 @@ foreach(library libOpenMaya.so libOpenMayaFX.so)
     message(FATAL_ERROR "the plug-in does not link ${library}")
   endif()
 endforeach()
-foreach(name IN LISTS needed)
-  if(name MATCHES "Foundation")
-    message(FATAL_ERROR "the plug-in links ${name}")
+if(needed MATCHES "Foundation")
+  message(FATAL_ERROR "the plug-in links Foundation: ${needed}")
+endif()
+
+run_step("installing the whole build" ${CMAKE_COMMAND} --install ${build} --prefix ${WORK_DIR}/all)
+installed_files(${WORK_DIR}/all all)
+foreach(expected plug-ins/ZYKExporter.so lib/libzykio.a include/zykio/zyk_ofstream.hpp
+    lib/cmake/zykio/zykioConfig.cmake)
+  if(NOT expected IN_LIST all)
+    message(FATAL_ERROR "the install lacks ${expected}; it holds:\n${all}")
   endif()
 endforeach()
+
+run_step("installing the plugin component"
+  ${CMAKE_COMMAND} --install ${build} --component plugin --prefix ${WORK_DIR}/plugin)
+installed_files(${WORK_DIR}/plugin plugin)
+if(NOT plugin STREQUAL "plug-ins/ZYKExporter.so")
+  message(FATAL_ERROR "the plugin component should hold plug-ins/ZYKExporter.so alone, "
+    "it holds:\n${plugin}")
+endif()
+
+run_step("checking the installed plug-in's exports"
+  ${CMAKE_COMMAND} -DPLUGIN=${WORK_DIR}/plugin/plug-ins/ZYKExporter.so
+    -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
+message("installed: ${all}")

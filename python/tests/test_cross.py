@@ -111,6 +111,34 @@ def test_bind_and_write_agree_on_every_pair(tmp_path, test_writer, type_name, so
         assert not py_path.exists()
 
 
+
+def writer_specs(channels):
+    return ["%s=%s[%d]:%s" % (name, type_name, arity,
+                              "double" if type_name == "float64" else "float")
+            for name, type_name, arity in channels]
+
+
+# Channels that bind refuses because the channel table cannot hold them.
+TABLE_LIMITS = {
+    "long names": [("N" * 32 + "a", "float32", 1), ("N" * 32 + "b", "float32", 1)],
+    "utf-8 names": [("Ä" * 16 + "x", "float32", 1), ("Ö", "float32", 1),
+                    ("Ä" * 16 + "y", "float32", 1)],
+    "one channel": [("Big", "float64", 2**28)],
+    "after another channel": [("A", "float32", 1), ("B", "float64", 2**28)],
+}
+
+
+@pytest.mark.parametrize("channels", TABLE_LIMITS.values(), ids=TABLE_LIMITS.keys())
+def test_both_writers_refuse_what_the_table_cannot_hold(tmp_path, test_writer, channels):
+    cpp = test_writer.run(tmp_path / "cpp.zyk", 0, *writer_specs(channels))
+    assert cpp.returncode == 1, cpp.stderr
+    path = tmp_path / "py.zyk"
+    with pytest.raises(ValueError) as raised:
+        zykio.create(path, channels)
+    assert str(raised.value) == "%s: %s" % (path, cpp.stderr.decode().strip())
+    assert not path.exists()
+
+
 def dump_columns(zykinfo, path, *options):
     dumped = zykinfo.run("--dump", *options, path, check=True).stdout.decode()
     rows = list(csv.reader(io.StringIO(dumped)))

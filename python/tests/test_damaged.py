@@ -1,12 +1,13 @@
 """Damaged files: the package and the C++ reader (zykinfo --check) give the same message."""
 
 import struct
+import tracemalloc
 import zlib
 
 import pytest
 
 import zykio
-from zyk_bytes import entries, header, records, unterminated, zyk_file
+from zyk_bytes import bomb, entries, header, records, unterminated, zyk_file
 
 CHANNELS = [("Position", "float32", 3), ("ID", "uint16", 1)]  # 14-byte records
 GOOD = records(CHANNELS, 5).tobytes()
@@ -48,8 +49,8 @@ CASES = [
     ("channel count", patched(60, "<i", -1), False, "bad channel count -1"),
     ("entry length", patched(64, "<i", 40), False,
      "unsupported channel entry length 40 (expected 44)"),
-    ("too many channels", patched(60, "<i", 65537), False,
-     "too many channels (65537; this reader reads at most 65536)"),
+    ("channel count beyond the file", patched(60, "<i", 65537), False,
+     "truncated channel table (3 of 65537 entries)"),
     ("table cut", FILE[:68 + 44 + 10], False, "truncated channel table (1 of 2 entries)"),
     ("data type", patched(68 + 32, "<i", 11), False, 'channel "Position": bad data type 11'),
     ("arity", patched(68 + 36, "<i", -1), False, 'channel "Position": bad arity -1'),
@@ -61,15 +62,24 @@ CASES = [
      False, 'channel "\\xC3\\x01 \\x7F~": bad data type -3'),
     ("long name", patched(112 + 32, "<i", 12, FILE[:112] + b"N" * 32 + FILE[144:]), False,
      'channel "%s": bad data type 12' % ("N" * 32)),
-    ("record limit", patched(68 + 36, "<i", 300000), False,
-     "records longer than this reader's limit of 1048576 bytes "
-     '(channel "Position" ends at byte 1200000)'),
+    ("long record moves the next channel", patched(68 + 36, "<i", 300000), False,
+     'channel "ID": offset 12, expected 1200000 (channels must follow each other)'),
+    ("record longer than the body could be",
+     header(1, [(b"Big", 5, 2**31 - 1, 0)]) + zlib.compress(GOOD), False,
+     "body holds 0 records and 70 bytes, header says 1"),
+    ("long records, fewer than promised",
+     header(2, entries([("Long", "float32", 300000)])) + zlib.compress(bytes(1200000)), False,
+     "body holds 1 records, header says 2"),
     ("count overflow", patched(48, "<q", 2**62), False,
      "particle count 4611686018427387904 is too large for records of 14 bytes"),
     ("no body", FILE[:BODY], False, "no compressed body"),
     ("fewer records", patched(48, "<q", 6), False, "body holds 5 records, header says 6"),
-    ("more records", patched(48, "<q", 4), False, "body holds 5 records, header says 4"),
-    ("no records expected", patched(48, "<q", 0), False, "body holds 5 records, header says 0"),
+    ("more records", patched(48, "<q", 4), False,
+     "body holds more than 4 records, header says 4"),
+    ("no records expected", patched(48, "<q", 0), False,
+     "body holds more than 0 records, header says 0"),
+    ("bomb", with_count(5, bomb(GOOD, 1024)), False,
+     "body holds more than 5 records, header says 5"),
     ("part record", with_count(6, zlib.compress(GOOD + b"abc")), False,
      "body holds 5 records and 3 bytes, header says 6"),
     ("huge count", patched(48, "<q", 10**15), False, "body holds 5 records, header says %d" % 10**15),
@@ -160,3 +170,42 @@ def test_a_missing_file_is_an_os_error(tmp_path):
     with pytest.raises(IsADirectoryError):
         zykio.open(tmp_path)
     assert issubclass(zykio.ZykError, ValueError)
+
+
+ACCESSES = {"read": lambda f: f.read(), "blocks": lambda f: list(f.blocks(2)),
+            "skip": lambda f: f.skip()}
+
+
+@pytest.mark.parametrize("access", ACCESSES.values(), ids=ACCESSES.keys())
+@pytest.mark.parametrize("data, problem", [
+    (with_count(5, bomb(GOOD, 1024)), "body holds more than 5 records, header says 5"),
+    (header(3, entries([("Empty", "float32", 0)])) + bomb(b"", 1024),
+     "body holds data, but records are 0 bytes long"),
+], ids=["records", "zero-byte records"])
+def test_a_bomb_is_inflated_to_one_byte_past_the_promised_records(tmp_path, access, data,
+                                                                   problem):
+    # A body of 1 MiB that inflates to 1 GiB of zeros after the records; each MiB of zeros
+    # takes about 1 KiB, the five records 82 bytes.
+    path = tmp_path / "bomb.zyk"
+    path.write_bytes(data)
+    with zykio.open(path) as f:
+        with pytest.raises(zykio.ZykError) as raised:
+            access(f)
+        assert raised.value.problem == problem
+        assert f._body.total_in < 256
+
+
+@pytest.mark.parametrize("access", [ACCESSES["read"], ACCESSES["blocks"]], ids=["read", "blocks"])
+def test_a_record_longer_than_the_body_could_be_is_not_allocated(tmp_path, access):
+    path = tmp_path / "long.zyk"
+    path.write_bytes(header(1, [(b"Big", 10, 2**30, 0)]) + zlib.compress(GOOD))
+    tracemalloc.start()
+    try:
+        with zykio.open(path) as f:
+            assert f.dtype.itemsize == 2**30
+            with pytest.raises(zykio.ZykError, match="body holds 0 records and 70 bytes"):
+                access(f)
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+    assert peak < 16 << 20

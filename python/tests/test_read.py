@@ -84,7 +84,12 @@ def test_unclosed_files_give_what_their_body_holds(tmp_path, zykinfo, chunks, bo
         assert f.count == -1
         assert np.concatenate(list(f.blocks(7)) or [got[:0]]).tobytes() == got.tobytes()
     checked = zykinfo.run("--check", "--unclosed", path)
-    assert checked.stdout.decode() == "%s: ok (%d particles)\n" % (path, expected)
+    if body == "finished":
+        said = "%s: ok (%d particles, file was not closed)\n" % (path, expected)
+    else:
+        said = "%s: %d particles recovered from an unterminated stream (file was not closed)\n" % (
+            path, expected)
+    assert checked.stdout.decode() == said
 
 
 @pytest.mark.parametrize("channels, count", [
@@ -124,3 +129,18 @@ def test_odd_names_come_back_as_their_bytes(tmp_path):
     assert [n.encode("utf-8", "surrogateescape") for n in p.dtype.names] == names
     zykio.write(tmp_path / "again.zyk", p)
     assert (tmp_path / "again.zyk").read_bytes() == path.read_bytes()
+
+
+@pytest.mark.parametrize("channels", [
+    [("c%d" % i, "uint8", 1) for i in range(65537)],
+    [("Long", "float32", 300000), ("ID", "uint16", 1)],
+], ids=["65537 channels", "1.2 MB records"])
+def test_many_channels_and_long_records_read_in_both_readers(tmp_path, zykinfo, channels):
+    p = records(channels, 3)
+    path = tmp_path / "wide.zyk"
+    path.write_bytes(zyk_file(channels, 3, p.tobytes()))
+    got = zykio.read(path)
+    assert got.dtype.names == p.dtype.names
+    assert got.tobytes() == p.tobytes()
+    checked = zykinfo.run("--check", path)
+    assert checked.stdout.decode() == "%s: ok (3 particles)\n" % path

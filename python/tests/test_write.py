@@ -72,9 +72,10 @@ def test_a_mapping_converts_into_the_named_types(tmp_path):
      'Incompatible types for channel "A", cannot convert from type: "float64"to: "int64"'),
     ({1: np.zeros(3)}, TypeError, "channel names are text, not 1"),
     ({"N" * 32 + "a": np.zeros(3), "N" * 32 + "b": np.zeros(3)}, ValueError,
-     'channel "%sb" would be stored as "%s", the stored name of channel "%sa"' % (("N" * 32,) * 3)),
+     'Channel "%sb" and channel "%sa" have the same stored name "%s" (a name keeps its first '
+     '32 bytes, up to a zero byte)' % (("N" * 32,) * 3)),
     ({"Pos\0x": np.zeros(3), "Pos": np.zeros(3)}, ValueError,
-     'channel "Pos" would be stored as "Pos", the stored name of channel "Pos\0x"'),
+     'Channel "Pos" and channel "Pos\\x00x" have the same stored name "Pos"'),
     (np.zeros((2, 2), [("A", "f4")]), ValueError, "one-dimensional structured array"),
     ([1, 2, 3], TypeError, "not list"),
 ])
@@ -145,9 +146,13 @@ def test_a_refused_block_writes_nothing(tmp_path, block, error, message):
 
 @pytest.mark.parametrize("channels, message", [
     ([("A", "float32"), ("A", "uint16")], 'Channel "A" is already bound'),
-    ([("A", "float32", 2**31)], 'channel "A": arity 2147483648 does not fit the channel table'),
-    ([("A", "float64", 2**28), ("B", "uint8")],
-     'channel "B": offset 2147483648 does not fit the channel table'),
+    ([("A", "float32", -1)], 'Channel "A" has arity -1; an arity cannot be negative'),
+    ([("A", "uint8", 2**31)],
+     'Channel "A" has arity 2147483648; a channel holds at most 2147483647 elements'),
+    ([("A", "float64", 2**28)],
+     'Channel "A" makes records of 2147483648 bytes; a record holds at most 2147483647'),
+    ([("A", "float64", 2**28 - 1), ("B", "uint8", 7), ("C", "uint8")],
+     'Channel "C" makes records of 2147483648 bytes; a record holds at most 2147483647'),
     ([("A", "float8")], "Invalid data type 'float8' for channel \"A\""),
 ])
 def test_create_refuses_what_the_table_cannot_hold(tmp_path, channels, message):
@@ -156,6 +161,17 @@ def test_create_refuses_what_the_table_cannot_hold(tmp_path, channels, message):
         zykio.create(path, channels)
     assert str(raised.value) == "%s: %s" % (path, message)
     assert not path.exists()
+
+
+
+def test_the_longest_record_the_table_holds_reads_back(tmp_path, zykinfo):
+    path = tmp_path / "long.zyk"
+    zykio.create(path, [("A", "uint8", 2**31 - 2), ("B", "int8", 1)]).close()
+    with zykio.open(path) as f:
+        assert f.channels[1] == zykio.Channel("B", "int8", 1, 2**31 - 2)
+        assert (f.record_size, f.dtype.itemsize, len(f.read())) == (2**31 - 1, 2**31 - 1, 0)
+    checked = zykinfo.run("--check", path)
+    assert checked.stdout.decode() == "%s: ok (0 particles)\n" % path
 
 
 def test_count_stays_minus_one_until_close(tmp_path):
@@ -183,7 +199,8 @@ def test_an_exception_leaves_the_file_unfinished_with_its_records(tmp_path, zyki
         zykio.read(path)
     assert zykio.read(path, allow_unclosed=True).tobytes() == p.tobytes()
     checked = zykinfo.run("--check", "--unclosed", path)
-    assert checked.stdout.decode() == "%s: ok (500 particles)\n" % path
+    assert checked.stdout.decode() == (
+        "%s: 500 particles recovered from an unterminated stream (file was not closed)\n" % path)
 
 
 

@@ -13,12 +13,12 @@ SIZES = {"int16": 2, "int32": 4, "int64": 8, "float16": 2, "float32": 4, "float6
 
 def header(count, entries):
     """Header and channel table; entries are (name bytes, code, arity, offset)."""
-    data = b"\xc0\x5a\x59\x4b\x0d\x0a\x1a\x0a" + struct.pack("<i", 56)
-    data += b"Compressed Particle Stream".ljust(32, b"\0") + struct.pack("<iq", 1, count)
-    data += struct.pack("<iii", 4, len(entries), 44)
+    parts = [b"\xc0\x5a\x59\x4b\x0d\x0a\x1a\x0a", struct.pack("<i", 56),
+             b"Compressed Particle Stream".ljust(32, b"\0"), struct.pack("<iq", 1, count),
+             struct.pack("<iii", 4, len(entries), 44)]
     for name, code, arity, offset in entries:
-        data += name.ljust(32, b"\0") + struct.pack("<iii", code, arity, offset)
-    return data
+        parts.append(name.ljust(32, b"\0") + struct.pack("<iii", code, arity, offset))
+    return b"".join(parts)
 
 
 def entries(channels):
@@ -47,3 +47,20 @@ def records(channels, count, seed=1):
                       for name, t, arity in channels])
     raw = np.random.default_rng(seed).integers(0, 256, count * dtype.itemsize, dtype=np.uint8)
     return raw.view(dtype) if dtype.itemsize else np.empty(count, dtype)
+
+
+def bomb(data, zero_mib):
+    """A zlib stream of `data` and then `zero_mib` MiB of zero bytes, about 1 KiB per MiB.
+
+    The zeros are one fully flushed piece repeated: after a full flush deflate starts afresh,
+    so every MiB of zeros compresses to the same bytes. The Adler-32 of zeros keeps its low
+    half and adds that half once per byte to its high half.
+    """
+    z = zlib.compressobj(9)
+    head = z.compress(data) + z.flush(zlib.Z_FULL_FLUSH)
+    piece = z.compress(bytes(1 << 20)) + z.flush(zlib.Z_FULL_FLUSH)
+    adler = zlib.adler32(data)
+    low, high = adler & 0xFFFF, adler >> 16
+    high = (high + low * (zero_mib << 20)) % 65521
+    # 0x03 0x00: a final, empty block of fixed codes.
+    return head + piece * zero_mib + b"\x03\x00" + struct.pack(">I", high << 16 | low)

@@ -42,9 +42,6 @@ ENTRY_LENGTH = 44
 NAME_LENGTH = 32
 TABLE_START = HEADER_LENGTH + PREFIX_LENGTH
 
-# The reader's limits, as the library's reader has them.
-MAX_RECORD_SIZE = 1 << 20
-MAX_CHANNELS = 65536
 INT32_MAX = 2**31 - 1
 UINT64_MAX = 2**64 - 1
 
@@ -139,8 +136,7 @@ def read_table(file, file_name, file_size, allow_unclosed):
         fail("bad channel count %d" % wanted)
     if entry_length != ENTRY_LENGTH:
         fail("unsupported channel entry length %d (expected %d)" % (entry_length, ENTRY_LENGTH))
-    if wanted > MAX_CHANNELS:
-        fail("too many channels (%d; this reader reads at most %d)" % (wanted, MAX_CHANNELS))
+    # Checked against the file size first, so that a damaged count allocates nothing.
     present = (file_size - TABLE_START) // ENTRY_LENGTH if file_size > TABLE_START else 0
     if present < wanted:
         fail("truncated channel table (%d of %d entries)" % (present, wanted))
@@ -165,9 +161,6 @@ def read_table(file, file_name, file_size, allow_unclosed):
         if name in seen:
             fail("duplicate " + label)
         next_offset += _types.SIZES[code] * arity
-        if next_offset > MAX_RECORD_SIZE:
-            fail("records longer than this reader's limit of %d bytes (%s ends at byte %d)"
-                 % (MAX_RECORD_SIZE, label, next_offset))
         seen.add(name)
         channels.append(Channel(name_text(name), _types.NAMES[code], arity, offset))
 

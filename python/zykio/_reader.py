@@ -5,11 +5,17 @@ straight into the arrays handed out: read() allocates the result once and inflat
 buffer, blocks() one block at a time, so memory is the result (or one block) plus one chunk
 of compressed input and one inflated piece, whatever the file's size.
 
+Nothing is allocated beyond what the body could inflate to, so a damaged count or table
+cannot make the reader allocate much: a record longer than that is not allocated at all, and
+the read that would need it finds the end of the body and reports it.
+
 The end of the records is checked, as by the library's reader, in the read that finds no
 record left: the zlib stream must end exactly after count * record_size bytes (zlib checks
-the Adler-32 trailer) and nothing may follow it. read() always makes that check; blocks()
-makes it after the last block. Every problem is a ZykError "<file>: <what is wrong>", worded
-as the library's reader words it; after one, every further read raises the same error.
+the Adler-32 trailer) and nothing may follow it. Only one byte past the promised records is
+inflated, so a body that would inflate to far more than the header says costs no more than
+one that ends. read() always makes that check; blocks() makes it after the last block.
+Every problem is a ZykError "<file>: <what is wrong>", worded as the library's reader words
+it; after one, every further read raises the same error.
 """
 
 import builtins
@@ -21,16 +27,15 @@ import zlib
 import numpy as np
 
 from . import _format
-from ._format import ZykError
+from ._format import INT32_MAX, ZykError
 
 INPUT_CHUNK = 1 << 18  # compressed bytes read from the file at a time
 OUTPUT_PIECE = 1 << 20  # most bytes one inflate call produces
 DEFAULT_BLOCK = 1 << 16  # records per block of blocks()
 
 # Deflate spends at least 2 bits on 258 bytes, so n bytes of body inflate to at most
-# 1032 * n bytes (a little more for a tiny body). A count that needs more cannot be true.
+# 1032 * n bytes. A count or a record that needs more cannot be true.
 MAX_INFLATION = 1032
-INFLATION_SLACK = 1 << 16
 
 _ZLIB_MESSAGE = re.compile(r"Error (-?\d+) while decompressing data(?:: (.*))?\Z", re.S)
 _ZLIB_TEXTS = {2: "need dictionary", 1: "stream end", -1: "file error", -2: "stream error",
@@ -112,7 +117,9 @@ class Reader:
 
     Attributes: name (as given), count (records, -1 for an unclosed file), channels
     (Channel(name, type, arity, offset) in table order), dtype (the structured type of a
-    record), record_size, version, body_offset, file_size, records_read.
+    record; a ValueError for records over 2**31 - 1 bytes, which no writer makes and NumPy
+    cannot describe: skip() still reads them), record_size, version, body_offset, file_size,
+    records_read.
     """
 
     def __init__(self, path, allow_unclosed=False):
@@ -131,7 +138,10 @@ class Reader:
             raise
         self._file = file
         self._body = _Body(file)
-        self.dtype = _format.record_dtype(self._table.channels)
+        # NumPy's structured types stop at 2**31 - 1 bytes, as the writer's records do; a
+        # table with longer records still opens, and reads that need no record work.
+        size = self._table.record_size
+        self._dtype = _format.record_dtype(self._table.channels) if size <= INT32_MAX else None
         self._unclosed = self._table.count == -1
         self._delivered = 0
         self._tail = 0  # bytes of a record cut short by the end of the body
@@ -147,6 +157,13 @@ class Reader:
     file_size = property(lambda self: self._table.file_size)
     records_read = property(lambda self: self._delivered)
     closed = property(lambda self: self._file is None)
+
+    @property
+    def dtype(self):
+        if self._dtype is None:
+            raise ValueError("%s: records of %d bytes are longer than a NumPy structured type "
+                             "holds (%d bytes)" % (self.name, self.record_size, INT32_MAX))
+        return self._dtype
 
     def __enter__(self):
         return self
@@ -236,19 +253,25 @@ class Reader:
     def _take(self, max_records, keep):
         """Reads up to max_records records: an array of them (keep) or how many (not keep)."""
         self._check_readable()
-        nothing = np.empty(0, self.dtype) if keep else 0
         if self._ended or max_records == 0:
-            return nothing
+            return self._nothing(keep)
         size = self.record_size
         wanted = min(max_records, self._records_left())
         if wanted == 0 or self._exhausted or (size == 0 and self._unclosed):
             self._end_of_records()
-            return nothing
+            return self._nothing(keep)
         if size == 0:
             self._delivered += wanted
             return np.empty(wanted, self.dtype) if keep else wanted
-        if keep and wanted * size > max(self._most_the_body_holds(), OUTPUT_PIECE):
-            return self._take_in_pieces(wanted)
+        if keep:
+            most = self._most_the_body_holds()
+            if size > most:
+                # The rest of the file cannot hold a record: this read finds the end and
+                # checks it, with nothing allocated.
+                self._take(1, keep=False)
+                return self._nothing(keep)
+            if wanted * size > most:
+                return self._take_in_pieces(wanted, most)
 
         result = np.empty(wanted, self.dtype) if keep else None
         into = memoryview(result.view(np.uint8)) if keep else None
@@ -264,13 +287,17 @@ class Reader:
             return taken
         return result if taken == wanted else result[:taken]
 
-    def _most_the_body_holds(self):
-        return MAX_INFLATION * (self.file_size - self.body_offset) + INFLATION_SLACK
+    def _nothing(self, keep):
+        return np.empty(0, self.dtype) if keep else 0
 
-    def _take_in_pieces(self, wanted):
+    def _most_the_body_holds(self):
+        return MAX_INFLATION * (self.file_size - self.body_offset)
+
+    def _take_in_pieces(self, wanted, most):
         # More records asked for than the body can hold (a damaged count, or a large n on
-        # an unclosed file): read them in pieces rather than allocate for all of them.
-        piece = max(OUTPUT_PIECE // self.record_size, 1)
+        # an unclosed file): read them in pieces, none larger than the body could inflate
+        # to, rather than allocate for all of them.
+        piece = max(min(OUTPUT_PIECE, most) // self.record_size, 1)
         pieces = []
         taken = 0
         while taken < wanted and not self._exhausted:
@@ -297,22 +324,19 @@ class Reader:
             return
 
         count = self.count
-        expected = count * size
         if self._delivered < count:
             if body.stream_ended:
                 self._fail(self._body_size_problem(self._delivered * size + self._tail, False))
             if body.total_in == 0:
                 self._fail("no compressed body")
             self._fail("truncated compressed body (%d of %d records)" % (self._delivered, count))
-        extra = self._count_remaining_bytes()
+        # One byte past the promised records is as far as the body is inflated.
+        if self._inflate(1) > 0:
+            self._fail(self._body_size_problem(count * size + 1, True))
         if not body.stream_ended:
             if body.total_in == 0:
                 self._fail("no compressed body")
-            if extra == 0:
-                self._fail("truncated compressed body (no end of stream after the last record)")
-            self._fail(self._body_size_problem(expected + extra, True))
-        if extra > 0:
-            self._fail(self._body_size_problem(expected + extra, False))
+            self._fail("truncated compressed body (no end of stream after the last record)")
         self._check_stream_end()
         self._ended = True
 

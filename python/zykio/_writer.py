@@ -88,34 +88,45 @@ def _arity(values):
 def _layout(specs, file_name):
     """Channels at their offsets from (name, code, arity), with the stored names.
 
-    Refuses what the table cannot hold: a name bound twice, two names stored alike (a name
-    keeps 32 bytes, up to its first zero byte), an arity or offset beyond 32 bits.
+    Refuses, in the library's words, what the table cannot hold: a name bound twice, two
+    names stored alike (a name keeps 32 bytes, up to its first zero byte), an arity or a
+    record size beyond 2**31 - 1.
     """
     channels = []
     stored_names = []
     stored_by = {}
     names = set()
     offset = 0
+
+    def refuse(problem):
+        raise ValueError("%s: %s" % (file_name, problem))
+
     for name, code, arity in specs:
         if name in names:
-            raise ValueError('%s: Channel "%s" is already bound' % (file_name, name))
+            refuse('Channel "%s" is already bound' % name)
         stored = _format.name_bytes(name)[:_format.NAME_LENGTH]
         as_read = stored.split(b"\0", 1)[0]
         if as_read in stored_by:
-            raise ValueError('%s: channel "%s" would be stored as %s, the stored name of '
-                             'channel "%s"' % (file_name, name, _format.quoted(as_read),
-                                               stored_by[as_read]))
-        if not 0 <= arity <= _format.INT32_MAX:
-            raise ValueError('%s: channel "%s": arity %d does not fit the channel table'
-                             % (file_name, name, arity))
-        if offset > _format.INT32_MAX:
-            raise ValueError('%s: channel "%s": offset %d does not fit the channel table'
-                             % (file_name, name, offset))
+            # Quoted with escapes, as the library quotes them: a zero byte ends no line.
+            refuse("Channel %s and channel %s have the same stored name %s (a name keeps its "
+                   "first 32 bytes, up to a zero byte)"
+                   % (_format.quoted(_format.name_bytes(name)),
+                      _format.quoted(_format.name_bytes(stored_by[as_read])),
+                      _format.quoted(as_read)))
+        if arity < 0:
+            refuse('Channel "%s" has arity %d; an arity cannot be negative' % (name, arity))
+        if arity > _format.INT32_MAX:
+            refuse('Channel "%s" has arity %d; a channel holds at most %d elements'
+                   % (name, arity, _format.INT32_MAX))
+        end = offset + _types.SIZES[code] * arity
+        if end > _format.INT32_MAX:
+            refuse('Channel "%s" makes records of %d bytes; a record holds at most %d'
+                   % (name, end, _format.INT32_MAX))
         stored_by[as_read] = name
         names.add(name)
         stored_names.append(stored)
         channels.append(Channel(name, _types.NAMES[code], arity, offset))
-        offset += _types.SIZES[code] * arity
+        offset = end
     return tuple(channels), stored_names
 
 

@@ -2,25 +2,29 @@
 #include <zykio/zyk_ofstream.hpp>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
-#ifndef ZYKINFO_HAS_PREVIEW
-#error "ZYKINFO_HAS_PREVIEW must be 0 or 1, as for zykinfo"
+#if !defined(ZYKINFO_HAS_PREVIEW) || !defined(ZYKINFO_HAS_HTML)
+#error "ZYKINFO_HAS_PREVIEW and ZYKINFO_HAS_HTML must be 0 or 1, as for zykinfo"
 #endif
 #if ZYKINFO_HAS_PREVIEW
 #include <png.h>
 #endif
-#if defined(_WIN32)
-#include <windows.h>
-#else
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,93 +32,24 @@
 #include <zyk_file_support.hpp>
 #include <zyk_read_test_support.hpp>
 
+#include "zykinfo_run.hpp"
+
 namespace fs = std::filesystem;
 using namespace zykio;
 
 namespace {
 
-struct result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using result = zyk_test::tool_result;
+using zyk_test::read_text;
+using zyk_test::run_with_output;
+using zyk_test::run_zykinfo;
 
-std::string read_text(const fs::path& path) {
-  const zyk_test::bytes data = zyk_test::read_file(path);
-  return std::string(data.begin(), data.end());
-}
-
-#if defined(_WIN32)
-/// One argument quoted for the C runtime's command-line parser.
-std::string quoted(const std::string& arg) {
-  std::string q = "\"";
-  std::size_t backslashes = 0;
-  for (const char c : arg) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    q.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-    backslashes = 0;
-    q += c;
-  }
-  q.append(2 * backslashes, '\\');
-  return q + "\"";
-}
-
-/// Runs zykinfo with `args`, its output into the files out and err; its exit status, or -1.
-int run_with_output(const std::vector<std::string>& args, const fs::path& out,
-                    const fs::path& err) {
-  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  auto create = [&inherited](const fs::path& path) {
-    return CreateFileA(path.string().c_str(), GENERIC_WRITE, 0, &inherited, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-  };
-  HANDLE out_file = create(out);
-  HANDLE err_file = create(err);
-  STARTUPINFOA startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = out_file;
-  startup.hStdError = err_file;
-  std::string line = quoted(ZYKINFO_PATH);
-  for (const std::string& arg : args) line += " " + quoted(arg);
-  PROCESS_INFORMATION process{};
-  const bool started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process);
-  CloseHandle(out_file);
-  CloseHandle(err_file);
-  if (!started) return -1;
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 0;
-  const bool known = GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return known ? static_cast<int>(status) : -1;
-}
-#else
-/// Runs zykinfo with `args` (each quoted), its output into the files out and err; its exit
-/// status, or -1.
-int run_with_output(const std::vector<std::string>& args, const fs::path& out,
-                    const fs::path& err) {
-  std::string command = std::string("'") + ZYKINFO_PATH + "'";
-  for (const std::string& arg : args) command += " '" + arg + "'";
-  command += " >'" + out.string() + "' 2>'" + err.string() + "'";
-  const int raw = std::system(command.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-#endif
-
-// Runs zykinfo with `args`, its output kept in the test's scratch folder.
-result run_zykinfo(const fs::path& dir, const std::vector<std::string>& args) {
-  const fs::path out = dir / "stdout.txt";
-  const fs::path err = dir / "stderr.txt";
-  result r;
-  r.status = run_with_output(args, out, err);
-  r.out = read_text(out);
-  r.err = read_text(err);
-  return r;
+// The blank-separated words of a line.
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> found;
+  for (std::string word; in >> word;) found.push_back(word);
+  return found;
 }
 
 // The export's five channels, three particles with values chosen so that the statistics come
@@ -186,19 +121,71 @@ TEST(Zykinfo, StatsPerComponent) {
   const result r = run_zykinfo(dir, {"--stats", path.string()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
+  // Min and max as --dump prints them, the mean in the channel's precision.
   EXPECT_EQ(r.out, path.string() + ": 3 particles\n" +
-                       "  component   min              max    mean                 nan  inf\n"
-                       "  Position.x  -4.5             1.5    -1                   0    0\n"
-                       "  Position.y  -2               8      2                    0    0\n"
-                       "  Position.z  0                2.5    1                    0    0\n"
-                       "  Color.x     0                1      0.5                  0    0\n"
-                       "  Color.y     0                1      0.5                  0    0\n"
-                       "  Color.z     0                2      0.6666666666666666   0    0\n"
-                       "  Velocity.x  0.0999755859375  0.5    0.29998779296875     0    1\n"
-                       "  Velocity.y  0                1      0.3333333333333333   0    0\n"
-                       "  Velocity.z  -2               0      -0.6666666666666666  0    0\n"
-                       "  Density     0.25             1      0.625                1    0\n"
-                       "  ID          0                65535  21847.333333333332   0    0\n");
+                       "  component   min          max    mean                nan  inf\n"
+                       "  Position.x  -4.5         1.5    -1                  0    0\n"
+                       "  Position.y  -2           8      2                   0    0\n"
+                       "  Position.z  0            2.5    1                   0    0\n"
+                       "  Color.x     0            1      0.5                 0    0\n"
+                       "  Color.y     0            1      0.5                 0    0\n"
+                       "  Color.z     0            2      0.6666667           0    0\n"
+                       "  Velocity.x  0.099975586  0.5    0.2999878           0    1\n"
+                       "  Velocity.y  0            1      0.33333334          0    0\n"
+                       "  Velocity.z  -2           0      -0.6666667          0    0\n"
+                       "  Density     0.25         1      0.625               1    0\n"
+                       "  ID          0            65535  21847.333333333332  0    0\n");
+}
+
+// One channel of two elements per case, as little-endian bytes, and the row --stats prints.
+TEST(Zykinfo, StatsStayExactAtTheEndsOfEachType) {
+  const fs::path dir = zyk_test::scratch_dir();
+  auto le = [](std::uint64_t value, int width) {
+    zyk_test::bytes b;
+    zyk_test::append_le(b, value, width);
+    return b;
+  };
+  auto f64 = [&](double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    return le(bits, 8);
+  };
+  auto f32 = [&](float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return le(bits, 4);
+  };
+  auto join = [](zyk_test::bytes a, const zyk_test::bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const struct {
+    const char* what;
+    data_types::enum_t type;
+    zyk_test::bytes records;  // two records
+    const char* row;          // min, max, mean
+  } cases[] = {
+      // The largest doubles: their sum overflows a double, their mean does not.
+      {"large doubles", data_types::float64, join(f64(1.7e308), f64(1.5e308)),
+       "1.5e+308 1.7e+308 1.6e+308"},
+      {"float32", data_types::float32, join(f32(0.1f), f32(0.2f)), "0.1 0.2 0.15"},
+      {"float32 at its largest", data_types::float32, join(f32(3.4e38f), f32(3.4e38f)),
+       "3.4e+38 3.4e+38 3.4e+38"},
+      // 64-bit integers beyond 2^53 keep their last digits.
+      {"int64", data_types::int64, join(le(0x7FFFFFFFFFFFFFFF, 8), le(0x8000000000000000, 8)),
+       "-9223372036854775808 9223372036854775807 -0.5"},
+      {"uint64", data_types::uint64, join(le(~std::uint64_t{0}, 8), le(~std::uint64_t{0} - 1, 8)),
+       "18446744073709551614 18446744073709551615 18446744073709551616"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = dir / "values.zyk";
+    zyk_test::write_file(path, zyk_test::build_file({{"v", c.type, 1, 0}}, 2, c.records));
+    const result r = run_zykinfo(dir, {"--stats", path.string()});
+    EXPECT_EQ(r.status, 0);
+    const std::string last_line = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+    EXPECT_EQ(words(last_line), words(std::string("v ") + c.row + " 0 0"));
+  }
 }
 
 TEST(Zykinfo, DumpPrintsEveryValueExactly) {
@@ -215,9 +202,13 @@ TEST(Zykinfo, DumpPrintsEveryValueExactly) {
   result r = run_zykinfo(dir, {"--dump", path.string()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, header + rows[0] + rows[1] + rows[2]);
-  r = run_zykinfo(dir, {"--dump", "--head", "1", path.string()});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, header + rows[0]);
+  for (const char* head : {"--head", "--head=1"}) {
+    std::vector<std::string> args = {"--dump", head, path.string()};
+    if (std::string(head) == "--head") args.insert(args.begin() + 2, "1");
+    r = run_zykinfo(dir, args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, header + rows[0]);
+  }
 }
 
 TEST(Zykinfo, DumpNamesComponentsByArity) {
@@ -260,62 +251,354 @@ TEST(Zykinfo, CheckSaysOkOrGivesTheReadersMessage) {
                        ": cannot open for reading (No such file or directory)\n");
 }
 
-TEST(Zykinfo, UnclosedFilesAreReadWithTheOption) {
-  const fs::path dir = zyk_test::scratch_dir();
-  zyk_test::bytes file = zyk_test::read_file(write_known_file(dir));
-  zyk_test::put_le(file, 48, ~std::uint64_t{0}, 8);
-  const fs::path path = dir / "unclosed.zyk";
-  zyk_test::write_file(path, file);
-
-  result r = run_zykinfo(dir, {path.string()});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "zykinfo: " + path.string() + ": file was not closed (particle count is -1)\n");
-  r = run_zykinfo(dir, {"--unclosed", path.string()});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("  particles    unknown (file was not closed)\n"), std::string::npos);
-  r = run_zykinfo(dir, {"--check", "--unclosed", path.string()});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, path.string() + ": ok (3 particles)\n");
+// The header and table of a file whose writer never finished it (count -1), and a body that
+// stops after a flush of `raw`, with no end of stream: what such a writer leaves behind.
+zyk_test::bytes unfinished_file(const std::vector<zyk_test::entry>& entries,
+                                const zyk_test::bytes& raw) {
+  zyk_test::bytes file = zyk_test::build_file(entries, -1, {});
+  file.resize(68 + 44 * entries.size());
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, Z_DEFAULT_COMPRESSION), Z_OK);
+  zyk_test::bytes body(deflateBound(&z, static_cast<uLong>(raw.size())) + 64);
+  z.next_in = const_cast<Bytef*>(raw.data());
+  z.avail_in = static_cast<uInt>(raw.size());
+  z.next_out = body.data();
+  z.avail_out = static_cast<uInt>(body.size());
+  EXPECT_EQ(deflate(&z, Z_SYNC_FLUSH), Z_OK);
+  body.resize(z.total_out);
+  deflateEnd(&z);
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
 }
 
-TEST(Zykinfo, BadUsageExitsWithTwo) {
+TEST(Zykinfo, UnclosedFilesShowTheirHeaderAndAreReadWithTheOption) {
+  const fs::path dir = zyk_test::scratch_dir();
+  // The stream of a closed file, ended, under a count of -1.
+  zyk_test::bytes file = zyk_test::read_file(write_known_file(dir));
+  zyk_test::put_le(file, 48, ~std::uint64_t{0}, 8);
+  const fs::path whole = dir / "unclosed.zyk";
+  zyk_test::write_file(whole, file);
+  // A stream cut off after three and a half records.
+  const fs::path cut = dir / "cut.zyk";
+  zyk_test::write_file(cut, unfinished_file({{"v", data_types::uint8, 4, 0}},
+                                            {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+
+  for (const fs::path& path : {whole, cut}) {
+    SCOPED_TRACE(path.filename());
+    result r = run_zykinfo(dir, {path.string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind(path.string() + "\n", 0), 0u);
+    EXPECT_NE(r.out.find("\n  particles    unknown (file was not closed; --unclosed reads its "
+                         "records)\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("\n    name "), std::string::npos);  // and the channel table
+    r = run_zykinfo(dir, {"--unclosed", path.string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\n  particles    unknown (file was not closed)\n"), std::string::npos);
+
+    r = run_zykinfo(dir, {"--check", path.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "zykinfo: " + path.string() + ": file was not closed (particle count is -1)\n");
+  }
+
+  result r = run_zykinfo(dir, {"--check", "--unclosed", whole.string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, whole.string() + ": ok (3 particles, file was not closed)\n");
+  r = run_zykinfo(dir, {"--check", "--unclosed", cut.string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, cut.string() +
+                       ": 3 particles recovered from an unterminated stream (file was not "
+                       "closed)\n");
+  r = run_zykinfo(dir, {"--dump", "--unclosed", cut.string()});
+  EXPECT_EQ(r.out, "v.x,v.y,v.z,v.w\n1,2,3,4\n5,6,7,8\n9,10,11,12\n");
+}
+
+TEST(Zykinfo, BadUsageIsOneLineAndAPointerToHelp) {
   const fs::path dir = zyk_test::scratch_dir();
   struct usage_case {
     std::vector<std::string> args;
-    const char* first_line;
+    const char* message;
   };
   std::vector<usage_case> cases = {
-      {{}, "zykinfo: no file given"},
-      {{"--frobnicate", "a.zyk"}, "zykinfo: unknown option --frobnicate"},
-      {{"--stats", "--check", "a.zyk"}, "zykinfo: --check cannot be combined with another mode"},
-      {{"--head", "3", "a.zyk"}, "zykinfo: --head goes with --dump"},
-      {{"--dump", "--head", "x", "a.zyk"}, "zykinfo: --head needs a whole number, not \"x\""},
-      {{"--dump", "a.zyk", "b.zyk"}, "zykinfo: --dump reads one file"},
-      {{"--size", "64", "a.zyk"}, "zykinfo: --size goes with --preview"},
+      {{}, "no file given"},
+      {{"--frobnicate", "a.zyk"}, "unknown option --frobnicate"},
+      {{"--frobnicate=1", "a.zyk"}, "unknown option --frobnicate"},
+      {{"--bad\nname\x1B[2J", "a.zyk"}, "unknown option --bad\\nname\\x1B[2J"},
+      {{"--stats", "--check", "a.zyk"}, "--check cannot be combined with another mode"},
+      {{"--stats=yes", "a.zyk"}, "--stats takes no value"},
+      {{"--head", "3", "a.zyk"}, "--head goes with --dump"},
+      {{"--dump", "--head", "x", "a.zyk"}, "--head needs a whole number, not \"x\""},
+      {{"--dump", "--head=", "a.zyk"}, "--head needs a whole number, not \"\""},
+      {{"--dump", "a.zyk", "b.zyk"}, "--dump reads one file"},
+      {{"--size", "64", "a.zyk"}, "--size goes with --preview"},
+      {{"--max-points", "5", "a.zyk"}, "--max-points goes with --html"},
+      {{"--color-channels", "ID", "a.zyk"}, "--color-channels goes with --html"},
   };
   const std::vector<usage_case> preview_cases = {
-      {{"--preview"}, "zykinfo: --preview needs a value"},
-      {{"--preview", "p.png", "--size", "0", "a.zyk"}, "zykinfo: --size must be from 1 to 4096"},
+      {{"--preview"}, "--preview needs a value"},
+      {{"--preview", "p.png", "--size", "0", "a.zyk"}, "--size must be from 1 to 4096"},
+      {{"--preview=p.png", "--size=4097", "a.zyk"}, "--size must be from 1 to 4096"},
   };
   const usage_case no_preview = {{"--preview", "p.png", "a.zyk"},
-                                 "zykinfo: --preview is not in this build (it needs libpng)"};
+                                 "--preview is not in this build (it needs libpng)"};
   if (ZYKINFO_HAS_PREVIEW) {
     cases.insert(cases.end(), preview_cases.begin(), preview_cases.end());
   } else {
     cases.push_back(no_preview);
   }
+  const std::vector<usage_case> html_cases = {
+      {{"--html"}, "--html needs a value"},
+      {{"--html", "p.html", "a.zyk", "b.zyk"}, "--html reads one file"},
+      {{"--html=p.html", "--max-points", "0", "a.zyk"}, "--max-points must be from 1 to 10000000"},
+  };
+  const usage_case no_html = {{"--html", "p.html", "a.zyk"},
+                              "--html is not in this build (it needs the tools' output-file "
+                              "support)"};
+  if (ZYKINFO_HAS_HTML) {
+    cases.insert(cases.end(), html_cases.begin(), html_cases.end());
+  } else {
+    cases.push_back(no_html);
+  }
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.first_line);
+    SCOPED_TRACE(c.message);
     const result r = run_zykinfo(dir, c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.first_line);
-    EXPECT_NE(r.err.find("\nusage: zykinfo"), std::string::npos);
+    EXPECT_EQ(r.err, std::string("zykinfo: ") + c.message + "\nTry 'zykinfo --help'.\n");
   }
-  const result help = run_zykinfo(dir, {"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: zykinfo", 0), 0u);
 }
+
+TEST(Zykinfo, HelpAndVersionGoToStandardOutputOrFail) {
+  const fs::path dir = zyk_test::scratch_dir();
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    const result help = run_zykinfo(dir, {option, "--no-such-option"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: zykinfo [--unclosed] FILE...\n", 0), 0u);
+    EXPECT_EQ(help.err, "");
+  }
+  const result version = run_zykinfo(dir, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("zykinfo (ZYKExporter) ", 0), 0u);
+  EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
+  EXPECT_EQ(version.err, "");
+
+#if !defined(_WIN32)
+  // Output that cannot be written is a failure, however short.
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const fs::path err = dir / "stderr.txt";
+    EXPECT_EQ(run_with_output({option}, "/dev/full", err), 1);
+    EXPECT_EQ(read_text(err),
+              "zykinfo: cannot write to standard output (No space left on device)\n");
+  }
+#endif
+}
+
+#if !defined(_WIN32)
+// (Windows file names hold no control characters, and it has no pseudo-terminals.)
+
+// Every byte of a report line is printable, the line feeds that end the lines aside.
+bool has_raw_control_bytes(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\n') || byte == 0x7F;
+  });
+}
+
+TEST(Zykinfo, NamesAndPathsKeepTheirControlCharactersOutOfTheTerminal) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const fs::path path = dir / "odd\nname\x1B[2J.zyk";
+  const std::string shown_path = (dir / "odd\\nname\\x1B[2J.zyk").string();
+  zyk_test::write_file(path, zyk_test::build_file({{"line\nbreak", data_types::uint8, 1, 0},
+                                                   {"\x1B[31mred\x7F", data_types::uint8, 1, 1}},
+                                                  1, {1, 2}));
+  const fs::path missing = dir / "gone\r.zyk";
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{path.string()},
+       0,
+       shown_path + "\n" + "  file size    " + std::to_string(fs::file_size(path)) + " bytes\n",
+       ""},
+      {{path.string()}, 0, "    line\\nbreak      uint8  1      0\n", ""},
+      {{path.string()}, 0, "    \\x1B[31mred\\x7F  uint8  1      1\n", ""},
+      {{"--stats", path.string()}, 0, shown_path + ": 1 particles\n", ""},
+      {{"--stats", path.string()}, 0, "  line\\nbreak      1    1    1     0    0\n", ""},
+      {{"--check", path.string()}, 0, shown_path + ": ok (1 particles)\n", ""},
+      {{missing.string()},
+       1,
+       "",
+       "zykinfo: " + (dir / "gone\\r.zyk").string() +
+           ": cannot open for reading (No such file or directory)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out + c.err);
+    const result r = run_zykinfo(dir, c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(has_raw_control_bytes(r.out));
+  }
+
+  // The CSV is data for other programs: names as stored, quoted where CSV needs it.
+  const result r = run_zykinfo(dir, {"--dump", path.string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "\"line\nbreak\",\x1B[31mred\x7F\n1,2\n");
+}
+
+// -- progress --------------------------------------------------------------------------------
+
+// Runs zykinfo with its standard error on a pseudo-terminal and its standard output to
+// /dev/null, or to the same terminal with `stdout_too`; `err` is what reached the terminal.
+result run_on_terminal(const std::vector<std::string>& args, bool stdout_too = false) {
+  result r;
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+    return r;
+  }
+  // Opened before the fork, so the terminal has a reader-side end from the start.
+  const int side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+  const int null = open("/dev/null", O_WRONLY);
+  std::vector<std::string> words = {ZYKINFO_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(side, STDERR_FILENO);
+    dup2(stdout_too ? side : null, STDOUT_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(side);
+  close(null);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got > 0) {
+      r.err.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the child's end is closed
+    }
+  }
+  close(terminal);
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+// "<percent>% (<done> of <total> particles)", perhaps followed by blanks.
+bool is_progress_text(const std::string& text, std::uint64_t total) {
+  const std::size_t percent_end = text.find("% (");
+  const std::size_t done_end = text.find(" of " + std::to_string(total) + " particles)");
+  const std::size_t end = text.find(')') + 1;
+  auto digits = [&](std::size_t from, std::size_t to) {
+    return from < to && std::all_of(text.begin() + from, text.begin() + to,
+                                    [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return percent_end != std::string::npos && done_end != std::string::npos &&
+         digits(0, percent_end) && digits(percent_end + 3, done_end) &&
+         text.find_first_not_of(' ', end) == std::string::npos;
+}
+
+// 4200 records of 4092 bytes (Position and a float64 channel of arity 510): just over the
+// 16 MiB of records from which a run shows its progress.
+fs::path write_large_file(const fs::path& dir) {
+  const fs::path path = dir / "large.zyk";
+  float position[3] = {0, 0, 0};
+  std::vector<double> pad(510, 0.5);
+  zyk_ofstream stream;
+  stream.bind("Position", position, 3, data_types::float32);
+  stream.bind("Pad", pad.data(), pad.size(), data_types::float64);
+  stream.open(path.string());
+  for (int i = 0; i < 4200; ++i) {
+    position[0] = static_cast<float>(i);
+    stream.write_next_particle();
+  }
+  stream.close();
+  return path;
+}
+
+TEST(ZykinfoProgress, LongRunsShowOneLineOnATerminalAndBlankIt) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const fs::path large = write_large_file(dir);
+  const fs::path small = write_known_file(dir);
+  const std::string png = (dir / "large.png").string();
+  const struct {
+    std::vector<std::string> mode;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {{"--check"}, {"checking"}},
+      {{"--stats"}, {"reading"}},
+      {{"--dump"}, {"dumping"}},
+      {{"--preview", png}, {"measuring", "drawing"}},
+  };
+  for (const auto& c : cases) {
+    if (c.mode[0] == "--preview" && !ZYKINFO_HAS_PREVIEW) continue;
+    SCOPED_TRACE(c.mode[0]);
+    std::vector<std::string> args = c.mode;
+    args.push_back(large.string());
+    const result r = run_on_terminal(args);
+    EXPECT_EQ(r.status, 0);
+    std::size_t at = 0;
+    for (const std::string& step : c.steps) {
+      const std::string start = "\rzykinfo: " + step + " " + large.string() + ": ";
+      at = r.err.find(start, at);
+      ASSERT_NE(at, std::string::npos) << r.err;
+      at += start.size();
+      const std::string shown = r.err.substr(at, r.err.find('\r', at) - at);
+      EXPECT_TRUE(is_progress_text(shown, 4200)) << shown;
+    }
+    // The line stays one line and is blanked at the end.
+    EXPECT_EQ(r.err.find('\n'), std::string::npos);
+    const std::size_t blank = r.err.find_last_not_of(' ', r.err.size() - 2);
+    EXPECT_EQ(r.err.back(), '\r');
+    EXPECT_EQ(r.err[blank], '\r');
+    EXPECT_GT(r.err.size() - blank, 40u);
+
+    // None with --quiet, for a small file, or away from a terminal.
+    args.insert(args.begin(), "--quiet");
+    EXPECT_EQ(run_on_terminal(args).err, "");
+    args.erase(args.begin());
+    EXPECT_EQ(run_zykinfo(dir, args).err, "");
+    args.back() = small.string();
+    EXPECT_EQ(run_on_terminal(args).err, "");
+  }
+  // With the results on the same terminal, the line is blanked before they are printed.
+  const struct {
+    const char* mode;
+    std::string first_result_line;
+  } results[] = {
+      {"--check", large.string() + ": ok (4200 particles)\r\n"},
+      {"--stats", large.string() + ": 4200 particles\r\n"},
+  };
+  for (const auto& c : results) {
+    SCOPED_TRACE(c.mode);
+    const std::string shown = run_on_terminal({c.mode, large.string()}, true).err;
+    const std::size_t at = shown.find(" \r" + c.first_result_line);
+    ASSERT_NE(at, std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\n'), at + 1 + c.first_result_line.size());  // the first line feed
+  }
+
+  // Errors go to the terminal as they always do.
+  EXPECT_EQ(run_on_terminal({"--check", (dir / "none.zyk").string()}).err,
+            "zykinfo: " + (dir / "none.zyk").string() +
+                ": cannot open for reading (No such file or directory)\r\n");
+}
+
+#endif  // !defined(_WIN32)
 
 // -- preview ----------------------------------------------------------------------------------
 #if ZYKINFO_HAS_PREVIEW
@@ -450,7 +733,62 @@ TEST(ZykinfoPreview, SizeAndFailures) {
   const fs::path nowhere = dir / "no-such-dir" / "p.png";
   r = run_zykinfo(dir, {"--preview", nowhere.string(), known.string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("zykinfo: " + nowhere.string() + ": cannot write the PNG file (", 0), 0u);
+  EXPECT_EQ(r.err, "zykinfo: " + nowhere.string() +
+                       ": cannot create a file in its folder (No such file or directory)\n");
+}
+
+#if !defined(_WIN32)
+TEST(ZykinfoPreview, FailedWriteLeavesTheOutputAsItWas) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const fs::path known = write_known_file(dir);
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+  const fs::path existing = out / "existing.png";
+  const fs::path target = out / "target.txt";
+  const fs::path link = out / "link.png";
+  zyk_test::write_file(existing, {'k', 'e', 'e', 'p'});
+  zyk_test::write_file(target, {'t', 'o', 'o'});
+  fs::create_symlink(target, link);
+
+  // Files may grow to 512 bytes here, less than the picture needs; the write fails.
+  const std::string small_files = "trap '' XFSZ; ulimit -f 1; exec ";
+  for (const fs::path& path : {existing, link}) {
+    SCOPED_TRACE(path.filename());
+    const fs::path err = dir / "stderr.txt";
+    EXPECT_EQ(run_with_output({"--preview", path.string(), "--size", "1024", known.string()},
+                              dir / "stdout.txt", err, small_files),
+              1);
+    EXPECT_EQ(read_text(err),
+              "zykinfo: " + path.string() + ": cannot write the PNG file (File too large)\n");
+  }
+  EXPECT_EQ(read_text(existing), "keep");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_text(target), "too");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 3);  // no temporary file left
+
+  // Without the limit the picture takes the place of what was there.
+  const result r = run_zykinfo(dir, {"--preview=" + existing.string(), known.string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_png(existing).width, 512u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), {}), 3);
+}
+
+#endif  // !defined(_WIN32)
+
+TEST(ZykinfoPreview, RefusesToWriteOverItsInput) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const fs::path known = write_known_file(dir);
+  const zyk_test::bytes before = zyk_test::read_file(known);
+  const fs::path alias = dir / "alias.zyk";
+  fs::create_symlink(known, alias);
+  for (const fs::path& out : {known, alias, dir / "." / "known.zyk"}) {
+    SCOPED_TRACE(out);
+    const result r = run_zykinfo(dir, {"--preview", out.string(), known.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "zykinfo: " + out.string() + ": is the input file; the preview would overwrite it\n");
+    EXPECT_EQ(zyk_test::read_file(known), before);
+  }
 }
 #endif
 

@@ -43,7 +43,6 @@ class zyk_reader : public record_source {
 class zyk_writer : public record_sink {
  public:
   zyk_writer(const std::string& path, const channel_table& table, unsigned threads) : table(table) {
-    (void)threads;  // one compressor until the writer takes options
     std::uint64_t at = 0;
     for (const channel& c : table.channels()) {
       slots.push_back(at);
@@ -51,7 +50,9 @@ class zyk_writer : public record_sink {
     }
     staging.resize(at / 8 + 1);
     for (std::size_t i = 0; i < table.size(); ++i) bind(table[i], slot(i));
-    out.open(path);
+    zykio::zyk_write_options options;
+    options.threads = threads;
+    out.open(path, options);
   }
 
   void write(const char* records, std::uint64_t count) override {

@@ -5,6 +5,7 @@
 
 #include "element_value.hpp"
 #include "record_components.hpp"
+#include "record_progress.hpp"
 
 namespace zykinfo {
 namespace {
@@ -22,7 +23,8 @@ std::string csv_cell(const std::string& text) {
 
 }  // namespace
 
-void dump_csv(std::ostream& out, zykio::zyk_ifstream& in, std::uint64_t head) {
+void dump_csv(std::ostream& out, zykio::zyk_ifstream& in, std::uint64_t head,
+              bool progress_allowed) {
   const std::vector<record_component> components = record_components(in.get_layout());
   if (components.empty()) {
     in.skip_to_end();
@@ -36,7 +38,9 @@ void dump_csv(std::ostream& out, zykio::zyk_ifstream& in, std::uint64_t head) {
   }
   out << line << '\n';
 
+  record_progress progress(progress_allowed, in, "dumping", head);
   for (std::uint64_t r = 0; r < head; ++r) {
+    if (r % 1024 == 0) progress.update();
     const char* record = in.read_next_record();
     if (record == nullptr) break;
     line.clear();

@@ -27,14 +27,40 @@ void append_integer(std::string& text, I value) {
   text.append(digits, result.ptr);
 }
 
+template <class T>
+void append_number(std::string& text, T value) {
+  if constexpr (std::is_floating_point_v<T>) {
+    append_float(text, value);
+  } else {
+    append_integer(text, value);
+  }
+}
+
+// Calls f with a value of the C++ type that elements of `type` are read as.
+template <class F>
+void visit_element_type(zykio::data_types::enum_t type, F f) {
+  const unsigned char zero[8] = {};
+  zykio::visit_element(type, zero, f);
+}
+
 }  // namespace
 
 void append_element_text(std::string& text, zykio::data_types::enum_t type, const char* element) {
-  zykio::visit_element(type, element, [&text](auto value) {
-    if constexpr (std::is_floating_point_v<decltype(value)>) {
-      append_float(text, value);
+  zykio::visit_element(type, element, [&text](auto value) { append_number(text, value); });
+}
+
+void append_value_text(std::string& text, zykio::data_types::enum_t type, long double value) {
+  visit_element_type(
+      type, [&](auto sample) { append_number(text, static_cast<decltype(sample)>(value)); });
+}
+
+void append_computed_text(std::string& text, zykio::data_types::enum_t type, long double value) {
+  visit_element_type(type, [&](auto sample) {
+    using stored = decltype(sample);
+    if constexpr (std::is_floating_point_v<stored>) {
+      append_float(text, static_cast<stored>(value));
     } else {
-      append_integer(text, value);
+      append_float(text, static_cast<double>(value));
     }
   });
 }

@@ -13,6 +13,15 @@ namespace zykinfo {
 /// as a float), "nan", "inf" and "-inf" for the special values.
 void append_element_text(std::string& text, zykio::data_types::enum_t type, const char* element);
 
+/// Appends `value`, which a channel of `type` can store exactly (a minimum, a maximum), as
+/// append_element_text prints that element.
+void append_value_text(std::string& text, zykio::data_types::enum_t type, long double value);
+
+/// Appends a value computed from elements of `type` (a mean) in the channel's precision: as a
+/// float for float16 and float32 channels, as a double otherwise, in the shortest form that
+/// reads back.
+void append_computed_text(std::string& text, zykio::data_types::enum_t type, long double value);
+
 }  // namespace zykinfo
 
 #endif  // ZYKINFO_ELEMENT_VALUE_HPP

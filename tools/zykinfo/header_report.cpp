@@ -5,6 +5,8 @@
 
 #include "text_table.hpp"
 
+#include <printable.hpp>
+
 namespace zykinfo {
 namespace {
 
@@ -27,17 +29,22 @@ std::string body_text(const zykio::zyk_ifstream& in) {
   return text;
 }
 
+std::string particles_text(const zykio::zyk_ifstream& in, bool unclosed_allowed) {
+  if (in.particle_count() >= 0) return std::to_string(in.particle_count());
+  if (unclosed_allowed) return "unknown (file was not closed)";
+  return "unknown (file was not closed; --unclosed reads its records)";
+}
+
 }  // namespace
 
-void print_header(std::ostream& out, const zykio::zyk_ifstream& in) {
+void print_header(std::ostream& out, const zykio::zyk_ifstream& in, bool unclosed_allowed) {
   const zykio::zyk_layout& layout = in.get_layout();
-  out << in.get_file_name() << '\n';
+  out << zyktools::printable(in.get_file_name()) << '\n';
 
   text_table facts;
   facts.add_row({"file size", bytes_text(in.file_size())});
   facts.add_row({"version", std::to_string(in.version())});
-  facts.add_row({"particles", in.particle_count() < 0 ? std::string("unknown (file was not closed)")
-                                                      : std::to_string(in.particle_count())});
+  facts.add_row({"particles", particles_text(in, unclosed_allowed)});
   facts.add_row({"record size", bytes_text(in.record_size())});
   facts.add_row({"body", body_text(in)});
   facts.add_row({"channels", std::to_string(layout.num_channels())});
@@ -49,8 +56,8 @@ void print_header(std::ostream& out, const zykio::zyk_ifstream& in) {
   for (std::uint64_t i = 0; i < layout.num_channels(); ++i) {
     const std::string& name = layout.get_channel_name(i);
     const zykio::detail::zyk_channel& channel = layout.get_channel(name);
-    channels.add_row({name, zykio::data_types::names[channel.type], std::to_string(channel.arity),
-                      std::to_string(channel.offset)});
+    channels.add_row({zyktools::printable(name), zykio::data_types::names[channel.type],
+                      std::to_string(channel.arity), std::to_string(channel.offset)});
   }
   channels.print(out, 4);
 }

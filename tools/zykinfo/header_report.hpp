@@ -9,8 +9,10 @@
 namespace zykinfo {
 
 /// Prints the file's name, size, version, particle count, record size, the compressed body
-/// against count * record size, and the channel table (name, type, arity, offset).
-void print_header(std::ostream& out, const zykio::zyk_ifstream& in);
+/// against count * record size, and the channel table (name, type, arity, offset). Names are
+/// shown with their control characters escaped. The count of an unclosed file is "unknown",
+/// with a pointer to --unclosed unless `unclosed_allowed`.
+void print_header(std::ostream& out, const zykio::zyk_ifstream& in, bool unclosed_allowed);
 
 }  // namespace zykinfo
 

@@ -6,48 +6,117 @@
 #include <io.h>
 #endif
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
+#include <limits>
+#include <stdexcept>
 
 #include "csv_dump.hpp"
 #include "header_report.hpp"
+#if ZYKINFO_HAS_HTML
+#include "html_page.hpp"
+#endif
 #include "options.hpp"
 #if ZYKINFO_HAS_PREVIEW
 #include "preview.hpp"
 #endif
+#include "record_progress.hpp"
 #include "stats_report.hpp"
+
+#include <printable.hpp>
+#include <progress_line.hpp>
+#if ZYKINFO_HAS_PREVIEW
+#include <replacing_file.hpp>
+#endif
 
 namespace {
 
+// Reads every record left, with a progress line, and says what the file held.
+void check(std::ostream& out, zykio::zyk_ifstream& in, bool progress_allowed) {
+  zykinfo::record_progress progress(progress_allowed, in, "checking");
+  const std::uint64_t size = in.record_size();
+  const std::uint64_t batch = size == 0 ? std::numeric_limits<std::uint64_t>::max()
+                                        : std::max<std::uint64_t>((4u << 20) / size, 1);
+  while (in.skip_records(batch) > 0) progress.update();
+  progress.clear();  // before the result, which may go to the same terminal
+
+  const std::string name = zyktools::printable(in.get_file_name());
+  const std::string particles = std::to_string(in.records_read()) + " particles";
+  if (in.particle_count() >= 0) {
+    out << name << ": ok (" << particles << ")\n";
+  } else if (in.stream_ended()) {
+    out << name << ": ok (" << particles << ", file was not closed)\n";
+  } else {
+    out << name << ": " << particles
+        << " recovered from an unterminated stream (file was not closed)\n";
+  }
+}
+
 // Runs the chosen mode on one file; throws what the reader or the mode throws.
 void run(const zykinfo::options& options, const std::string& file) {
-  const zykio::zyk_read_options read_options{options.allow_unclosed};
+  const bool progress_allowed = !options.quiet && zyktools::is_terminal(stderr);
+  zykio::zyk_read_options read_options{options.allow_unclosed};
 #if ZYKINFO_HAS_PREVIEW
   if (options.what == zykinfo::mode::preview) {
-    zykinfo::write_preview(file, read_options, options.preview_path, options.size);
+    if (zyktools::same_file(file, options.preview_path)) {
+      throw std::runtime_error(options.preview_path +
+                               ": is the input file; the preview would overwrite it");
+    }
+    zykinfo::write_preview(file, read_options, options.preview_path, options.size,
+                           progress_allowed);
     return;
   }
 #endif
+#if ZYKINFO_HAS_HTML
+  if (options.what == zykinfo::mode::html) {
+    zykinfo::write_html_page(file, read_options,
+                             {options.html_path, options.max_points, options.color_channels_given,
+                              options.color_channels, progress_allowed});
+    return;
+  }
+#endif
+  // The header view shows an unclosed file too: it reads no record.
+  if (options.what == zykinfo::mode::header) read_options.allow_unclosed = true;
   zykio::zyk_ifstream in;
   in.open(file, read_options);
   switch (options.what) {
     case zykinfo::mode::header:
-      zykinfo::print_header(std::cout, in);
+      zykinfo::print_header(std::cout, in, options.allow_unclosed);
       break;
     case zykinfo::mode::stats:
-      zykinfo::print_stats(std::cout, in);
+      zykinfo::print_stats(std::cout, in, progress_allowed);
       break;
     case zykinfo::mode::check:
-      in.skip_to_end();
-      std::cout << file << ": ok (" << in.records_read() << " particles)\n";
+      check(std::cout, in, progress_allowed);
       break;
     case zykinfo::mode::dump:
-      zykinfo::dump_csv(std::cout, in, options.head);
+      // Records shown on the terminal say themselves how far the dump is.
+      zykinfo::dump_csv(std::cout, in, options.head,
+                        progress_allowed && !zyktools::is_terminal(stdout));
       break;
     default:
       break;
   }
+}
+
+void print_error(const std::string& message) {
+  std::cerr << "zykinfo: " << zyktools::printable(message) << '\n';
+}
+
+// Flushes standard output; false, with a message, when it could not be written.
+bool flush_stdout() {
+  errno = 0;
+  std::cout.flush();
+  if (std::cout) return true;
+  const int error = errno;
+  std::string message = "cannot write to standard output";
+  if (error != 0) message += std::string(" (") + std::strerror(error) + ")";
+  print_error(message);
+  return false;
 }
 
 }  // namespace
@@ -62,12 +131,14 @@ int main(int argc, char* argv[]) {
   try {
     options = zykinfo::parse_options(argc, argv);
   } catch (const zykinfo::usage_error& e) {
-    std::cerr << "zykinfo: " << e.what() << '\n' << zykinfo::usage_text();
+    print_error(e.what());
+    std::cerr << "Try 'zykinfo --help'.\n";
     return 2;
   }
-  if (options.what == zykinfo::mode::help) {
-    std::cout << zykinfo::usage_text();
-    return 0;
+  if (options.what == zykinfo::mode::help || options.what == zykinfo::mode::version) {
+    std::cout << (options.what == zykinfo::mode::help ? zykinfo::usage_text()
+                                                      : zykinfo::version_text());
+    return flush_stdout() ? 0 : 1;
   }
 
   int status = 0;
@@ -79,14 +150,9 @@ int main(int argc, char* argv[]) {
       run(options, file);
     } catch (const std::exception& e) {
       std::cout.flush();
-      std::cerr << "zykinfo: " << e.what() << '\n';
+      print_error(e.what());
       status = 1;
     }
   }
-  std::cout.flush();
-  if (!std::cout) {
-    std::cerr << "zykinfo: cannot write to standard output\n";
-    return 1;
-  }
-  return status;
+  return flush_stdout() ? status : 1;
 }

@@ -10,19 +10,27 @@
 
 namespace zykinfo {
 
-enum class mode { header, stats, check, dump, preview, help };
+enum class mode { header, stats, check, dump, preview, html, help, version };
 
 struct options {
   mode what = mode::header;
   std::vector<std::string> files;
   bool allow_unclosed = false;                                     ///< --unclosed
+  bool quiet = false;                                              ///< --quiet
   std::uint64_t head = std::numeric_limits<std::uint64_t>::max();  ///< --head N
   std::string preview_path;                                        ///< --preview OUT.png
   std::uint32_t size = 512;                                        ///< --size PIXELS
+  std::string html_path;                                           ///< --html OUT.html
+  std::uint64_t max_points = 1000000;                              ///< --max-points N
+  bool color_channels_given = false;                               ///< --color-channels seen
+  std::vector<std::string> color_channels;                         ///< --color-channels A,B
 };
 
 /// Largest preview side in pixels.
 inline constexpr std::uint32_t max_preview_size = 4096;
+
+/// Most particles one page may hold: a browser cannot read much more text than such a page.
+inline constexpr std::uint64_t max_html_points = 10000000;
 
 /// A command line that zykinfo cannot run; what() says why.
 class usage_error : public std::runtime_error {
@@ -30,11 +38,16 @@ class usage_error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// Parses argv[1..argc-1]. Throws usage_error.
+/// Parses argv[1..argc-1]. An option that takes a value has it in the next argument or after
+/// "=" in the same one ("--head 10", "--head=10"); "--" ends the options. --help and
+/// --version stop the parsing where they stand. Throws usage_error.
 options parse_options(int argc, const char* const argv[]);
 
 /// The usage text, ending in a line feed.
 const char* usage_text();
+
+/// The --version text, ending in a line feed.
+std::string version_text();
 
 }  // namespace zykinfo
 

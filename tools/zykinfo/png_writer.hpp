@@ -20,8 +20,10 @@ struct rgb_image {
   }
 };
 
-/// Writes the picture to `path`. Throws std::runtime_error "<path>: cannot write the PNG
-/// file (<libpng's reason>)".
+/// Writes the picture to a temporary file beside `path` and renames it over `path` once it is
+/// complete; until then `path` is left as it was, whatever fails. Throws std::runtime_error
+/// "<path>: cannot write the PNG file (<the system's or libpng's reason>)", or the
+/// replacing_file errors (no temporary file in the folder, a failed rename).
 void write_png(const std::string& path, const rgb_image& image);
 
 }  // namespace zykinfo

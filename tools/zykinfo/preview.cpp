@@ -5,7 +5,9 @@
 #include <limits>
 #include <stdexcept>
 
+#include "colour_byte.hpp"
 #include "png_writer.hpp"
+#include "record_progress.hpp"
 
 namespace zykinfo {
 namespace {
@@ -30,12 +32,15 @@ void open_positions(zykio::zyk_ifstream& in, const std::string& file,
   in.bind("Position", position, 3);
 }
 
-bounds find_bounds(const std::string& file, zykio::zyk_read_options options) {
+bounds find_bounds(const std::string& file, zykio::zyk_read_options options,
+                   bool progress_allowed) {
   zykio::zyk_ifstream in;
   double position[3];
   open_positions(in, file, options, position);
+  record_progress progress(progress_allowed, in, "measuring");
   bounds b;
   while (in.read_next_particle()) {
+    if (in.records_read() % 1024 == 0) progress.update();
     if (!is_finite(position)) continue;
     for (int k = 0; k < 3; ++k) {
       b.min[k] = b.empty ? position[k] : std::min(b.min[k], position[k]);
@@ -96,12 +101,6 @@ struct projection {
   }
 };
 
-unsigned char colour_byte(double value) {
-  if (!(value > 0)) return 0;  // NaN too
-  if (value >= 1) return 255;
-  return static_cast<unsigned char>(std::lround(value * 255));
-}
-
 void draw_dot(rgb_image& image, std::uint32_t x, std::uint32_t y, const unsigned char rgb[3]) {
   const std::uint32_t dot = std::max<std::uint32_t>(1, image.width / 256);
   for (std::uint32_t dy = 0; dy < dot && y + dy < image.height; ++dy) {
@@ -114,8 +113,8 @@ void draw_dot(rgb_image& image, std::uint32_t x, std::uint32_t y, const unsigned
 }  // namespace
 
 void write_preview(const std::string& file, zykio::zyk_read_options options,
-                   const std::string& png_path, std::uint32_t size) {
-  const projection project(find_bounds(file, options), size);
+                   const std::string& png_path, std::uint32_t size, bool progress_allowed) {
+  const projection project(find_bounds(file, options, progress_allowed), size);
 
   zykio::zyk_ifstream in;
   double position[3];
@@ -127,12 +126,15 @@ void write_preview(const std::string& file, zykio::zyk_read_options options,
   }
 
   rgb_image image(size, size, preview_background);
+  record_progress progress(progress_allowed, in, "drawing");
   while (in.read_next_particle()) {
+    if (in.records_read() % 1024 == 0) progress.update();
     if (!is_finite(position)) continue;
     const unsigned char rgb[3] = {colour_byte(colour[0]), colour_byte(colour[1]),
                                   colour_byte(colour[2])};
     draw_dot(image, project.x(position), project.y(position), rgb);
   }
+  progress.clear();
   write_png(png_path, image);
 }
 

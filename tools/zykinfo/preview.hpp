@@ -23,11 +23,13 @@ namespace zykinfo {
 /// The background colour of a preview.
 inline constexpr unsigned char preview_background[3] = {16, 16, 24};
 
-/// Draws `file` into a size x size PNG at `png_path`. Throws zyk_read_error for a bad file,
-/// std::runtime_error when there is no "Position" channel of arity 3 or the PNG cannot be
-/// written, and the reader's std::logic_error when Position's type cannot be read as double.
+/// Draws `file` into a size x size PNG at `png_path`, which changes only when the picture is
+/// complete (see write_png). Throws zyk_read_error for a bad file, std::runtime_error when
+/// there is no "Position" channel of arity 3 or the PNG cannot be written, and the reader's
+/// std::logic_error when Position's type cannot be read as double. With `progress_allowed`,
+/// a long run shows a progress line for each pass.
 void write_preview(const std::string& file, zykio::zyk_read_options options,
-                   const std::string& png_path, std::uint32_t size);
+                   const std::string& png_path, std::uint32_t size, bool progress_allowed);
 
 }  // namespace zykinfo
 

@@ -18,15 +18,20 @@ struct record_component {
   std::uint64_t offset;            ///< byte offset of this element in the record
 };
 
+/// Appends the components of the channel `name` of `layout` (which must hold it).
+inline void append_channel_components(std::vector<record_component>& components,
+                                      const zykio::zyk_layout& layout, const std::string& name) {
+  const zykio::detail::zyk_channel& channel = layout.get_channel(name);
+  for (std::uint64_t j = 0; j < channel.arity; ++j) {
+    components.push_back({component_name(name, channel.arity, j), channel.type,
+                          channel.offset + j * zykio::data_types::sizes[channel.type]});
+  }
+}
+
 inline std::vector<record_component> record_components(const zykio::zyk_layout& layout) {
   std::vector<record_component> components;
   for (std::uint64_t i = 0; i < layout.num_channels(); ++i) {
-    const std::string& name = layout.get_channel_name(i);
-    const zykio::detail::zyk_channel& channel = layout.get_channel(name);
-    for (std::uint64_t j = 0; j < channel.arity; ++j) {
-      components.push_back({component_name(name, channel.arity, j), channel.type,
-                            channel.offset + j * zykio::data_types::sizes[channel.type]});
-    }
+    append_channel_components(components, layout, layout.get_channel_name(i));
   }
   return components;
 }

@@ -3,27 +3,35 @@
 #include <zykio/zyk_element.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "record_components.hpp"
-#include "text_table.hpp"
+#include "component_names.hpp"
+#include "element_value.hpp"
+#include "record_progress.hpp"
+
+#include <printable.hpp>
 
 namespace zykinfo {
 namespace {
 
+// Every stored value (64-bit integers included) is exact in a long double, and a sum of 2^64
+// of the largest doubles stays finite in it.
+static_assert(std::numeric_limits<long double>::digits >= 64 &&
+                  std::numeric_limits<long double>::max_exponent >= 1024 + 64,
+              "--stats needs a long double with a 64-bit mantissa and a wider exponent");
+
 struct summary {
-  double min = std::numeric_limits<double>::infinity();
-  double max = -std::numeric_limits<double>::infinity();
-  double sum = 0;
+  long double min = std::numeric_limits<long double>::infinity();
+  long double max = -std::numeric_limits<long double>::infinity();
+  long double sum = 0;
   std::uint64_t finite = 0;
   std::uint64_t nans = 0;
   std::uint64_t infinities = 0;
 
-  void add(double value) {
+  void add(long double value) {
     if (std::isnan(value)) {
       ++nans;
     } else if (std::isinf(value)) {
@@ -37,51 +45,114 @@ struct summary {
   }
 };
 
-std::string number_text(double value) {
-  char digits[64];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  return std::string(digits, result.ptr);
+// A channel as the summing loop needs it; its components are consecutive summaries.
+struct channel_span {
+  std::string name;  ///< printable
+  zykio::data_types::enum_t type;
+  std::uint64_t arity;
+  std::uint64_t offset;
+  std::uint64_t element_size;
+};
+
+std::vector<channel_span> channel_spans(const zykio::zyk_layout& layout) {
+  std::vector<channel_span> spans;
+  for (std::uint64_t i = 0; i < layout.num_channels(); ++i) {
+    const std::string& name = layout.get_channel_name(i);
+    const zykio::detail::zyk_channel& channel = layout.get_channel(name);
+    spans.push_back({zyktools::printable(name), channel.type, channel.arity, channel.offset,
+                     zykio::data_types::sizes[channel.type]});
+  }
+  return spans;
 }
 
 constexpr std::size_t batch_bytes = 1 << 16;
+constexpr std::size_t column_count = 6;
+using row = std::string[column_count];
+
+void format_row(row& cells, const channel_span& channel, std::uint64_t index, const summary& s) {
+  cells[0] = component_name(channel.name, channel.arity, index);
+  for (std::size_t k = 1; k <= 3; ++k) cells[k].clear();
+  if (s.finite > 0) {
+    append_value_text(cells[1], channel.type, s.min);
+    append_value_text(cells[2], channel.type, s.max);
+    append_computed_text(cells[3], channel.type, s.sum / static_cast<long double>(s.finite));
+  } else {
+    cells[1] = cells[2] = cells[3] = "-";
+  }
+  cells[4] = std::to_string(s.nans);
+  cells[5] = std::to_string(s.infinities);
+}
+
+// Calls f(cells) for the title row and then for every component's row.
+template <class F>
+void for_each_row(const std::vector<channel_span>& channels, const std::vector<summary>& summaries,
+                  F f) {
+  row cells = {"component", "min", "max", "mean", "nan", "inf"};
+  f(cells);
+  std::size_t c = 0;
+  for (const channel_span& channel : channels) {
+    for (std::uint64_t j = 0; j < channel.arity; ++j, ++c) {
+      format_row(cells, channel, j, summaries[c]);
+      f(cells);
+    }
+  }
+}
+
+// Aligned columns as text_table prints them, without holding every row: widths first, then
+// the rows formatted once more.
+void print_table(std::ostream& out, const std::vector<channel_span>& channels,
+                 const std::vector<summary>& summaries) {
+  std::size_t widths[column_count] = {};
+  for_each_row(channels, summaries, [&](const row& cells) {
+    for (std::size_t k = 0; k < column_count; ++k) widths[k] = std::max(widths[k], cells[k].size());
+  });
+  std::string line;
+  for_each_row(channels, summaries, [&](const row& cells) {
+    line.assign(2, ' ');
+    for (std::size_t k = 0; k < column_count; ++k) {
+      line += cells[k];
+      if (k + 1 < column_count) line.append(widths[k] - cells[k].size() + 2, ' ');
+    }
+    line += '\n';
+    out << line;
+  });
+}
 
 }  // namespace
 
-void print_stats(std::ostream& out, zykio::zyk_ifstream& in) {
-  const std::vector<record_component> components = record_components(in.get_layout());
-  std::vector<summary> summaries(components.size());
+void print_stats(std::ostream& out, zykio::zyk_ifstream& in, bool progress_allowed) {
+  const std::vector<channel_span> channels = channel_spans(in.get_layout());
+  std::uint64_t components = 0;
+  for (const channel_span& channel : channels) components += channel.arity;
+  std::vector<summary> summaries(components);
 
-  if (components.empty()) {
+  if (components == 0) {
     // Records of 0 bytes: nothing to add up, but the body is still checked.
     in.skip_to_end();
   } else {
+    record_progress progress(progress_allowed, in, "reading");
     const std::uint64_t size = in.record_size();
     const std::uint64_t batch = std::max<std::uint64_t>(batch_bytes / size, 1);
     std::vector<char> buffer(batch * size);
     while (const std::uint64_t got = in.read_records(buffer.data(), batch)) {
       for (std::uint64_t r = 0; r < got; ++r) {
         const char* record = buffer.data() + r * size;
-        for (std::size_t c = 0; c < components.size(); ++c) {
-          summaries[c].add(
-              zykio::element_as_double(components[c].type, record + components[c].offset));
+        summary* s = summaries.data();
+        for (const channel_span& channel : channels) {
+          const char* element = record + channel.offset;
+          for (std::uint64_t j = 0; j < channel.arity; ++j, ++s, element += channel.element_size) {
+            zykio::visit_element(channel.type, element,
+                                 [s](auto value) { s->add(static_cast<long double>(value)); });
+          }
         }
       }
+      progress.update();
     }
   }
 
-  out << in.get_file_name() << ": " << in.records_read() << " particles\n";
-  if (components.empty()) return;
-  text_table table;
-  table.add_row({"component", "min", "max", "mean", "nan", "inf"});
-  for (std::size_t c = 0; c < components.size(); ++c) {
-    const summary& s = summaries[c];
-    const bool any = s.finite > 0;
-    table.add_row({components[c].name, any ? number_text(s.min) : "-",
-                   any ? number_text(s.max) : "-",
-                   any ? number_text(s.sum / static_cast<double>(s.finite)) : "-",
-                   std::to_string(s.nans), std::to_string(s.infinities)});
-  }
-  table.print(out, 2);
+  out << zyktools::printable(in.get_file_name()) << ": " << in.records_read() << " particles\n";
+  if (components == 0) return;
+  print_table(out, channels, summaries);
 }
 
 }  // namespace zykinfo

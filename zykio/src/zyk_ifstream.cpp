@@ -150,6 +150,10 @@ std::uint64_t zyk_ifstream::records_read() const {
   return file ? file->delivered : 0;
 }
 
+bool zyk_ifstream::stream_ended() const {
+  return file && file->body && file->body->ended();
+}
+
 // -- binding ----------------------------------------------------------------------------------
 
 void zyk_ifstream::add_binding(const std::string& name, void* data, std::uint64_t arity,

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "little_endian.hpp"
+#include "parallel_deflater.hpp"
 
 namespace zykio {
 
@@ -41,6 +43,15 @@ zyk_ofstream::~zyk_ofstream() {
 }
 
 void zyk_ofstream::open(const std::string& path) {
+  open(path, zyk_write_options());
+}
+
+void zyk_ofstream::open(const std::string& path, const zyk_write_options& options) {
+  if (options.block_size == 0 || options.block_size > zyk_write_options::max_block_size) {
+    throw std::invalid_argument("Invalid block size " + std::to_string(options.block_size) +
+                                " for output stream \"" + path + "\": from 1 to " +
+                                std::to_string(zyk_write_options::max_block_size) + " bytes");
+  }
   if (wrote_file && !file.is_open()) {
     throw std::logic_error("Stream for \"" + path +
                            "\" already wrote a file; its channels are gone");
@@ -63,7 +74,13 @@ void zyk_ofstream::open(const std::string& path) {
   particle_count = 0;
   file.exceptions(std::ios::badbit | std::ios::failbit);
   write_header();
-  init_zlib();
+  const unsigned threads =
+      options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 1) {
+    init_zlib();
+  } else {
+    start_parallel_body(threads, options.block_size);
+  }
 }
 
 // The file stream raises its failure with no file name and no cause; errno still holds
@@ -124,6 +141,7 @@ void zyk_ofstream::write_particle_count() {
 }
 
 void zyk_ofstream::close() {
+  if (parallel_body) finish_parallel_body();
   if (out_buffer) {
     try {
       finish_body();
@@ -148,6 +166,7 @@ void zyk_ofstream::close() {
 // After a failure: releases the compressor and the buffer, closes the file as it
 // is (its count stays -1, the mark of a file that was not finished) and resets.
 void zyk_ofstream::abandon() noexcept {
+  parallel_body.reset();
   if (out_buffer) {
     out_buffer.reset();
     deflateEnd(&deflate_state);
@@ -180,6 +199,10 @@ void zyk_ofstream::init_zlib() {
 
 void zyk_ofstream::write_impl(const char* record) {
   ++particle_count;
+  if (parallel_body) {
+    write_parallel(record);
+    return;
+  }
   // zlib's input pointer is not const in older headers; it only reads through it.
   deflate_state.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(record));
   deflate_state.avail_in = static_cast<uInt>(layout.size());
@@ -230,6 +253,41 @@ void zyk_ofstream::end_deflate() {
     throw std::runtime_error("deflateEnd() error for \"" + file_name + "\" was:" + zError(result));
   }
   std::memset(&deflate_state, 0, sizeof deflate_state);
+}
+
+// -- the compressor on worker threads: blocks of records, written in order ----------------
+
+// The compressed blocks reach the file on the caller's thread, in order.
+void zyk_ofstream::start_parallel_body(unsigned threads, std::size_t block_size) {
+  parallel_body = std::make_unique<detail::parallel_deflater>(
+      threads, block_size, file_name, [this](const unsigned char* bytes, std::size_t size) {
+        on_file("write", [&] {
+          file.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+        });
+      });
+}
+
+// A failure leaves a hole in the body, so the file is given up at once.
+void zyk_ofstream::write_parallel(const char* record) {
+  try {
+    parallel_body->write(record, layout.size());
+  } catch (...) {
+    abandon();
+    throw;
+  }
+}
+
+// As finish_body and end_deflate: a failure to finish gives the file up; a failure to
+// end the compressors leaves the complete body Header only.
+void zyk_ofstream::finish_parallel_body() {
+  try {
+    parallel_body->finish();
+  } catch (...) {
+    abandon();
+    throw;
+  }
+  const std::unique_ptr<detail::parallel_deflater> ending = std::move(parallel_body);
+  ending->end();
 }
 
 }  // namespace zykio

@@ -718,7 +718,8 @@ TEST(UnclosedFiles, AreReadWhenAskedUpToWhereTheBodyStops) {
   struct cut_case {
     std::size_t size;
     std::uint64_t records;
-  } cuts[] = {{file.size(), 3}, {file.size() - 4, 3}, {156, 0}};
+    bool stream_ended;  // the cut left the zlib stream whole
+  } cuts[] = {{file.size(), 3, true}, {file.size() - 4, 3, false}, {156, 0, false}};
   for (const cut_case& c : cuts) {
     SCOPED_TRACE(c.size);
     zyk_test::write_file(path, bytes(file.begin(), file.begin() + c.size));
@@ -729,6 +730,7 @@ TEST(UnclosedFiles, AreReadWhenAskedUpToWhereTheBodyStops) {
     EXPECT_EQ(in.particle_count(), -1);
     EXPECT_EQ(read_all_records(in, 2).size(), c.records * 14);
     EXPECT_EQ(in.records_read(), c.records);
+    EXPECT_EQ(in.stream_ended(), c.stream_ended);
   }
 
   file.push_back(0);

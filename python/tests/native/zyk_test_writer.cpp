@@ -31,8 +31,10 @@ std::size_t source_size(const std::string& source) {
   throw std::invalid_argument("unknown source type \"" + source + "\"");
 }
 
-// Binds the channel that `spec` describes to `values`, sized for one record.
-void bind_channel(zykio::zyk_ofstream& out, const std::string& spec, channel_values& values) {
+// Binds the channel that `spec` describes to `values`, sized for one record when there are
+// records (without records, a channel too large to bind allocates nothing here).
+void bind_channel(zykio::zyk_ofstream& out, const std::string& spec, channel_values& values,
+                  std::uint64_t count) {
   const std::size_t equals = spec.find('=');
   const std::size_t colon = spec.rfind(':');
   if (equals == std::string::npos || colon == std::string::npos || colon < equals) {
@@ -43,7 +45,7 @@ void bind_channel(zykio::zyk_ofstream& out, const std::string& spec, channel_val
       zykio::data_types::parse_data_type(spec.substr(equals + 1, colon - equals - 1));
   const std::string source = spec.substr(colon + 1);
   values.size = arity * source_size(source);
-  values.storage.assign(values.size / sizeof(double) + 1, 0.0);
+  values.storage.assign(count > 0 ? values.size / sizeof(double) + 1 : 1, 0.0);
   void* data = values.storage.data();
   if (source == "float") {
     out.bind(name, static_cast<const float*>(data), arity, type);
@@ -65,7 +67,7 @@ int main(int argc, char* argv[]) {
     const std::uint64_t count = std::stoull(argv[2]);
     std::vector<channel_values> channels(static_cast<std::size_t>(argc - 3));
     zykio::zyk_ofstream out;
-    for (int i = 3; i < argc; ++i) bind_channel(out, argv[i], channels[i - 3]);
+    for (int i = 3; i < argc; ++i) bind_channel(out, argv[i], channels[i - 3], count);
     out.open(argv[1]);
     for (std::uint64_t r = 0; r < count; ++r) {
       for (channel_values& values : channels) {

@@ -120,6 +120,11 @@ class zyk_ifstream {
   /// Records delivered so far by the reads (read, skipped or decoded into bound variables).
   std::uint64_t records_read() const;
 
+  /// True once the reads have reached the end of the body's zlib stream (its checksum
+  /// verified). After the last record of an unclosed file it tells a finished stream from one
+  /// that stops short, as the body of a writer that never finished does.
+  bool stream_ended() const;
+
   /*
      Binds the caller's variable `data` (arity elements of T, one of the eleven element types
    of data_types::traits)

@@ -16,8 +16,13 @@
 
 #include <zykio/zyk_format.hpp>
 #include <zykio/zyk_ostream.hpp>
+#include <zykio/zyk_write_options.hpp>
 
 namespace zykio {
+
+namespace detail {
+class parallel_deflater;
+}  // namespace detail
 
 /// The file stream's failure exception as zyk_ofstream raises it: what() is exactly
 /// the message given, without the library's ": iostream error" suffix.
@@ -42,6 +47,10 @@ class zyk_open_failure : public zyk_file_failure {
 /// States: Idle (no file), Writing (file open, compressing), Header only (file
 /// open with its header and channel table, no compressor: init_zlib or
 /// deflateEnd failed). Every failure is thrown; nothing is caught here.
+///
+/// Not for use from two threads at once. The worker threads that open(path, options)
+/// may start are the stream's own: they touch nothing of the caller's, and every call
+/// that stops them (close, a failure, the destructor) joins them before it returns.
 class zyk_ofstream : public zyk_ostream {
   // The virtual operations come in the base's slot order: write_impl, then the destructor.
 
@@ -76,6 +85,28 @@ class zyk_ofstream : public zyk_ostream {
   ///   std::logic_error for an open after close (the channels are gone).
   void open(const std::string& path);
 
+  /// As open(path), with the body compressed as options say. With options.threads 1
+  /// this is open(path). With more (0: one per hardware thread), worker threads compress
+  /// blocks of options.block_size bytes of records while the caller writes, and the
+  /// caller's thread writes them to the file in order: the header, table and decoded
+  /// body are those open(path) writes, the body one zlib stream. write_next_particle
+  /// waits while 2 * threads blocks are in use.
+  ///
+  /// A worker's failure is raised by the next write_next_particle or by close, with the
+  /// message open(path)'s stream gives for the same failure. Once a file is open, any
+  /// failure while writing or finishing the body gives the file up: the workers are
+  /// stopped and joined, the file is closed with its count left at -1, and the stream
+  /// is Idle (a deflateEnd failure in close leaves it Header only, as with open(path)).
+  ///
+  /// Errors: those of open(path), where a worker's compressor that zlib refuses to
+  ///   start gives open(path)'s message; std::runtime_error "Unable to start the
+  ///   compression threads for output stream \"<path>\": <reason>." when the system
+  ///   refuses a thread (either way no thread is left running and the stream is left
+  ///   Header only, as when zlib refuses open(path)); and std::invalid_argument "Invalid
+  ///   block size <n> for output stream \"<path>\": from 1 to 1073741824 bytes" before
+  ///   anything else is done.
+  void open(const std::string& path, const zyk_write_options& options);
+
   /// Finishes the compressed body, writes the particle count over the -1 at offset
   /// 48, closes the file and returns the stream to Idle with an empty layout.
   /// Safe on a stream that is not open: then only the reset runs.
@@ -100,6 +131,9 @@ class zyk_ofstream : public zyk_ostream {
 
   // The compressor: zlib's deflate between the record and the file.
   void init_zlib();
+  void start_parallel_body(unsigned threads, std::size_t block_size);
+  void write_parallel(const char* record);
+  void finish_parallel_body();
   void flush();
   void finish_body();
   void end_deflate();
@@ -115,6 +149,8 @@ class zyk_ofstream : public zyk_ostream {
   std::int64_t particle_count;
   std::streamoff count_position;
   bool wrote_file;  ///< a file was opened once; the channels do not survive its close
+  /// The body's compressor while worker threads compress it; out_buffer is then null.
+  std::unique_ptr<detail::parallel_deflater> parallel_body;
 };
 
 }  // namespace zykio

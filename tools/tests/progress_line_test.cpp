@@ -1,0 +1,66 @@
+// The progress line: drawn in place, at most ten times a second, blanked at the end.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include <progress_line.hpp>
+
+using zyktools::progress_line;
+
+namespace {
+
+TEST(ProgressLine, RedrawsInPlaceAtMostTenTimesASecond) {
+  std::ostringstream out;
+  double now = 100;
+  {
+    progress_line line(out, true, "tool: checking a.zyk", "particles", [&now] { return now; });
+    line.update(0, 1000);
+    EXPECT_EQ(out.str(), "\rtool: checking a.zyk: 0% (0 of 1000 particles)");
+    out.str("");
+    now += 0.05;
+    line.update(500, 1000);
+    EXPECT_EQ(out.str(), "");  // too soon
+    now += 0.06;
+    line.update(999, 1000);
+    EXPECT_EQ(out.str(), "\rtool: checking a.zyk: 99% (999 of 1000 particles)");
+    out.str("");
+    now += 1;
+    line.update(1000, 1000);
+    EXPECT_EQ(out.str(), "\rtool: checking a.zyk: 100% (1000 of 1000 particles)");
+    out.str("");
+  }
+  // The destructor blanks the longest line drawn and returns to its start.
+  EXPECT_EQ(out.str(), "\r" + std::string(51, ' ') + "\r");
+}
+
+TEST(ProgressLine, ShorterLineCoversTheLongerOneAndUnknownTotalCounts) {
+  std::ostringstream out;
+  double now = 0;
+  progress_line line(out, true, "t", "records", [&now] { return now; });
+  line.update(123456, 0);
+  EXPECT_EQ(out.str(), "\rt: 123456 records");
+  out.str("");
+  now = 1;
+  line.update(7, 0);
+  EXPECT_EQ(out.str(), "\rt: 7 records" + std::string(5, ' '));
+  out.str("");
+  line.clear();
+  EXPECT_EQ(out.str(), "\r" + std::string(17, ' ') + "\r");
+  out.str("");
+  line.clear();
+  EXPECT_EQ(out.str(), "");  // nothing left to blank
+}
+
+TEST(ProgressLine, HiddenLineWritesNothing) {
+  std::ostringstream out;
+  {
+    progress_line line(out, false, "t");
+    line.update(1, 2);
+    line.update(2, 2);
+    line.clear();
+  }
+  EXPECT_EQ(out.str(), "");
+}
+
+}  // namespace

@@ -1,0 +1,400 @@
+// Runs zykinfo --html on small files and reads the page back: its metadata (JSON, parsed by
+// nlohmann-json) and its particles (base64, decoded here), compared with what the reader
+// reads from the same file.
+#include <nlohmann/json.hpp>
+#include <zykio/zyk_ifstream.hpp>
+#include <zykio/zyk_ofstream.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <zyk_export_record.hpp>
+#include <zyk_file_support.hpp>
+#include <zyk_read_test_support.hpp>
+
+#include "zykinfo_run.hpp"
+
+namespace fs = std::filesystem;
+using namespace zykio;
+using zyk_test::run_zykinfo;
+using zyk_test::tool_result;
+
+namespace {
+
+constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf_f = std::numeric_limits<float>::infinity();
+
+std::vector<unsigned char> decode_base64(const std::string& text) {
+  static const std::string alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<unsigned char> bytes;
+  unsigned bits = 0;
+  int held = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    const std::size_t value = alphabet.find(c);
+    if (value == std::string::npos) {
+      ADD_FAILURE() << "not base64: '" << c << "'";
+      return {};
+    }
+    bits = (bits << 6) | static_cast<unsigned>(value);
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      bytes.push_back(static_cast<unsigned char>(bits >> held));
+    }
+  }
+  return bytes;
+}
+
+// What a page holds: the text of its two data scripts, decoded.
+struct page {
+  std::string text;
+  nlohmann::json meta;
+  std::vector<unsigned char> data;
+
+  float float_at(std::uint64_t offset) const {
+    std::uint32_t bits = 0;
+    for (int i = 3; i >= 0; --i) bits = (bits << 8) | data.at(offset + i);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+  float position(std::uint64_t point, int axis) const {
+    return float_at(meta["layout"]["position"].get<std::uint64_t>() + 12 * point + 4 * axis);
+  }
+  unsigned colour(std::uint64_t point, int k) const {
+    return data.at(meta["layout"]["color"].get<std::uint64_t>() + 3 * point + k);
+  }
+  float value(std::size_t v, std::uint64_t point) const {
+    return float_at(meta["values"][v]["offset"].get<std::uint64_t>() + 4 * point);
+  }
+};
+
+std::string script_text(const std::string& html, const std::string& id) {
+  const std::string open = "id=\"" + id + "\">";
+  const std::size_t begin = html.find(open);
+  if (begin == std::string::npos) return {};
+  const std::size_t from = begin + open.size();
+  return html.substr(from, html.find("</script>", from) - from);
+}
+
+page read_page(const fs::path& path) {
+  page p;
+  p.text = zyk_test::read_text(path);
+  p.meta = nlohmann::json::parse(script_text(p.text, "zyk-meta"));
+  p.data = decode_base64(script_text(p.text, "zyk-data"));
+  EXPECT_EQ(p.data.size(), p.meta["layout"]["bytes"].get<std::size_t>());
+  return p;
+}
+
+// The export's five channels, with values that exercise each rule: a NaN and an infinite
+// position (not drawn), colours beyond 0..1 (clamped), a NaN and an infinite Density (left out
+// of its range).
+std::vector<zyk_test::export_record> known_particles() {
+  std::vector<zyk_test::export_record> particles;
+  for (int i = 0; i < 40; ++i) {
+    const float f = static_cast<float>(i);
+    particles.push_back({{f * 0.5f - 3, std::sin(f) * 2, static_cast<float>(i % 7)},
+                         {f / 20 - 0.5f, 1 - f / 40, 0.5f},
+                         {f, -f, 0.25f},
+                         i / 39.0,
+                         static_cast<std::uint16_t>(1000 + i)});
+  }
+  particles[10].position[0] = nan_f;
+  particles[11].position[1] = -inf_f;
+  particles[5].density = std::numeric_limits<double>::infinity();
+  particles[6].density = std::numeric_limits<double>::quiet_NaN();
+  particles[39].density = 7;  // the largest finite Density
+  return particles;
+}
+
+fs::path write_known(const fs::path& path, const std::vector<zyk_test::export_record>& particles) {
+  zyk_test::export_record p;
+  zyk_ofstream stream;
+  p.bind_to(stream);
+  stream.open(path.string());
+  for (const zyk_test::export_record& known : particles) {
+    p = known;
+    stream.write_next_particle();
+  }
+  stream.close();
+  return path;
+}
+
+// The records as the reader gives them back.
+std::vector<zyk_test::export_record> read_all(const fs::path& path) {
+  zyk_ifstream in;
+  in.open(path.string());
+  zyk_test::export_record r;
+  r.bind_to(in);
+  std::vector<zyk_test::export_record> all;
+  while (in.read_next_particle()) all.push_back(r);
+  return all;
+}
+
+bool same_float(float a, float b) {
+  return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+TEST(ZykinfoHtml, EmbedsWhatTheReaderReads) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const fs::path file = write_known(dir / "known.zyk", known_particles());
+  std::vector<zyk_test::export_record> drawn;
+  for (const zyk_test::export_record& r : read_all(file)) {
+    if (std::isfinite(r.position[0]) && std::isfinite(r.position[1]) &&
+        std::isfinite(r.position[2])) {
+      drawn.push_back(r);
+    }
+  }
+  ASSERT_EQ(drawn.size(), 38u);
+
+  // The value components each run embeds, and how to get one from a record.
+  using getter = float (*)(const zyk_test::export_record&);
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> names;
+    std::vector<getter> get;
+  } cases[] = {
+      {{},
+       {"Density", "ID"},
+       {[](const zyk_test::export_record& r) { return static_cast<float>(r.density); },
+        [](const zyk_test::export_record& r) { return static_cast<float>(r.id); }}},
+      {{"--color-channels", "Velocity,Density"},
+       {"Velocity.x", "Velocity.y", "Velocity.z", "Density"},
+       {[](const zyk_test::export_record& r) { return r.velocity[0]; },
+        [](const zyk_test::export_record& r) { return r.velocity[1]; },
+        [](const zyk_test::export_record& r) { return r.velocity[2]; },
+        [](const zyk_test::export_record& r) { return static_cast<float>(r.density); }}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names.front());
+    const fs::path html = dir / "known.html";
+    std::vector<std::string> args = {"--html", html.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(file.string());
+    const tool_result r = run_zykinfo(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    const page p = read_page(html);
+
+    EXPECT_EQ(p.meta["file"], "known.zyk");
+    EXPECT_EQ(p.meta["count"], 40);
+    EXPECT_EQ(p.meta["drawable"], 38);
+    EXPECT_EQ(p.meta["points"], 38);
+    EXPECT_EQ(p.meta["channels"],
+              nlohmann::json::parse(R"([{"name":"Position","type":"float32","arity":3},
+                                        {"name":"Color","type":"float16","arity":3},
+                                        {"name":"Velocity","type":"float16","arity":3},
+                                        {"name":"Density","type":"float64","arity":1},
+                                        {"name":"ID","type":"uint16","arity":1}])"));
+    for (int k = 0; k < 3; ++k) {
+      float low = drawn[0].position[k], high = low;
+      for (const zyk_test::export_record& d : drawn) {
+        low = std::min(low, d.position[k]);
+        high = std::max(high, d.position[k]);
+      }
+      EXPECT_EQ(p.meta["bounds"]["min"][k].get<double>(), low) << "axis " << k;
+      EXPECT_EQ(p.meta["bounds"]["max"][k].get<double>(), high) << "axis " << k;
+    }
+    ASSERT_EQ(p.meta["values"].size(), c.names.size());
+    for (std::size_t v = 0; v < c.names.size(); ++v) {
+      EXPECT_EQ(p.meta["values"][v]["name"], c.names[v]);
+    }
+
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      SCOPED_TRACE("point " + std::to_string(i));
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(p.position(i, k), drawn[i].position[k]);
+        // Colours clamped to 0..1 and scaled to bytes as the PNG preview draws them.
+        const float c01 = std::min(1.0f, std::max(0.0f, drawn[i].color[k]));
+        EXPECT_EQ(p.colour(i, k), static_cast<unsigned>(std::lround(c01 * 255)));
+      }
+      for (std::size_t v = 0; v < c.names.size(); ++v) {
+        EXPECT_TRUE(same_float(p.value(v, i), c.get[v](drawn[i])))
+            << c.names[v] << ": " << p.value(v, i) << " vs " << c.get[v](drawn[i]);
+      }
+    }
+  }
+
+  // The ranges shown beside the colour map: finite values of the drawn particles only.
+  const page p = read_page(dir / "known.html");
+  EXPECT_EQ(p.meta["values"][3]["min"], 0.0);
+  EXPECT_EQ(p.meta["values"][3]["max"], 7.0);
+  EXPECT_EQ(p.meta["values"][0]["min"], 0.0);
+  EXPECT_EQ(p.meta["values"][0]["max"], 39.0);
+}
+
+// Particles at x = 0, 1, 2, ... so that the page's positions tell which records it holds.
+fs::path write_numbered(const fs::path& path, std::uint64_t total) {
+  float position[3] = {0, 0, 0};
+  zyk_ofstream stream;
+  stream.bind("Position", position, 3, data_types::float32);
+  stream.open(path.string());
+  for (std::uint64_t i = 0; i < total; ++i) {
+    position[0] = static_cast<float>(i);
+    position[1] = static_cast<float>(i % 3);
+    stream.write_next_particle();
+  }
+  stream.close();
+  return path;
+}
+
+TEST(ZykinfoHtml, SampleKeepsExactlyNPointsSpreadOverTheFile) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const struct {
+    std::uint64_t total;
+    std::uint64_t max_points;
+  } cases[] = {{10007, 1000}, {1000, 999}, {1000, 1}, {3001, 3}, {64, 64}, {5, 100}};
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(c.total) + "-" + std::to_string(c.max_points);
+    SCOPED_TRACE(name);
+    const fs::path file = write_numbered(dir / (name + ".zyk"), c.total);
+    const fs::path html = dir / (name + ".html");
+    const tool_result r = run_zykinfo(dir, {"--html", html.string(), "--max-points",
+                                            std::to_string(c.max_points), file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const page p = read_page(html);
+    const std::uint64_t n = std::min(c.total, c.max_points);
+    EXPECT_EQ(p.meta["count"], c.total);
+    EXPECT_EQ(p.meta["points"], n);
+    ASSERT_EQ(p.data.size(), 12 * n);
+    EXPECT_TRUE(p.meta["layout"]["color"].is_null());
+
+    // In file order, evenly spaced (gaps of total / n rounded down or up), from one end of
+    // the file to the other.
+    const std::uint64_t short_gap = c.total / n;
+    const std::uint64_t long_gap = (c.total + n - 1) / n;
+    std::vector<std::uint64_t> index;
+    for (std::uint64_t i = 0; i < n; ++i) {
+      index.push_back(static_cast<std::uint64_t>(p.position(i, 0)));
+      EXPECT_EQ(p.position(i, 1), static_cast<float>(index.back() % 3));
+    }
+    for (std::size_t i = 1; i < index.size(); ++i) {
+      const std::uint64_t gap = index[i] - index[i - 1];
+      ASSERT_TRUE(index[i] > index[i - 1] && gap >= short_gap && gap <= long_gap)
+          << "points " << i - 1 << " and " << i << ": records " << index[i - 1] << " and "
+          << index[i];
+    }
+    EXPECT_LT(index.front(), long_gap);
+    EXPECT_GE(index.back() + long_gap, c.total);
+  }
+}
+
+TEST(ZykinfoHtml, UnclosedFileBeingWritten) {
+  // A file whose writer has not closed it yet: count -1 and a body cut short mid-stream.
+  const fs::path dir = zyk_test::scratch_dir();
+  zyk_test::bytes bytes = zyk_test::read_file(write_known(dir / "known.zyk", known_particles()));
+  zyk_test::put_le(bytes, 48, ~std::uint64_t{0}, 8);
+  bytes.resize(288 + (bytes.size() - 288) / 2);
+  const fs::path file = dir / "writing.zyk";
+  zyk_test::write_file(file, bytes);
+  const fs::path html = dir / "writing.html";
+
+  tool_result r = run_zykinfo(dir, {"--html", html.string(), file.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykinfo: " + file.string() + ": file was not closed (particle count is -1)\n");
+  EXPECT_FALSE(fs::exists(html));
+
+  r = run_zykinfo(dir, {"--check", "--unclosed", file.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // "<file>: <N> particles recovered ..." or "<file>: ok (<N> particles, ...)"
+  const std::size_t word = r.out.find(" particles");
+  ASSERT_NE(word, std::string::npos) << r.out;
+  const std::size_t digits = r.out.find_last_not_of("0123456789", word - 1) + 1;
+  const int records = std::stoi(r.out.substr(digits, word - digits));
+  r = run_zykinfo(dir, {"--html", html.string(), "--unclosed", file.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const page p = read_page(html);
+  EXPECT_EQ(p.meta["count"].get<int>(), records);
+  EXPECT_GT(p.meta["count"].get<int>(), 0);
+}
+
+TEST(ZykinfoHtml, NamesStayTextInThePage) {
+  // A channel name that would end a script and is not UTF-8 (the format allows any bytes).
+  const fs::path dir = zyk_test::scratch_dir();
+  const fs::path file = dir / "names.zyk";
+  float position[3] = {1, 2, 3};
+  float odd = 0.5f;
+  zyk_ofstream stream;
+  stream.bind("Position", position, 3, data_types::float32);
+  stream.bind("</script><b>&\xff\"\\", &odd, 1, data_types::float32);
+  stream.open(file.string());
+  stream.write_next_particle();
+  stream.close();
+
+  const fs::path html = dir / "names.html";
+  const tool_result r = run_zykinfo(dir, {"--html", html.string(), file.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const page p = read_page(html);  // the JSON parser refuses text that is not UTF-8
+  EXPECT_EQ(p.meta["channels"][1]["name"], "</script><b>&\xef\xbf\xbd\"\\");
+  EXPECT_EQ(p.meta["values"][0]["name"], "</script><b>&\xef\xbf\xbd\"\\");
+  EXPECT_EQ(p.value(0, 0), 0.5f);
+  // Every script the page opens is closed once: no name ends one early.
+  std::size_t opened = 0, closed = 0;
+  for (std::size_t at = 0; (at = p.text.find("<script", at)) != std::string::npos; ++at) ++opened;
+  for (std::size_t at = 0; (at = p.text.find("</script>", at)) != std::string::npos; ++at) ++closed;
+  EXPECT_EQ(opened, closed);
+}
+
+TEST(ZykinfoHtml, FailuresLeaveTheOldPage) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const fs::path known = write_known(dir / "known.zyk", known_particles());
+  const fs::path flat = dir / "flat.zyk";
+  zyk_test::write_file(flat,
+                       zyk_test::build_file({{"Position", data_types::float32, 2, 0}}, 0, {}));
+  zyk_test::bytes cut = zyk_test::read_file(known);
+  cut.resize(cut.size() - 20);
+  const fs::path truncated = dir / "truncated.zyk";
+  zyk_test::write_file(truncated, cut);
+  const fs::path page_path = dir / "out" / "page.html";
+  fs::create_directories(page_path.parent_path());
+  const zyk_test::bytes known_bytes = zyk_test::read_file(known);
+
+  const struct {
+    std::vector<std::string> args;
+    std::string message;  // after "zykinfo: "; a prefix when it ends in '('
+  } cases[] = {
+      {{"--html", page_path.string(), flat.string()},
+       flat.string() + ": no \"Position\" channel of arity 3 to draw"},
+      {{"--html", page_path.string(), "--color-channels", "Velocity,Mass", known.string()},
+       known.string() + ": there is no channel named \"Mass\" to colour by"},
+      {{"--html", page_path.string(), truncated.string()}, truncated.string() + ": "},
+      {{"--html", (dir / "missing.zyk").string(), (dir / "missing.zyk").string()},
+       (dir / "missing.zyk").string() + ": cannot open for reading ("},
+      {{"--html", known.string(), known.string()},
+       known.string() + ": is the input file; the page would overwrite it"},
+      {{"--html", (dir / "no-such-dir" / "p.html").string(), known.string()},
+       (dir / "no-such-dir" / "p.html").string() + ": cannot create a file in its folder ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    zyk_test::write_file(page_path, zyk_test::bytes{'o', 'l', 'd'});
+    const tool_result r = run_zykinfo(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    if (c.message.back() == ' ' || c.message.back() == '(') {
+      EXPECT_EQ(r.err.rfind("zykinfo: " + c.message, 0), 0u) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "zykinfo: " + c.message + "\n");
+    }
+    EXPECT_EQ(zyk_test::read_text(page_path), "old");
+    EXPECT_EQ(zyk_test::read_file(known), known_bytes);
+    // Nothing left behind: no temporary file beside the page or the input.
+    for (const fs::path& folder : {page_path.parent_path(), dir}) {
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+      }
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir / "missing.zyk"));
+}
+
+}  // namespace

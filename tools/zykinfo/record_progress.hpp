@@ -1,0 +1,43 @@
+// zykinfo: the progress line of a run over the records of one file.
+//
+// It is shown only when the caller allows it (standard error is a terminal, no --quiet) and
+// the run is long: at least large_run_bytes of records, or, for an unclosed file whose count
+// is unknown, a compressed body of at least large_unclosed_body bytes.
+#ifndef ZYKINFO_RECORD_PROGRESS_HPP
+#define ZYKINFO_RECORD_PROGRESS_HPP
+
+#include <zykio/zyk_ifstream.hpp>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include <progress_line.hpp>
+
+namespace zykinfo {
+
+/// Records, in bytes, that make a run long enough for a progress line.
+inline constexpr std::uint64_t large_run_bytes = std::uint64_t{16} << 20;
+/// The same for an unclosed file, in compressed bytes.
+inline constexpr std::uint64_t large_unclosed_body = std::uint64_t{1} << 20;
+
+class record_progress {
+ public:
+  /// A line "zykinfo: <step> <file>: ..." for reading at most `limit` records of `in`.
+  record_progress(bool allowed, const zykio::zyk_ifstream& in, const std::string& step,
+                  std::uint64_t limit = std::numeric_limits<std::uint64_t>::max());
+
+  /// Redraws the line with the records read so far.
+  void update() { line.update(in.records_read(), total); }
+  /// Blanks the line before what follows the run.
+  void clear() { line.clear(); }
+
+ private:
+  const zykio::zyk_ifstream& in;
+  std::uint64_t total;  ///< records the run reads; 0 when unknown
+  zyktools::progress_line line;
+};
+
+}  // namespace zykinfo
+
+#endif  // ZYKINFO_RECORD_PROGRESS_HPP

@@ -1,0 +1,236 @@
+// zyk_ofstream with write options: the body compressed by worker threads is one zlib
+// stream, and the file is the single stream's in everything but the compressed bytes.
+#include <zykio/zyk_ofstream.hpp>
+#include <zykio/zyk_write_options.hpp>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "zyk_export_record.hpp"
+#include "zyk_file_support.hpp"
+
+namespace fs = std::filesystem;
+using namespace zykio;
+using zyk_test::bytes;
+
+namespace {
+
+constexpr std::size_t export_body_offset = zyk_format::body_offset(5);
+constexpr std::size_t export_record_size = 34;
+
+// Fills the export record for particle i: slowly varying values, as a fountain's are.
+void fill_particle(zyk_test::export_record& r, std::uint32_t i) {
+  const float t = static_cast<float>(i);
+  for (int k = 0; k < 3; ++k) {
+    r.position[k] = std::sin(t * 0.001f * (k + 1)) * 10.0f;
+    r.color[k] = 0.25f * k + (i % 7) * 0.01f;
+    r.velocity[k] = std::cos(t * 0.002f + k);
+  }
+  r.density = 1.0 - (i % 1000) * 0.001;
+  r.id = static_cast<std::uint16_t>(i);
+}
+
+// Writes count export records; options absent: open(path).
+void write_export(const fs::path& path, std::uint32_t count, const zyk_write_options* options) {
+  zyk_ofstream stream;
+  zyk_test::export_record record;
+  record.bind_to(stream);
+  if (options) {
+    stream.open(path.string(), *options);
+  } else {
+    stream.open(path.string());
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    fill_particle(record, i);
+    stream.write_next_particle();
+  }
+  stream.close();
+}
+
+zyk_write_options with_threads(unsigned threads, std::size_t block_size) {
+  zyk_write_options options;
+  options.threads = threads;
+  options.block_size = block_size;
+  return options;
+}
+
+struct parallel_case {
+  const char* name;
+  unsigned threads;
+  std::size_t block_size;
+  std::uint32_t records;
+};
+
+// The case's name, so test names stay the same from build to build.
+void PrintTo(const parallel_case& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ZykOfstreamParallel : public ::testing::TestWithParam<parallel_case> {};
+
+// Header, table and decoded body are the single stream's; the body is one zlib stream
+// with nothing after it.
+TEST_P(ZykOfstreamParallel, FileIsTheSingleStreamsButForTheCompressedBytes) {
+  const parallel_case& c = GetParam();
+  const fs::path dir = zyk_test::scratch_dir();
+  write_export(dir / "single.zyk", c.records, nullptr);
+  const zyk_write_options options = with_threads(c.threads, c.block_size);
+  write_export(dir / "parallel.zyk", c.records, &options);
+
+  const bytes single = zyk_test::read_file(dir / "single.zyk");
+  const bytes parallel = zyk_test::read_file(dir / "parallel.zyk");
+  ASSERT_GT(parallel.size(), export_body_offset);
+  EXPECT_TRUE(std::equal(single.begin(), single.begin() + export_body_offset, parallel.begin()))
+      << "header or channel table differ";
+  EXPECT_EQ(c.records, zyk_test::read_le64(parallel, 48));
+  const zyk_test::inflated expected = zyk_test::inflate_body(single, export_body_offset);
+  const zyk_test::inflated body = zyk_test::inflate_body(parallel, export_body_offset);
+  EXPECT_TRUE(body.stream_ended);
+  EXPECT_EQ(0u, body.trailing);
+  ASSERT_EQ(std::size_t{c.records} * export_record_size, expected.data.size());
+  EXPECT_TRUE(body.data == expected.data) << "decoded " << body.data.size() << " bytes";
+}
+
+// 34-byte records: 4096 * 34 fills blocks of 34 KiB exactly; 64 KiB blocks split records.
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ZykOfstreamParallel,
+    ::testing::Values(parallel_case{"NoRecords", 2, 65536, 0},
+                      parallel_case{"OneRecord", 2, 65536, 1},
+                      parallel_case{"PartOfOneBlock", 4, 65536, 1000},
+                      parallel_case{"RecordsFillingBlocksExactly", 3, 34 * 1024, 4096 * 8},
+                      parallel_case{"RecordsSplitByBlocks", 2, 65536, 30001},
+                      parallel_case{"ManyThreadsManyBlocks", 8, 32768, 60000},
+                      parallel_case{"OneThreadPerHardwareThread", 0, 65536, 60000},
+                      parallel_case{"OneThreadIsTheSingleStream", 1, 65536, 30001}),
+    [](const ::testing::TestParamInfo<parallel_case>& info) { return info.param.name; });
+
+TEST(ZykOfstreamParallelFile, OneThreadWritesExactlyTheSingleStreamsFile) {
+  const fs::path dir = zyk_test::scratch_dir();
+  write_export(dir / "single.zyk", 5000, nullptr);
+  const zyk_write_options options;  // the defaults
+  write_export(dir / "options.zyk", 5000, &options);
+  EXPECT_TRUE(zyk_test::read_file(dir / "single.zyk") == zyk_test::read_file(dir / "options.zyk"));
+}
+
+// An independent decoder: Debian's Python reads the body as one zlib stream that ends at
+// the end of the file, and finds the same bytes.
+TEST(ZykOfstreamParallelFile, PythonsZlibReadsTheBodyAsOneStream) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Debian's Python is for the Linux build";
+#endif
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+  const fs::path dir = zyk_test::scratch_dir();
+  const fs::path path = dir / "python.zyk";
+  const zyk_write_options options = with_threads(3, 32768);
+  write_export(path, 20000, &options);
+  const zyk_test::inflated body =
+      zyk_test::inflate_body(zyk_test::read_file(path), export_body_offset);
+  const uLong expected_crc =
+      crc32(crc32(0, Z_NULL, 0), body.data.data(), static_cast<uInt>(body.data.size()));
+
+  const std::string command =
+      "/usr/bin/python3 -c \"import sys, zlib\n"
+      "data = open(sys.argv[1], 'rb').read()[288:]\n"
+      "d = zlib.decompressobj()\n"
+      "out = d.decompress(data)\n"
+      "print(d.eof, len(d.unused_data), len(out), zlib.crc32(out))\" " +
+      path.string();
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  ASSERT_TRUE(pipe);
+  char line[256] = {};
+  ASSERT_NE(nullptr, std::fgets(line, sizeof line, pipe.get()));
+  EXPECT_EQ("True 0 " + std::to_string(20000 * export_record_size) + " " +
+                std::to_string(expected_crc) + "\n",
+            std::string(line));
+}
+
+TEST(ZykOfstreamParallelFile, BlockSizeOutsideItsRangeIsRefusedBeforeTheFileIsMade) {
+  const fs::path dir = zyk_test::scratch_dir();
+  for (const std::size_t block_size : {std::size_t{0}, zyk_write_options::max_block_size + 1}) {
+    SCOPED_TRACE(block_size);
+    const fs::path path = dir / ("refused-" + std::to_string(block_size) + ".zyk");
+    float x = 0;
+    zyk_ofstream stream;
+    stream.bind("x", &x, 1, data_types::float32);
+    try {
+      stream.open(path.string(), with_threads(2, block_size));
+      FAIL() << "expected an invalid_argument";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ("Invalid block size " + std::to_string(block_size) + " for output stream \"" +
+                    path.string() + "\": from 1 to 1073741824 bytes",
+                std::string(e.what()));
+    }
+    EXPECT_FALSE(fs::exists(path));
+    // The stream is still Idle with its channels: a valid open works.
+    stream.open(path.string(), with_threads(2, 4096));
+    stream.write_next_particle();
+    stream.close();
+    EXPECT_EQ(1, zyk_test::read_le64(zyk_test::read_file(path), 48));
+  }
+}
+
+// A stream destroyed while its workers hold blocks finishes the file as close() would.
+TEST(ZykOfstreamParallelFile, DestructionWhileWritingCompletesTheFile) {
+  const fs::path path = zyk_test::scratch_dir() / "destroyed.zyk";
+  {
+    zyk_ofstream stream;
+    zyk_test::export_record record;
+    record.bind_to(stream);
+    stream.open(path.string(), with_threads(4, 16384));
+    for (std::uint32_t i = 0; i < 20000; ++i) {
+      fill_particle(record, i);
+      stream.write_next_particle();
+    }
+  }
+  const bytes file = zyk_test::read_file(path);
+  EXPECT_EQ(20000, zyk_test::read_le64(file, 48));
+  const zyk_test::inflated body = zyk_test::inflate_body(file, export_body_offset);
+  EXPECT_TRUE(body.stream_ended);
+  EXPECT_EQ(20000u * export_record_size, body.data.size());
+}
+
+// A full disk: the first blocks to reach the file fail in write_next_particle with the
+// single stream's failure; the file is given up (Idle), so close and destruction are quiet.
+TEST(ZykOfstreamParallelFile, FullDeviceFailsMidFileWithTheStreamFailure) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string full = "Failed to write \"/dev/full\": No space left on device";
+  zyk_ofstream stream;
+  zyk_test::export_record record;
+  record.bind_to(stream);
+  stream.open("/dev/full", with_threads(2, 16384));
+  std::string message;
+  for (std::uint32_t i = 0; i < 100000 && message.empty(); ++i) {
+    fill_particle(record, i);
+    try {
+      stream.write_next_particle();
+    } catch (const std::ios_base::failure& e) {
+      message = e.what();
+    }
+  }
+  EXPECT_EQ(full, message);
+  EXPECT_NO_THROW(stream.close());
+  // A small file meets the full disk in close instead.
+  zyk_ofstream small;
+  record.bind_to(small);
+  small.open("/dev/full", with_threads(2, 16384));
+  small.write_next_particle();
+  try {
+    small.close();
+    ADD_FAILURE() << "close succeeded";
+  } catch (const std::ios_base::failure& e) {
+    EXPECT_EQ(full, e.what());
+  }
+  EXPECT_NO_THROW(small.close());
+}
+
+}  // namespace
