@@ -185,8 +185,10 @@ TEST_P(ExportRoundTrip, KeepsTheExportsChannels) {
   EXPECT_EQ(result.table, original.table);
   if (std::string(GetParam()) == "ply") {
     EXPECT_TRUE(result.records == original.records);
-    // The same writer, the same records: the same file.
-    EXPECT_EQ(read_file(dir / "back.zyk"), read_file(dir / "in.zyk"));
+    // On one thread, the export's writer: the same records give the same file.
+    ASSERT_EQ(run_zykconvert(dir, {"--threads", "1", middle, (dir / "one.zyk").string()}).status,
+              0);
+    EXPECT_EQ(read_file(dir / "one.zyk"), read_file(dir / "in.zyk"));
   } else {
     EXPECT_TRUE(sorted(result.records) == sorted(original.records));
   }
