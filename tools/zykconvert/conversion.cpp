@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "batch_reader.hpp"
 #include "channel_table.hpp"
 #include "ply_reader.hpp"
 #include "ply_writer.hpp"
@@ -95,15 +96,15 @@ void convert(const std::string& input, const std::string& output,
   const std::uint64_t record_size = source->channels().record_size();
   const std::uint64_t batch =
       std::max<std::uint64_t>(1, batch_bytes / std::max<std::uint64_t>(record_size, 1));
-  std::vector<char> buffer(batch * record_size);
   progress_line progress(options.progress, source->total());
   std::uint64_t done = 0;
-  for (;;) {
-    const std::uint64_t n = source->read(buffer.data(), batch);
-    if (n == 0) break;
-    on_output(output, [&] { sink->write(buffer.data(), n); });
-    done += n;
-    progress.update(done);
+  {
+    batch_reader reader(*source, batch);
+    while (const batch_reader::batch* b = reader.next()) {
+      on_output(output, [&] { sink->write(b->records.data(), b->count); });
+      done += b->count;
+      progress.update(done);
+    }
   }
   if (*out_format == file_format::vdb) progress.note("building and writing the points grid");
   on_output(output, [&] { sink->finish(); });
