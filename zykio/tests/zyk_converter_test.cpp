@@ -385,6 +385,61 @@ TEST(Uint16ToInteger, WiderTypesZeroExtendNarrowerKeepTheLowBits) {
   EXPECT_EQ((convert<std::uint8_t>(std::uint16_t{300})), 44);
 }
 
+// The pairs of the other element types, the incompatible ones included: integers keep the
+// value where it fits and the low bits otherwise; float16 goes through its exact float.
+half half_bits(std::uint16_t bits) {
+  half h;
+  h.setBits(bits);
+  return h;
+}
+
+TEST(OtherElementTypes, ConvertByTheSameRules) {
+  EXPECT_EQ((convert<std::int64_t>(std::int8_t{-1})), -1);
+  EXPECT_EQ((convert<std::uint16_t>(std::int8_t{-1})), 65535);
+  EXPECT_EQ((convert<std::int16_t>(std::int32_t{70000})), 4464);
+  EXPECT_EQ((convert<std::uint8_t>(std::int64_t{-255})), 1);
+  EXPECT_EQ((convert<std::int32_t>(std::uint64_t{0xFFFFFFFF00000007})), 7);
+  EXPECT_EQ((convert<std::uint64_t>(std::uint32_t{4294967295u})), 4294967295u);
+  EXPECT_EQ((convert<float>(std::int32_t{16777217})), 16777216.0f);
+  EXPECT_EQ((convert<double>(std::uint64_t{18446744073709551615u})), 0x1p64);
+  EXPECT_EQ((convert<half>(std::int32_t{2049})).bits(), 0x6800);
+  EXPECT_EQ((convert<half>(std::uint64_t{1} << 40)).bits(), 0x7C00);
+  EXPECT_EQ((convert<float>(half_bits(0x3C01))), 1.0009765625f);
+  EXPECT_EQ((convert<double>(half_bits(0x0001))), 0x1p-24);
+  EXPECT_EQ((convert<std::int32_t>(half_bits(0xC170))), -2);  // -2.71875 truncated
+  EXPECT_EQ((convert<std::int32_t>(half_bits(0xFC00))),
+            std::numeric_limits<std::int32_t>::min());       // -inf saturates
+  EXPECT_EQ((convert<std::uint8_t>(half_bits(0x7E00))), 0);  // NaN
+}
+
+// The converter of each channel type from its own element type, indexed by code.
+template <std::size_t... Code>
+std::array<write_converter, data_types::type_count> own_type_converters(
+    std::index_sequence<Code...>) {
+  return {
+      {get_write_converter<zykio::detail::element_type_t<static_cast<data_types::enum_t>(Code)>>(
+          static_cast<data_types::enum_t>(Code))...}};
+}
+
+// Same type: a block copy for every element type, bit patterns unchanged.
+TEST(OtherElementTypes, SameTypeIsABlockCopy) {
+  const std::uint64_t patterns[2] = {0x8000000000000001u, 0x7FF4000000000001u};
+  const auto* in = reinterpret_cast<const unsigned char*>(patterns);
+  for (int code = 0; code < data_types::type_count; ++code) {
+    SCOPED_TRACE(data_types::names[code]);
+    const std::size_t size = data_types::sizes[code];
+    std::array<unsigned char, 18> out;
+    out.fill(guard);
+    const write_converter converter =
+        own_type_converters(std::make_index_sequence<data_types::type_count>{})[code];
+    ASSERT_NE(converter, nullptr);
+    converter(out.data() + 1, in, 16 / size);
+    EXPECT_EQ(out[0], guard);
+    EXPECT_EQ(out[17], guard);
+    EXPECT_EQ(std::memcmp(out.data() + 1, in, 16), 0);
+  }
+}
+
 // ---- Between floats ----
 
 TEST(FloatWidths, DoubleToFloatRoundsAndFloatToDoubleIsExact) {

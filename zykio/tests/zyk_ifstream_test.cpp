@@ -413,6 +413,50 @@ TEST(ReadConverter, ExistsExactlyForTheCompatiblePairs) {
   EXPECT_EQ(detail::get_read_converter<double>(static_cast<enum_t>(-1)), nullptr);
 }
 
+// Every element type written into its own channel type by bind comes back unchanged through
+// a bound variable of that type; a wider type takes the value.
+TEST(ReadConverter, EveryElementTypeWrittenAndReadAsStored) {
+  const fs::path path = zyk_test::scratch_dir() / "all.zyk";
+  const std::int8_t i8[2] = {-128, 5};
+  const std::int64_t i64[2] = {std::numeric_limits<std::int64_t>::min(), -6};
+  const std::uint64_t u64[2] = {std::numeric_limits<std::uint64_t>::max(), 7};
+  const std::uint32_t u32[2] = {4294967295u, 8};
+  const Imath::half f16[2] = {Imath::half(-2.5f), Imath::half(65504.0f)};
+  {
+    zyk_ofstream out;
+    out.bind("i8", i8, 2, data_types::int8);
+    out.bind("i64", i64, 2, data_types::int64);
+    out.bind("u64", u64, 2, data_types::uint64);
+    out.bind("u32", u32, 2, data_types::uint32);
+    out.bind("f16", f16, 2, data_types::float16);
+    out.open(path.string());
+    out.write_next_particle();
+    out.close();
+  }
+  zyk_ifstream in;
+  in.open(path.string());
+  std::int8_t r8[2];
+  std::int64_t r64[2];
+  std::uint64_t ru64[2];
+  std::int64_t wide32[2];
+  Imath::half r16[2];
+  std::int16_t wide8[2];
+  in.bind("i8", r8, 2);
+  in.bind("i64", r64, 2);
+  in.bind("u64", ru64, 2);
+  in.bind("u32", wide32, 2);
+  in.bind("f16", r16, 2);
+  EXPECT_THROW(in.bind("i8", wide8, 2), std::logic_error);  // already bound
+  ASSERT_TRUE(in.read_next_particle());
+  EXPECT_TRUE(std::equal(r8, r8 + 2, i8));
+  EXPECT_TRUE(std::equal(r64, r64 + 2, i64));
+  EXPECT_TRUE(std::equal(ru64, ru64 + 2, u64));
+  EXPECT_EQ(wide32[0], 4294967295);
+  EXPECT_EQ(r16[0].bits(), f16[0].bits());
+  EXPECT_EQ(r16[1].bits(), f16[1].bits());
+  EXPECT_FALSE(in.read_next_particle());
+}
+
 TEST(ElementAccess, VisitorGetsTheStoredTypeAndRefusesCodesOutsideTheTypes) {
   using namespace data_types;
   const unsigned char bytes[9] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};

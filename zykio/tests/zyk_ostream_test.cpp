@@ -292,6 +292,98 @@ TEST(ZykOstream, BindAcceptsExactlyTheCompatiblePairs) {
   }
 }
 
+// Every element type binds into its own channel type and lands in the record as stored.
+TEST(ZykOstream, EveryElementTypeBindsIntoItsOwnTypeUnchanged) {
+  capture_stream stream;
+  const std::int16_t i16[2] = {-2, 32767};
+  const std::int32_t i32[2] = {-3, 2147483647};
+  const std::int64_t i64[2] = {-4, std::numeric_limits<std::int64_t>::min()};
+  const Imath::half f16[2] = {Imath::half(1.5f), Imath::half(-0.0f)};
+  const float f32[2] = {0.1f, -1e-40f};
+  const double f64[2] = {0.2, -1e300};
+  const std::uint16_t u16[2] = {65535, 1};
+  const std::uint32_t u32[2] = {4294967295u, 2};
+  const std::uint64_t u64[2] = {std::numeric_limits<std::uint64_t>::max(), 3};
+  const std::int8_t i8[2] = {-128, 127};
+  const std::uint8_t u8[2] = {255, 9};
+  // An uint8 channel first puts every later element at an odd offset.
+  stream.bind("u8", u8, 2, data_types::uint8);
+  stream.bind("i16", i16, 2, data_types::int16);
+  stream.bind("i32", i32, 2, data_types::int32);
+  stream.bind("i64", i64, 2, data_types::int64);
+  stream.bind("f16", f16, 2, data_types::float16);
+  stream.bind("f32", f32, 2, data_types::float32);
+  stream.bind("f64", f64, 2, data_types::float64);
+  stream.bind("u16", u16, 2, data_types::uint16);
+  stream.bind("u32", u32, 2, data_types::uint32);
+  stream.bind("u64", u64, 2, data_types::uint64);
+  stream.bind("i8", i8, 2, data_types::int8);
+  stream.write_next_particle();
+
+  bytes expected;
+  auto append = [&expected](const void* data, std::size_t size) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    expected.insert(expected.end(), b, b + size);
+  };
+  append(u8, sizeof u8);
+  append(i16, sizeof i16);
+  append(i32, sizeof i32);
+  append(i64, sizeof i64);
+  append(f16, sizeof f16);
+  append(f32, sizeof f32);
+  append(f64, sizeof f64);
+  append(u16, sizeof u16);
+  append(u32, sizeof u32);
+  append(u64, sizeof u64);
+  append(i8, sizeof i8);
+  ASSERT_EQ(stream.records.size(), 1u);
+  EXPECT_EQ(stream.records[0], expected);
+  EXPECT_EQ(stream.channels().get_channel("i16").offset, 2u);
+}
+
+// The compatibility rule decides for the new element types as for the first three, and the
+// accepted pairs convert by value.
+TEST(ZykOstream, NewElementTypesFollowTheCompatibilityRule) {
+  const std::int8_t minus_one = -1;
+  const std::uint64_t big = std::uint64_t{1} << 63;
+  const Imath::half three_halves(1.5f);
+  const std::int64_t large = (std::int64_t{1} << 53) + 1;
+  const std::uint32_t u32 = 4000000000u;
+  struct fact {
+    std::string expected;  // "bound" or the message
+    std::string got;
+  };
+  capture_stream stream;
+  const std::string incompatible =
+      "Incompatible types for channel \"Position\", cannot convert "
+      "from type: \"";
+  const fact facts[] = {
+      {incompatible + "int8\"to: \"uint8\"",
+       bind_message(stream, "Position", &minus_one, data_types::uint8)},
+      {incompatible + "uint64\"to: \"int64\"",
+       bind_message(stream, "Position", &big, data_types::int64)},
+      {incompatible + "float16\"to: \"int16\"",
+       bind_message(stream, "Position", &three_halves, data_types::int16)},
+      {incompatible + "uint32\"to: \"int32\"",
+       bind_message(stream, "Position", &u32, data_types::int32)},
+      {"bound", bind_message(stream, "Position", &minus_one, data_types::int16)},
+  };
+  for (const fact& f : facts) EXPECT_EQ(f.got, f.expected);
+  EXPECT_EQ(stream.channels().num_channels(), 1u);
+
+  stream.bind("Half", &three_halves, 1, data_types::float64);
+  stream.bind("Large", &large, 1, data_types::float64);
+  stream.bind("Wide", &u32, 1, data_types::int64);
+  stream.bind("Big", &big, 1, data_types::uint64);
+  stream.write_next_particle();
+  const bytes& record = stream.records.at(0);
+  EXPECT_EQ(read_at<std::int16_t>(record, 0), -1);  // sign-extended
+  EXPECT_EQ(read_at<double>(record, 2), 1.5);
+  EXPECT_EQ(read_at<double>(record, 10), 9007199254740992.0);  // rounded to nearest even
+  EXPECT_EQ(read_at<std::int64_t>(record, 18), 4000000000);
+  EXPECT_EQ(read_at<std::uint64_t>(record, 26), big);
+}
+
 TEST(ZykOstream, IncompatibleBindIsALogicErrorAndTheNextBindTakesItsPlace) {
   capture_stream stream;
   const float position[3] = {1.0f, 2.0f, 3.0f};

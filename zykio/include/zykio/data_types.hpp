@@ -20,11 +20,14 @@
 //   3. An unsigned integer source fits a signed destination strictly wider, or an unsigned
 //      destination at least as wide.
 //
-// Worked example, for the three element types a stream can bind:
+// Worked example (a stream binds each of the eleven element types, traits below):
 //   float32 or float64 -> float16, float32, float64 only;
 //   uint16             -> uint16, uint32, uint64 (rule 3, unsigned, 2 >= 2)
 //                         int32, int64, float32, float64 (rule 3, signed, 4 > 2)
 //                         not int16 or float16 (2 is not > 2), not int8 or uint8 (too narrow).
+//   int8               -> every signed type (rule 2), no unsigned one;
+//   uint64             -> uint64 only (no signed type is wider than 8 bytes).
+// Every type fits its own channel type, so any channel can be written as it is stored.
 //
 // Textual form. parse_data_type("  uint16 [1]") gives (uint16, 1): optional whitespace, a
 // type name, optional whitespace, "[", decimal digits, "]"; whatever follows "]" is ignored.
@@ -32,6 +35,8 @@
 // 2147483647, because the file stores it as a 32-bit value.
 #ifndef ZYKIO_DATA_TYPES_HPP
 #define ZYKIO_DATA_TYPES_HPP
+
+#include <Imath/half.h>
 
 #include <array>
 #include <cstddef>
@@ -122,24 +127,30 @@ inline constexpr std::array<const char*, type_count> names =
 inline constexpr std::array<std::size_t, type_count> sizes =
     detail::type_sizes(std::make_index_sequence<type_count>{});
 
-/// The type code of a bindable element type: defined for std::uint16_t, float and double only.
+/// The type code of a bindable element type: the eleven C++ types that store the channel
+/// types (std::int8_t ... std::uint64_t, Imath::half, float, double); no other type.
 template <class T>
 struct traits;
 
-template <>
-struct traits<std::uint16_t> {
-  static constexpr enum_t data_type() { return uint16; }
+/// traits<T>::data_type() is Code.
+template <enum_t Code>
+struct traits_of_code {
+  static constexpr enum_t data_type() { return Code; }
 };
 
-template <>
-struct traits<float> {
-  static constexpr enum_t data_type() { return float32; }
-};
-
-template <>
-struct traits<double> {
-  static constexpr enum_t data_type() { return float64; }
-};
+// clang-format off
+template <> struct traits<std::int16_t> : traits_of_code<int16> {};
+template <> struct traits<std::int32_t> : traits_of_code<int32> {};
+template <> struct traits<std::int64_t> : traits_of_code<int64> {};
+template <> struct traits<Imath::half> : traits_of_code<float16> {};
+template <> struct traits<float> : traits_of_code<float32> {};
+template <> struct traits<double> : traits_of_code<float64> {};
+template <> struct traits<std::uint16_t> : traits_of_code<uint16> {};
+template <> struct traits<std::uint32_t> : traits_of_code<uint32> {};
+template <> struct traits<std::uint64_t> : traits_of_code<uint64> {};
+template <> struct traits<std::int8_t> : traits_of_code<int8> {};
+template <> struct traits<std::uint8_t> : traits_of_code<uint8> {};
+// clang-format on
 
 /// Parses "<name>[<arity>]" (see the top of this header) into (code, arity).
 /// The code is type_count when the name is no type's exact, case-sensitive name.

@@ -1,10 +1,11 @@
 // zykio/zyk_converter.hpp: conversion of a caller's elements into a channel's type.
 //
-// A write converter reads `count` elements of a caller element type S (float, double or
-// std::uint16_t) and stores `count` elements of a channel's element type D at the
-// destination, which lies inside a packed record and so may have any alignment: every
-// element is stored through std::memcpy. zyk_converter<D, S> exists for the 11 x 3 pairs;
-// get_write_converter<S>(code) picks one per channel, once, when the channel is bound.
+// A write converter reads `count` elements of a caller element type S (any of the eleven
+// element types of data_types::traits) and stores `count` elements of a channel's element
+// type D at the destination, which lies inside a packed record and so may have any
+// alignment: every element is stored through std::memcpy. zyk_converter<D, S> exists for the
+// 11 x 11 pairs; get_write_converter<S>(code) picks one per channel, once, when the channel
+// is bound. The pairs of float, double and std::uint16_t are the library's first 33.
 //
 // Half rounding (into float16). A float becomes Imath's half: round to nearest, ties to even,
 // subnormals included; the sign is kept (-0.0 gives 0x8000); magnitudes that round above
@@ -31,6 +32,10 @@
 // float -> double is exact; double -> float rounds to nearest, ties to even. uint16 into a
 // wider integer zero-extends; into int16 keeps the 16 bits (40000 -> -25536); into int8 or
 // uint8 keeps the low 8 bits (300 -> 44); into float32 or float64 it is exact.
+// Any integer into another integer keeps the value where it fits (int8 -1 -> int64 -1) and
+// otherwise the low bits, two's complement (int8 -1 -> uint16 65535, int32 70000 -> int16
+// 4464); into float16, float32 or float64 it rounds to nearest (int32 16777217 -> float32
+// 16777216). A float16 source is first its exact float value, then as a float.
 // Elements are stored in the machine's byte order, little-endian on every supported platform.
 #ifndef ZYKIO_ZYK_CONVERTER_HPP
 #define ZYKIO_ZYK_CONVERTER_HPP
@@ -83,11 +88,6 @@ constexpr bool element_sizes_match(std::index_sequence<Code...>) {
 static_assert(element_sizes_match(std::make_index_sequence<data_types::type_count>{}),
               "each element type has the size of its channel type");
 
-/// The caller element types that converters read: those with data_types::traits.
-template <class S>
-inline constexpr bool is_source_type =
-    std::is_same_v<S, float> || std::is_same_v<S, double> || std::is_same_v<S, std::uint16_t>;
-
 /// The channel element types that converters store: the eleven element_type_t.
 template <class D>
 inline constexpr bool is_destination_type =
@@ -96,6 +96,11 @@ inline constexpr bool is_destination_type =
     std::is_same_v<D, std::uint8_t> || std::is_same_v<D, std::uint16_t> ||
     std::is_same_v<D, std::uint32_t> || std::is_same_v<D, std::uint64_t> ||
     std::is_same_v<D, Imath::half> || std::is_same_v<D, float> || std::is_same_v<D, double>;
+
+/// The caller element types that converters read: those with data_types::traits, which are
+/// the same eleven.
+template <class S>
+inline constexpr bool is_source_type = is_destination_type<S>;
 
 /// Truncates toward zero into integer type D, saturating at D's limits; NaN gives 0.
 template <class D, class S>
@@ -110,9 +115,10 @@ D truncate_saturating(S value) {
   return static_cast<D>(value);
 }
 
-/// Keeps the low bits of an unsigned integer as integer type D (two's complement for signed D).
-template <class D>
-D keep_low_bits(std::uint16_t value) {
+/// Keeps the low bits of an integer as integer type D (two's complement), which is the value
+/// itself wherever D holds it.
+template <class D, class S>
+D keep_low_bits(S value) {
   using unsigned_d = std::make_unsigned_t<D>;
   const unsigned_d bits = static_cast<unsigned_d>(value);
   D result;
@@ -123,7 +129,9 @@ D keep_low_bits(std::uint16_t value) {
 /// The per-element rule of zyk_converter<D, S> (pairs of different types).
 template <class D, class S>
 D convert_element(S value) {
-  if constexpr (std::is_same_v<D, Imath::half>) {
+  if constexpr (std::is_same_v<S, Imath::half>) {
+    return convert_element<D>(static_cast<float>(value));  // exact
+  } else if constexpr (std::is_same_v<D, Imath::half>) {
     return Imath::half(static_cast<float>(value));
   } else if constexpr (std::is_floating_point_v<D>) {
     return static_cast<D>(value);
@@ -162,10 +170,10 @@ inline void copy_block(void* destination, const void* source, std::size_t bytes)
   }
 }
 
-/// Converts elements of caller type S into channel element type D; one of the 33 members.
+/// Converts elements of caller type S into channel element type D; one of the 121 members.
 template <class D, class S>
 struct zyk_converter {
-  static_assert(is_source_type<S>, "converters read float, double or std::uint16_t only");
+  static_assert(is_source_type<S>, "converters read the eleven element types only");
   static_assert(is_destination_type<D>, "converters store channel element types only");
   static_assert(std::is_trivially_copyable_v<D>, "elements are stored with std::memcpy");
 
@@ -202,7 +210,7 @@ inline constexpr std::array<write_converter, data_types::type_count> write_conve
 /// (compatible or not; bind checks compatibility), nullptr for any other value.
 template <class T>
 write_converter get_write_converter(data_types::enum_t type) {
-  static_assert(is_source_type<T>, "converters read float, double or std::uint16_t only");
+  static_assert(is_source_type<T>, "converters read the eleven element types only");
   if (!data_types::is_valid(type)) return nullptr;
   return write_converters<T>[static_cast<std::size_t>(type)];
 }

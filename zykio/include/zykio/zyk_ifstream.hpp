@@ -126,7 +126,8 @@ class zyk_ifstream {
   bool stream_ended() const;
 
   /*
-     Binds the caller's variable `data` (arity elements of T: float, double or std::uint16_t)
+     Binds the caller's variable `data` (arity elements of T, one of the eleven element types
+   of data_types::traits)
    to the channel `name`: every read_next_particle() converts the channel into it.
 
      Errors (the stream is then unchanged):

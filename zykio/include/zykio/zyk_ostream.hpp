@@ -57,7 +57,8 @@ class zyk_ostream {
   zyk_ostream& operator=(const zyk_ostream&) = delete;
 
   /*
-     Binds the caller's variable `data` (arity elements of T: float, double or std::uint16_t)
+     Binds the caller's variable `data` (arity elements of T, one of the eleven element types
+   of data_types::traits: std::int8_t ... std::uint64_t, Imath::half, float, double)
    to a new channel `name` stored as `type`. The channel is appended to `layout` at offset
    layout.size(), so channels tile the record in the order bound.
 

@@ -2,8 +2,8 @@
 //
 // The mirror of the write converters. A read converter reads `count` elements of a channel's
 // type from inside a packed record (any alignment: every element is loaded through
-// std::memcpy) and stores `count` elements of a caller element type T (float, double or
-// std::uint16_t) into the caller's array.
+// std::memcpy) and stores `count` elements of a caller element type T (any of the eleven
+// element types of data_types::traits) into the caller's array.
 //
 // Which pairs exist. The compatibility rule of data_types.hpp, read the other way round: the
 // caller's type is the destination, the file's channel type the source, so a pair exists
@@ -12,12 +12,15 @@
 //   float  <- float16, float32, float64, int8, uint8, int16, uint16, int32
 //   double <- float16, float32, float64, int8, uint8, int16, uint16, int32, uint32, int64
 //   uint16 <- uint8, uint16
+//   and for the other eight, e.g. int64 <- every signed integer and every unsigned one up to
+//   uint32; Imath::half <- float16, float32, float64, int8, uint8.
 //
 // Every such pair converts by value: integers widen exactly, float16 becomes its exact
 // float value (Imath's half: 0x3C00 -> 1.0f, 0x7C00 -> +inf, 0x0001 -> 2^-24), float32 ->
 // double is exact, and the pairs that can round (float64 -> float, int32 -> float,
-// int64 -> double) round to nearest, ties to even. Same type: one block copy, NaN payloads
-// kept. get_read_converter<T>() gives nullptr for every other pair and for codes outside 0..10.
+// int64 -> double, float32 -> float16) round to nearest, ties to even. Same type: one block copy,
+// NaN payloads kept. get_read_converter<T>() gives nullptr for every other pair and for codes
+// outside 0..10.
 #ifndef ZYKIO_ZYK_READ_CONVERTER_HPP
 #define ZYKIO_ZYK_READ_CONVERTER_HPP
 
@@ -59,7 +62,7 @@ S load_element(const unsigned char* source) {
 /// Converts channel elements of stored type S into caller elements of type T.
 template <class T, class S>
 struct zyk_read_converter {
-  static_assert(is_source_type<T>, "callers read into float, double or std::uint16_t only");
+  static_assert(is_source_type<T>, "callers read into the eleven element types only");
 
   /// Reads count elements at source (any alignment), stores count elements at destination.
   static void apply(void* destination, const void* source, std::size_t count) {
@@ -105,7 +108,7 @@ inline constexpr std::array<read_converter, data_types::type_count> read_convert
 /// pair, nullptr for incompatible pairs and for values outside 0..10.
 template <class T>
 read_converter get_read_converter(data_types::enum_t type) {
-  static_assert(is_source_type<T>, "callers read into float, double or std::uint16_t only");
+  static_assert(is_source_type<T>, "callers read into the eleven element types only");
   if (!data_types::is_valid(type)) return nullptr;
   return read_converters<T>[static_cast<std::size_t>(type)];
 }

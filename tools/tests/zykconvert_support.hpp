@@ -1,0 +1,109 @@
+// Helpers for zykconvert's tests: run the built tool, write ZYK files of any channel types,
+// read a ZYK file's table and records back with the library's reader.
+#pragma once
+
+#include <zykio/zyk_ifstream.hpp>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "zyk_file_support.hpp"
+#include "zyk_read_test_support.hpp"
+
+namespace zyk_test {
+
+struct tool_result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+inline std::string read_text(const std::filesystem::path& path) {
+  const bytes data = read_file(path);
+  return std::string(data.begin(), data.end());
+}
+
+// Runs zykconvert with `args` (each quoted), standard output and error captured in `dir`.
+inline tool_result run_zykconvert(const std::filesystem::path& dir,
+                                  const std::vector<std::string>& args,
+                                  const std::string& wrap = "") {
+  // Under LeakSanitizer, leaks inside OpenVDB's own reader (on damaged files) are not ours.
+  std::string command = std::string("LSAN_OPTIONS=suppressions='") + ZYKCONVERT_LSAN_SUPPRESSIONS +
+                        "':print_suppressions=0 '" + ZYKCONVERT_PATH + "'";
+  for (const std::string& arg : args) command += " '" + arg + "'";
+  if (!wrap.empty()) command = wrap + " \"" + command + "\" /dev/null";
+  const std::filesystem::path out = dir / "stdout.txt";
+  const std::filesystem::path err = dir / "stderr.txt";
+  command += " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
+  const int raw = std::system(command.c_str());
+  tool_result r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = read_text(out);
+  r.err = read_text(err);
+  return r;
+}
+
+// A channel of a table: name, type code, arity.
+struct column {
+  std::string name;
+  std::int32_t type;
+  std::int32_t arity;
+  bool operator==(const column& o) const {
+    return name == o.name && type == o.type && arity == o.arity;
+  }
+};
+
+struct zyk_contents {
+  std::vector<column> table;
+  std::vector<bytes> records;
+};
+
+inline std::size_t record_size(const std::vector<column>& table) {
+  std::size_t size = 0;
+  for (const column& c : table) size += zykio::data_types::sizes[c.type] * c.arity;
+  return size;
+}
+
+// A ZYK file with the table and the records (each record_size(table) bytes).
+inline void write_zyk(const std::filesystem::path& path, const zyk_contents& contents) {
+  std::vector<entry> entries;
+  std::int32_t offset = 0;
+  for (const column& c : contents.table) {
+    entries.push_back({c.name, c.type, c.arity, offset});
+    offset += static_cast<std::int32_t>(zykio::data_types::sizes[c.type] * c.arity);
+  }
+  bytes raw;
+  for (const bytes& r : contents.records) raw.insert(raw.end(), r.begin(), r.end());
+  write_file(path, build_file(entries, static_cast<std::int64_t>(contents.records.size()), raw));
+}
+
+// The table and every record of a ZYK file, read by zykio's reader (which checks the body).
+inline zyk_contents read_zyk(const std::filesystem::path& path) {
+  zykio::zyk_ifstream in;
+  in.open(path.string());
+  zyk_contents contents;
+  const zykio::zyk_layout& layout = in.get_layout();
+  for (std::uint64_t i = 0; i < layout.num_channels(); ++i) {
+    const std::string& name = layout.get_channel_name(i);
+    const auto& c = layout.get_channel(name);
+    contents.table.push_back({name, c.type, static_cast<std::int32_t>(c.arity)});
+  }
+  while (const char* record = in.read_next_record()) {
+    contents.records.emplace_back(record, record + in.record_size());
+  }
+  return contents;
+}
+
+inline std::vector<bytes> sorted(std::vector<bytes> records) {
+  std::sort(records.begin(), records.end());
+  return records;
+}
+
+}  // namespace zyk_test

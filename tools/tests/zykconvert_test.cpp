@@ -1,0 +1,753 @@
+// Runs the built zykconvert on small files: round trips through VDB and PLY for the export's
+// channels and every type, PLY inputs in each encoding, positions kept bit for bit, and the
+// failures a user meets.
+#include <zykio/zyk_ofstream.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "zykconvert_support.hpp"
+
+namespace fs = std::filesystem;
+using namespace zyk_test;
+using zykio::data_types::enum_t;
+
+namespace {
+
+bytes float_bytes(float value) {
+  bytes out(4);
+  std::memcpy(out.data(), &value, 4);
+  return out;
+}
+
+// Positions spread over [-100, 100) with every mantissa bit in use, plus the awkward ones:
+// both zeros, a tiny normal float, a value halfway between voxels of any power-of-two size.
+std::vector<bytes> positions(std::size_t count, std::mt19937& random) {
+  const float special[] = {0.0f, -0.0f, 1e-30f, -3.5f, 0.5f, 99.999f, 1.0f / 3.0f, -0.0625f};
+  std::uniform_real_distribution<float> spread(-100.0f, 100.0f);
+  std::vector<bytes> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    bytes p;
+    for (int a = 0; a < 3; ++a) {
+      const float v =
+          i < std::size(special) ? special[(i + a) % std::size(special)] : spread(random);
+      const bytes b = float_bytes(v);
+      p.insert(p.end(), b.begin(), b.end());
+    }
+    out.push_back(p);
+  }
+  return out;
+}
+
+// A file of `count` records: Position float32[3] and channels A1, A3, A7 of `type` with
+// random bytes (every bit pattern, NaN payloads included); a float16 A1 runs through all
+// 65536 patterns.
+zyk_contents every_value_file(enum_t type, std::size_t count) {
+  std::mt19937 random(1234 + type);
+  zyk_contents contents;
+  contents.table = {{"Position", zykio::data_types::float32, 3},
+                    {"A1", type, 1},
+                    {"A3", type, 3},
+                    {"A7", type, 7}};
+  const std::size_t element = zykio::data_types::sizes[type];
+  const std::vector<bytes> p = positions(count, random);
+  for (std::size_t i = 0; i < count; ++i) {
+    bytes r = p[i];
+    for (std::size_t k = 0; k < 11 * element; ++k)
+      r.push_back(static_cast<unsigned char>(random()));
+    if (type == zykio::data_types::float16) {
+      r[12] = static_cast<unsigned char>(i);
+      r[13] = static_cast<unsigned char>(i >> 8);
+    }
+    contents.records.push_back(r);
+  }
+  return contents;
+}
+
+// The export's five channels written as the export writes them.
+zyk_contents export_file(const fs::path& path, std::size_t count) {
+  std::mt19937 random(99);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::uniform_real_distribution<float> speed(-10.0f, 10.0f);
+  float position[3], color[3], velocity[3];
+  double density;
+  std::uint16_t id;
+  zykio::zyk_ofstream out;
+  out.bind("Position", position, 3, zykio::data_types::float32);
+  out.bind("Color", color, 3, zykio::data_types::float16);
+  out.bind("Velocity", velocity, 3, zykio::data_types::float16);
+  out.bind("Density", &density, 1, zykio::data_types::float64);
+  out.bind("ID", &id, 1, zykio::data_types::uint16);
+  out.open(path.string());
+  const std::vector<bytes> p = positions(count, random);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::memcpy(position, p[i].data(), 12);
+    for (int a = 0; a < 3; ++a) {
+      color[a] = unit(random);
+      velocity[a] = speed(random);
+    }
+    density = i == 3 ? std::numeric_limits<double>::quiet_NaN() : unit(random);
+    id = static_cast<std::uint16_t>(i);
+    out.write_next_particle();
+  }
+  out.close();
+  return read_zyk(path);
+}
+
+// --------------------------------------------------------------------------------------
+// Round trips.
+
+struct round_trip_case {
+  const char* format;  // "vdb" or "ply"
+  enum_t type;
+  bool refused;  // the format has no exact type for it
+};
+
+void PrintTo(const round_trip_case& c, std::ostream* os) {
+  *os << c.format << " " << zykio::data_types::names[c.type];
+}
+
+std::string case_name(const testing::TestParamInfo<round_trip_case>& info) {
+  return std::string(info.param.format) + "_" + zykio::data_types::names[info.param.type];
+}
+
+std::vector<round_trip_case> round_trip_cases() {
+  std::vector<round_trip_case> cases;
+  for (const char* format : {"vdb", "ply"}) {
+    for (int t = 0; t < zykio::data_types::type_count; ++t) {
+      const auto type = static_cast<enum_t>(t);
+      const bool refused = std::string(format) == "vdb" ? type == zykio::data_types::uint64
+                                                        : type == zykio::data_types::int64 ||
+                                                              type == zykio::data_types::uint64;
+      cases.push_back({format, type, refused});
+    }
+  }
+  return cases;
+}
+
+class EveryTypeRoundTrip : public testing::TestWithParam<round_trip_case> {};
+
+// ZYK -> format -> ZYK gives the same table and records: the same records in the same order
+// through PLY, the same records as a set through VDB. Types with no exact target are refused
+// with the channel and the type named, and no output is left.
+TEST_P(EveryTypeRoundTrip, KeepsTableAndRecords) {
+  const round_trip_case& c = GetParam();
+  const fs::path dir = scratch_dir();
+  const zyk_contents original = every_value_file(c.type, 65536);
+  write_zyk(dir / "in.zyk", original);
+  const std::string middle = (dir / (std::string("mid.") + c.format)).string();
+
+  const tool_result there = run_zykconvert(dir, {(dir / "in.zyk").string(), middle});
+  if (c.refused) {
+    EXPECT_EQ(there.status, 1);
+    EXPECT_NE(there.err.find("channel \"A1\""), std::string::npos) << there.err;
+    EXPECT_NE(there.err.find(zykio::data_types::names[c.type]), std::string::npos) << there.err;
+    EXPECT_EQ(std::count(there.err.begin(), there.err.end(), '\n'), 1) << there.err;
+    EXPECT_FALSE(fs::exists(middle));
+    return;
+  }
+  ASSERT_EQ(there.status, 0) << there.err;
+  EXPECT_EQ(there.err, "");
+  const tool_result back = run_zykconvert(dir, {middle, (dir / "back.zyk").string()});
+  ASSERT_EQ(back.status, 0) << back.err;
+
+  const zyk_contents result = read_zyk(dir / "back.zyk");
+  EXPECT_EQ(result.table, original.table);
+  ASSERT_EQ(result.records.size(), original.records.size());
+  if (std::string(c.format) == "ply") {
+    EXPECT_TRUE(result.records == original.records);
+  } else {
+    EXPECT_TRUE(sorted(result.records) == sorted(original.records));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EveryTypeRoundTrip, testing::ValuesIn(round_trip_cases()),
+                         case_name);
+
+class ExportRoundTrip : public testing::TestWithParam<const char*> {};
+
+TEST_P(ExportRoundTrip, KeepsTheExportsChannels) {
+  const fs::path dir = scratch_dir();
+  const zyk_contents original = export_file(dir / "in.zyk", 20000);
+  const std::string middle = (dir / (std::string("mid.") + GetParam())).string();
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), middle}).status, 0);
+  const tool_result back = run_zykconvert(dir, {middle, (dir / "back.zyk").string()});
+  ASSERT_EQ(back.status, 0) << back.err;
+  const zyk_contents result = read_zyk(dir / "back.zyk");
+  EXPECT_EQ(result.table, original.table);
+  if (std::string(GetParam()) == "ply") {
+    EXPECT_TRUE(result.records == original.records);
+    // On one thread, the export's writer: the same records give the same file.
+    ASSERT_EQ(run_zykconvert(dir, {"--threads", "1", middle, (dir / "one.zyk").string()}).status,
+              0);
+    EXPECT_EQ(read_file(dir / "one.zyk"), read_file(dir / "in.zyk"));
+  } else {
+    EXPECT_TRUE(sorted(result.records) == sorted(original.records));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ExportRoundTrip, testing::Values("vdb", "ply", "zyk"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
+// --------------------------------------------------------------------------------------
+// Positions through VDB.
+
+struct position_case {
+  const char* name;
+  std::vector<float> coordinates;  // x y z of each point
+  std::vector<std::string> options;
+  bool exact;  // false: the conversion must stop
+};
+
+void PrintTo(const position_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::string position_case_name(const testing::TestParamInfo<position_case>& info) {
+  return info.param.name;
+}
+
+const float smallest_subnormal = std::numeric_limits<float>::denorm_min();
+
+std::vector<position_case> position_cases() {
+  return {
+      {"NoPoints", {}, {}, true},
+      {"HalfwayBetweenVoxels", {0.5f, 1.5f, -0.5f, 2.5f, -1.5f, 0.25f}, {}, true},
+      {"SignedZeros", {-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 5.0f}, {}, true},
+      {"SubnormalsAtVoxelSizeOne",
+       {smallest_subnormal, -smallest_subnormal, 1e-39f, 0, 0, 0},
+       {},
+       true},
+      {"FarAndNear", {1e9f, -3e8f, 7.0f, 1e-20f, 2.0f, -1e9f}, {}, true},
+      {"UserVoxelSizeRounded",
+       {0.1f, 0.2f, 0.3f, 1.7f, -2.9f, 3.3f},
+       {"--voxel-size", "0.3"},
+       true},
+      {"UserVoxelSizeLarge", {0.1f, 0.2f, 0.3f, 1.7f, -2.9f, 3.3f}, {"--voxel-size", "1000"}, true},
+      {"SubnormalInACoarseVoxel",
+       {smallest_subnormal, 0, 0, 1, 1, 1},
+       {"--voxel-size", "4"},
+       false},
+      {"VoxelSizeTooFine", {1e9f, 0, 0, 0, 0, 0}, {"--voxel-size", "0.0001"}, false},
+      {"NotFinite", {std::numeric_limits<float>::infinity(), 0, 0, 0, 0, 0}, {}, false},
+      {"NaN", {std::numeric_limits<float>::quiet_NaN(), 0, 0, 0, 0, 0}, {}, false},
+  };
+}
+
+class VdbPositions : public testing::TestWithParam<position_case> {};
+
+TEST_P(VdbPositions, ComeBackBitForBitOrStop) {
+  const position_case& c = GetParam();
+  const fs::path dir = scratch_dir();
+  zyk_contents original;
+  original.table = {{"Position", zykio::data_types::float32, 3}};
+  for (std::size_t i = 0; i + 3 <= c.coordinates.size(); i += 3) {
+    bytes r;
+    for (int a = 0; a < 3; ++a) {
+      const bytes b = float_bytes(c.coordinates[i + a]);
+      r.insert(r.end(), b.begin(), b.end());
+    }
+    original.records.push_back(r);
+  }
+  write_zyk(dir / "in.zyk", original);
+  std::vector<std::string> args = c.options;
+  args.push_back((dir / "in.zyk").string());
+  args.push_back((dir / "mid.vdb").string());
+  const tool_result there = run_zykconvert(dir, args);
+  if (!c.exact) {
+    EXPECT_EQ(there.status, 1);
+    EXPECT_NE(there.err.find("mid.vdb: "), std::string::npos) << there.err;
+    EXPECT_FALSE(fs::exists(dir / "mid.vdb"));
+    return;
+  }
+  ASSERT_EQ(there.status, 0) << there.err;
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "mid.vdb").string(), (dir / "back.zyk").string()}).status,
+            0);
+  EXPECT_TRUE(sorted(read_zyk(dir / "back.zyk").records) == sorted(original.records));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VdbPositions, testing::ValuesIn(position_cases()),
+                         position_case_name);
+
+// --------------------------------------------------------------------------------------
+// PLY inputs from other writers.
+
+// One property of a hand-made PLY file.
+struct ply_column {
+  std::string type;  // char uchar short ushort int uint float double
+  std::string name;
+};
+
+std::size_t ply_size(const std::string& type) {
+  if (type == "char" || type == "uchar") return 1;
+  if (type == "short" || type == "ushort") return 2;
+  if (type == "double") return 8;
+  return 4;
+}
+
+// The value as the bytes of its PLY type, little-endian.
+bytes ply_bytes(const std::string& type, double v) {
+  bytes out(ply_size(type));
+  auto put = [&out](auto x) { std::memcpy(out.data(), &x, sizeof x); };
+  if (type == "char") put(static_cast<std::int8_t>(v));
+  if (type == "uchar") put(static_cast<std::uint8_t>(v));
+  if (type == "short") put(static_cast<std::int16_t>(v));
+  if (type == "ushort") put(static_cast<std::uint16_t>(v));
+  if (type == "int") put(static_cast<std::int32_t>(v));
+  if (type == "uint") put(static_cast<std::uint32_t>(v));
+  if (type == "float") put(static_cast<float>(v));
+  if (type == "double") put(v);
+  return out;
+}
+
+// A PLY file in `format` with a face element before the vertices (and one after), a list
+// property among the vertex properties, and the given vertex rows.
+bytes foreign_ply(const std::string& format, const std::vector<ply_column>& columns,
+                  const std::vector<std::vector<double>>& rows) {
+  std::string header = "ply\nformat " + format + " 1.0\ncomment from elsewhere\n";
+  header += "element face 2\nproperty list uchar int vertex_indices\nproperty uchar flags\n";
+  header += "element vertex " + std::to_string(rows.size()) + "\n";
+  for (const ply_column& c : columns) header += "property " + c.type + " " + c.name + "\n";
+  header += "property list uchar float extra\n";
+  header += "element edge 1\nproperty int a\nend_header\n";
+  bytes out(header.begin(), header.end());
+  auto append = [&out](const bytes& b, bool big) {
+    if (big) {
+      out.insert(out.end(), b.rbegin(), b.rend());
+    } else {
+      out.insert(out.end(), b.begin(), b.end());
+    }
+  };
+  const bool ascii = format == "ascii";
+  const bool big = format == "binary_big_endian";
+  auto text = [&out](const std::string& s) { out.insert(out.end(), s.begin(), s.end()); };
+  // Faces: (3: 0 1 2, flags 7), (0 items, flags 1).
+  if (ascii) {
+    text("3 0 1 2 7\n0 1\n");
+  } else {
+    out.push_back(3);
+    for (int i : {0, 1, 2}) append(ply_bytes("int", i), big);
+    out.push_back(7);
+    out.push_back(0);
+    out.push_back(1);
+  }
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      if (ascii) {
+        char number[64];
+        std::snprintf(number, sizeof number, "%.17g ", rows[r][k]);
+        text(number);
+      } else {
+        append(ply_bytes(columns[k].type, rows[r][k]), big);
+      }
+    }
+    // The list: r % 3 floats.
+    if (ascii) {
+      text(std::to_string(r % 3));
+      for (std::size_t i = 0; i < r % 3; ++i) text(" 0.5");
+      text("\n");
+    } else {
+      out.push_back(static_cast<unsigned char>(r % 3));
+      for (std::size_t i = 0; i < r % 3; ++i) append(ply_bytes("float", 0.5), big);
+    }
+  }
+  if (ascii) {
+    text("42\n");
+  } else {
+    append(ply_bytes("int", 42), big);
+  }
+  return out;
+}
+
+class ForeignPly : public testing::TestWithParam<const char*> {};
+
+// x y z become Position; runs of <name>_<suffix> one channel (mixed types as float64); other
+// properties their own channels of their own types; list properties and other elements
+// skipped. The same vertices give the same file in every encoding.
+TEST_P(ForeignPly, GivesChannelsAndValues) {
+  const fs::path dir = scratch_dir();
+  const std::vector<ply_column> columns = {
+      {"float", "x"},       {"float", "y"},      {"float", "z"},       {"uchar", "red"},
+      {"uchar", "green"},   {"uchar", "blue"},   {"float", "nx"},      {"double", "vel_x"},
+      {"double", "vel_y"},  {"double", "vel_z"}, {"float", "scale_0"}, {"int", "scale_1"},
+      {"short", "label_a"}, {"ushort", "count"}, {"char", "k"},        {"uint", "big"},
+  };
+  const std::vector<std::vector<double>> rows = {
+      {1.5, -2.25, 3, 255, 0, 128, 0.1f, 0.1, -1e300, 3, 0.75, -7, -300, 65535, -128, 4294967295.0},
+      {-0.0, 1e-30f, 7, 1, 2, 3, -0.5, 5e-324, 2, 0, -1.5, 2147483647, 32767, 0, 127, 0},
+  };
+  write_file(dir / "in.ply", foreign_ply(GetParam(), columns, rows));
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "in.ply").string(), (dir / "out.zyk").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const zyk_contents result = read_zyk(dir / "out.zyk");
+  using namespace zykio::data_types;
+  const std::vector<column> expected_table = {
+      {"Position", float32, 3}, {"red", uint8, 1},   {"green", uint8, 1},   {"blue", uint8, 1},
+      {"nx", float32, 1},       {"vel", float64, 3}, {"scale", float64, 2}, {"label_a", int16, 1},
+      {"count", uint16, 1},     {"k", int8, 1},      {"big", uint32, 1},
+  };
+  EXPECT_EQ(result.table, expected_table);
+  ASSERT_EQ(result.records.size(), rows.size());
+  for (std::size_t v = 0; v < rows.size(); ++v) {
+    bytes expected;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      const std::string type = columns[k].name.rfind("scale_", 0) == 0 ? "double" : columns[k].type;
+      const bytes b = ply_bytes(type, rows[v][k]);
+      expected.insert(expected.end(), b.begin(), b.end());
+    }
+    EXPECT_EQ(result.records[v], expected) << "vertex " << v;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, ForeignPly,
+                         testing::Values("ascii", "binary_little_endian", "binary_big_endian"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
+// The writer's header for the export's channels, and Color also as bytes for viewers.
+TEST(PlyOutput, HeaderAndColorBytes) {
+  const fs::path dir = scratch_dir();
+  zyk_contents in;
+  using namespace zykio::data_types;
+  in.table = {{"Position", float32, 3},
+              {"Color", float16, 3},
+              {"Velocity", float16, 3},
+              {"Density", float64, 1},
+              {"ID", uint16, 1}};
+  // Position (1, 2, 3); Color (1.0, 0.5, NaN) as halves; Velocity 0; Density 0.25; ID 7.
+  bytes r;
+  for (float v : {1.0f, 2.0f, 3.0f}) {
+    const bytes b = float_bytes(v);
+    r.insert(r.end(), b.begin(), b.end());
+  }
+  for (std::uint16_t h : {0x3C00, 0x3800, 0x7E00, 0, 0, 0}) {
+    r.push_back(static_cast<unsigned char>(h));
+    r.push_back(static_cast<unsigned char>(h >> 8));
+  }
+  const double density = 0.25;
+  r.insert(r.end(), reinterpret_cast<const unsigned char*>(&density),
+           reinterpret_cast<const unsigned char*>(&density) + 8);
+  r.push_back(7);
+  r.push_back(0);
+  in.records = {r};
+  write_zyk(dir / "in.zyk", in);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "out.ply").string()}).status, 0);
+
+  const std::string header =
+      "ply\nformat binary_little_endian 1.0\ncomment written by zykconvert\n"
+      "comment zyk channel Position float32 3\ncomment zyk channel Color float16 3\n"
+      "comment zyk channel Velocity float16 3\ncomment zyk channel Density float64 1\n"
+      "comment zyk channel ID uint16 1\nelement vertex 1\n"
+      "property float x\nproperty float y\nproperty float z\n"
+      "property float Color_x\nproperty float Color_y\nproperty float Color_z\n"
+      "property uchar red\nproperty uchar green\nproperty uchar blue\n"
+      "property float Velocity_x\nproperty float Velocity_y\nproperty float Velocity_z\n"
+      "property double Density\nproperty ushort ID\nend_header\n";
+  const bytes file = read_file(dir / "out.ply");
+  ASSERT_GE(file.size(), header.size());
+  EXPECT_EQ(std::string(file.begin(), file.begin() + header.size()), header);
+  ASSERT_EQ(file.size(), header.size() + 12 + 12 + 3 + 12 + 8 + 2);
+  const std::size_t rgb = header.size() + 24;
+  EXPECT_EQ(file[rgb], 255);
+  EXPECT_EQ(file[rgb + 1], 128);  // 0.5 * 255 = 127.5, rounded away from zero
+  EXPECT_EQ(file[rgb + 2], 0);    // NaN
+}
+
+// The "zyk channel" comments restore the table only while they describe the properties; a
+// float16 channel's values must still be float16 values.
+TEST(PlyInput, TableCommentsOnlyWhenTheyFit) {
+  const fs::path dir = scratch_dir();
+  export_file(dir / "in.zyk", 50);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "ours.ply").string()}).status,
+            0);
+  const bytes ours = read_file(dir / "ours.ply");
+  const std::string text(ours.begin(), ours.end());
+  const std::size_t end = text.find("end_header\n") + 11;
+
+  // Without the comments: Color_x.. is one float32 channel, red green blue three uint8 ones.
+  std::string header = text.substr(0, end);
+  std::string plain;
+  std::size_t at = 0;
+  while (at < header.size()) {
+    const std::size_t next = header.find('\n', at) + 1;
+    const std::string line = header.substr(at, next - at);
+    if (line.rfind("comment zyk channel", 0) != 0) plain += line;
+    at = next;
+  }
+  bytes edited(plain.begin(), plain.end());
+  edited.insert(edited.end(), ours.begin() + end, ours.end());
+  write_file(dir / "plain.ply", edited);
+  ASSERT_EQ(
+      run_zykconvert(dir, {(dir / "plain.ply").string(), (dir / "plain.zyk").string()}).status, 0);
+  using namespace zykio::data_types;
+  const std::vector<column> plain_table = {{"Position", float32, 3}, {"Color", float32, 3},
+                                           {"red", uint8, 1},        {"green", uint8, 1},
+                                           {"blue", uint8, 1},       {"Velocity", float32, 3},
+                                           {"Density", float64, 1},  {"ID", uint16, 1}};
+  EXPECT_EQ(read_zyk(dir / "plain.zyk").table, plain_table);
+
+  // A Color value that is no float16 value: refused, naming the property.
+  bytes changed = ours;
+  const float not_half = 0.1f;
+  std::memcpy(changed.data() + end + 12, &not_half, sizeof not_half);  // vertex 0, Color_x
+  write_file(dir / "changed.ply", changed);
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "changed.ply").string(), (dir / "changed.zyk").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("vertex 0: property \"Color_x\" holds a value that is not a float16"),
+            std::string::npos)
+      << r.err;
+}
+
+// --------------------------------------------------------------------------------------
+// Failures: one line naming the file, exit status 1, nothing left behind.
+
+struct failure_case {
+  const char* name;
+  const char* input_name;
+  std::string input;    // file contents
+  const char* message;  // part of the error line
+};
+
+void PrintTo(const failure_case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::string failure_name(const testing::TestParamInfo<failure_case>& info) {
+  return info.param.name;
+}
+
+std::string binary_ply_head(const std::string& count) {
+  return "ply\nformat binary_little_endian 1.0\nelement vertex " + count +
+         "\nproperty float x\nproperty float y\nproperty float z\nend_header\n";
+}
+
+std::vector<failure_case> failure_cases() {
+  return {
+      {"NotPly", "in.ply", "plx\n", "not a PLY file"},
+      {"EmptyPly", "in.ply", "", "empty file"},
+      {"NoEndHeader", "in.ply", "ply\nformat ascii 1.0\nelement vertex 1\n", "no end_header"},
+      {"UnknownFormat", "in.ply", "ply\nformat binary_middle_endian 1.0\nend_header\n",
+       "unknown format"},
+      {"UnknownType", "in.ply",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty quad x\nend_header\n",
+       "unknown property type"},
+      {"NoVertexElement", "in.ply", "ply\nformat ascii 1.0\nelement face 0\nend_header\n",
+       "no vertex element"},
+      {"NoXyz", "in.ply",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nend_header\n1 "
+       "2\n",
+       "no x y z"},
+      {"TruncatedBinary", "in.ply", binary_ply_head("2") + std::string(20, '\0'),
+       "truncated vertex data (1 of 2 vertices)"},
+      {"TruncatedAscii", "in.ply",
+       "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nproperty float y\n"
+       "property float z\nend_header\n1 2 3\n4 5\n",
+       "truncated vertex data (1 of 2 vertices)"},
+      {"BadAsciiValue", "in.ply",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+       "property uchar z\nend_header\n1 2 300\n",
+       "\"300\" is not a uchar value for property \"z\""},
+      {"NotVdb", "in.vdb", "this is not a VDB file", "cannot read the VDB file"},
+      {"NotZyk", "in.zyk", "nonsense", "not a ZYK file"},
+      {"UnknownExtension", "in.txt", "", "unknown format"},
+  };
+}
+
+class Failures : public testing::TestWithParam<failure_case> {};
+
+TEST_P(Failures, NameTheFileAndLeaveNoOutput) {
+  const failure_case& c = GetParam();
+  const fs::path dir = scratch_dir();
+  const fs::path input = dir / c.input_name;
+  write_file(input, bytes(c.input.begin(), c.input.end()));
+  write_file(dir / "out.zyk", {'o', 'l', 'd'});
+  const tool_result r = run_zykconvert(dir, {input.string(), (dir / "out.zyk").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("zykconvert: " + input.string() + ": ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  // The old output is still there, and no temporary file is left beside it.
+  EXPECT_EQ(read_file(dir / "out.zyk"), (bytes{'o', 'l', 'd'}));
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    EXPECT_NE(entry.path().filename().string().rfind(".out.zyk", 0), 0u) << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::ValuesIn(failure_cases()), failure_name);
+
+// A truncated VDB written by zykconvert itself.
+TEST(VdbInput, TruncatedFileIsOneError) {
+  const fs::path dir = scratch_dir();
+  export_file(dir / "in.zyk", 5000);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "full.vdb").string()}).status,
+            0);
+  const bytes full = read_file(dir / "full.vdb");
+  std::vector<std::size_t> cuts = {0, 10, 100, full.size() - 10, full.size() - 1};
+  for (std::size_t eighth = 1; eighth < 8; ++eighth) cuts.push_back(full.size() * eighth / 8);
+  for (const std::size_t keep : cuts) {
+    SCOPED_TRACE(keep);
+    write_file(dir / "cut.vdb", bytes(full.begin(), full.begin() + keep));
+    const tool_result r =
+        run_zykconvert(dir, {(dir / "cut.vdb").string(), (dir / "out.zyk").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("zykconvert: " + (dir / "cut.vdb").string() + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.zyk"));
+  }
+}
+
+// The input is never the output, however it is named.
+TEST(SameFile, IsRefused) {
+  const fs::path dir = scratch_dir();
+  const zyk_contents original = export_file(dir / "in.zyk", 10);
+  fs::create_hard_link(dir / "in.zyk", dir / "link.zyk");
+  for (const fs::path& output : {dir / "in.zyk", dir / "." / "in.zyk", dir / "link.zyk"}) {
+    const tool_result r = run_zykconvert(dir, {(dir / "in.zyk").string(), output.string()});
+    EXPECT_EQ(r.status, 1) << output;
+    EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(read_zyk(dir / "in.zyk").records == original.records);
+}
+
+// Channels that VDB or PLY cannot take as they are.
+TEST(RefusedTables, NameTheChannel) {
+  using namespace zykio::data_types;
+  struct refused {
+    std::vector<column> table;
+    const char* output;
+    const char* message;
+  };
+  const refused cases[] = {
+      {{{"Position", float64, 3}}, "out.vdb", "channel \"Position\" is float64[3]"},
+      {{{"Position", int32, 3}}, "out.vdb", "channel \"Position\" is int32[3]"},
+      {{{"Velocity", float32, 3}}, "out.vdb", "no Position channel"},
+      {{{"Position", float32, 2}}, "out.ply", "channel \"Position\" is float32[2]"},
+      {{{"Position", float32, 3}, {"Velocity", float32, 3}, {"v", float32, 3}},
+       "out.vdb",
+       "the VDB attribute \"v\""},
+      {{{"Position", float32, 3}, {"red", uint8, 1}, {"Color", float32, 3}},
+       "out.ply",
+       "the PLY property \"red\""},
+      {{{"Position", float32, 3}, {"two words", uint8, 1}},
+       "out.ply",
+       "channel \"two words\": the name cannot be a PLY property name"},
+  };
+  for (const refused& c : cases) {
+    SCOPED_TRACE(c.message);
+    const fs::path dir = scratch_dir();
+    zyk_contents in;
+    in.table = c.table;
+    in.records = {bytes(record_size(c.table), 0)};
+    write_zyk(dir / "in.zyk", in);
+    const tool_result r =
+        run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / c.output).string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / c.output));
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      EXPECT_NE(entry.path().filename().string().rfind(".out", 0), 0u) << entry.path();
+    }
+  }
+}
+
+// --------------------------------------------------------------------------------------
+// The command line.
+
+TEST(CommandLine, UsageHelpAndExitStatus) {
+  const fs::path dir = scratch_dir();
+  struct usage {
+    std::vector<std::string> args;
+    int status;
+    const char* message;  // in standard error; empty: standard error is empty
+  };
+  const usage cases[] = {
+      {{}, 2, "needs an INPUT and an OUTPUT file"},
+      {{"a.zyk"}, 2, "needs an INPUT and an OUTPUT file"},
+      {{"a.zyk", "b.zyk", "c.zyk"}, 2, "needs an INPUT and an OUTPUT file"},
+      {{"--fast", "a.zyk", "b.zyk"}, 2, "unknown option \"--fast\""},
+      {{"--threads", "many", "a.zyk", "b.zyk"}, 2, "--threads needs a whole number"},
+      {{"--threads"}, 2, "--threads needs a value"},
+      {{"--voxel-size", "0", "a.zyk", "b.vdb"}, 2, "--voxel-size needs a positive number"},
+      {{"--voxel-size", "-1", "a.zyk", "b.vdb"}, 2, "--voxel-size needs a positive number"},
+      {{"--voxel-size", "nan", "a.zyk", "b.vdb"}, 2, "--voxel-size needs a positive number"},
+      {{"--help"}, 0, ""},
+      {{"a.zyk", "--help"}, 0, ""},
+  };
+  for (const usage& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
+    const tool_result r = run_zykconvert(dir, c.args);
+    EXPECT_EQ(r.status, c.status);
+    if (c.status == 2) {
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("usage: zykconvert"), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "");
+    } else {
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.out.rfind("usage: zykconvert", 0), 0u);
+      EXPECT_NE(r.out.find("not their order"), std::string::npos);
+    }
+  }
+}
+
+// Options and extensions in any case; --threads accepted with every output format.
+TEST(CommandLine, OptionsAndExtensionCase) {
+  const fs::path dir = scratch_dir();
+  const zyk_contents original = export_file(dir / "in.zyk", 1000);
+  for (const char* output : {"OUT.PLY", "Out.Vdb", "out.ZYK"}) {
+    SCOPED_TRACE(output);
+    const tool_result r = run_zykconvert(
+        dir, {"--threads", "2", "--quiet", (dir / "in.zyk").string(), (dir / output).string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(run_zykconvert(dir, {(dir / output).string(), (dir / "back.zyk").string()}).status,
+              0);
+    EXPECT_TRUE(sorted(read_zyk(dir / "back.zyk").records) == sorted(original.records));
+  }
+}
+
+// VDB and PLY into each other, through the same table.
+TEST(CommandLine, VdbAndPlyIntoEachOther) {
+  const fs::path dir = scratch_dir();
+  const zyk_contents original = export_file(dir / "in.zyk", 2000);
+  const std::vector<std::string> steps = {"in.zyk", "a.ply", "b.vdb", "c.ply", "back.zyk"};
+  for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
+    const tool_result r =
+        run_zykconvert(dir, {(dir / steps[i]).string(), (dir / steps[i + 1]).string()});
+    ASSERT_EQ(r.status, 0) << steps[i] << ": " << r.err;
+  }
+  const zyk_contents back = read_zyk(dir / "back.zyk");
+  EXPECT_EQ(back.table, original.table);
+  EXPECT_TRUE(sorted(back.records) == sorted(original.records));
+}
+
+// A progress line only on a terminal, and not with --quiet. `script` gives the tool a
+// terminal for its standard error.
+TEST(Progress, OnATerminalOnly) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  const fs::path dir = scratch_dir();
+  export_file(dir / "in.zyk", 1000);
+  const std::string in = (dir / "in.zyk").string();
+  const std::string out = (dir / "out.ply").string();
+
+  EXPECT_EQ(run_zykconvert(dir, {in, out}).err, "");
+  const tool_result terminal = run_zykconvert(dir, {in, out}, "script -qec");
+  EXPECT_EQ(terminal.status, 0) << terminal.out;
+  EXPECT_NE(terminal.out.find("records/s"), std::string::npos) << terminal.out;
+  const tool_result quiet = run_zykconvert(dir, {"--quiet", in, out}, "script -qec");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out.find("records/s"), std::string::npos) << quiet.out;
+}
+
+}  // namespace

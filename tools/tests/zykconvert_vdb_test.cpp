@@ -1,0 +1,239 @@
+// zykconvert's VDB files seen through OpenVDB's own API and through vdb_print, and VDB files
+// made with OpenVDB's API (not by zykconvert) read by zykconvert.
+#include <openvdb/openvdb.h>
+#include <openvdb/points/PointAttribute.h>
+#include <openvdb/points/PointConversion.h>
+#include <openvdb/points/PointCount.h>
+
+#include <zykio/zyk_ofstream.hpp>
+
+#include <gtest/gtest.h>
+
+#include <Imath/half.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "zykconvert_support.hpp"
+
+namespace fs = std::filesystem;
+using namespace zyk_test;
+
+namespace {
+
+// One point as both sides can state it: position, Cd, v, density, id.
+using point =
+    std::tuple<float, float, float, float, float, float, float, float, float, double, std::int32_t>;
+
+// Writes `count` particles the way the export does and returns them as points.
+std::vector<point> write_export(const fs::path& path, std::size_t count) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> spread(-50.0f, 50.0f);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  float p[3], c[3], v[3];
+  double density;
+  std::uint16_t id;
+  zykio::zyk_ofstream out;
+  out.bind("Position", p, 3, zykio::data_types::float32);
+  out.bind("Color", c, 3, zykio::data_types::float16);
+  out.bind("Velocity", v, 3, zykio::data_types::float16);
+  out.bind("Density", &density, 1, zykio::data_types::float64);
+  out.bind("ID", &id, 1, zykio::data_types::uint16);
+  out.open(path.string());
+  std::vector<point> points;
+  for (std::size_t i = 0; i < count; ++i) {
+    for (int a = 0; a < 3; ++a) {
+      p[a] = spread(random);
+      c[a] = unit(random);
+      v[a] = spread(random);
+    }
+    density = unit(random);
+    id = static_cast<std::uint16_t>(i * 7);
+    out.write_next_particle();
+    auto h = [](float f) { return static_cast<float>(Imath::half(f)); };
+    points.emplace_back(p[0], p[1], p[2], h(c[0]), h(c[1]), h(c[2]), h(v[0]), h(v[1]), h(v[2]),
+                        density, id);
+  }
+  out.close();
+  return points;
+}
+
+openvdb::points::PointDataGrid::Ptr read_points_grid(const fs::path& path) {
+  openvdb::initialize();
+  openvdb::io::File file(path.string());
+  file.open();
+  const openvdb::GridPtrVecPtr grids = file.getGrids();
+  file.close();
+  EXPECT_EQ(grids->size(), 1u);
+  return openvdb::gridPtrCast<openvdb::points::PointDataGrid>(grids->front());
+}
+
+TEST(VdbOutput, OpenVdbSeesTheExportsPointsAttributesAndValues) {
+  const fs::path dir = scratch_dir();
+  std::vector<point> expected = write_export(dir / "in.zyk", 3000);
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "out.vdb").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  const auto grid = read_points_grid(dir / "out.vdb");
+  ASSERT_TRUE(grid);
+  EXPECT_EQ(grid->getName(), "points");
+  const openvdb::Vec3d voxel = grid->voxelSize();
+  EXPECT_EQ(voxel[0], voxel[1]);
+  EXPECT_EQ(voxel[0], voxel[2]);
+  int exponent = 0;
+  EXPECT_EQ(std::frexp(voxel[0], &exponent), 0.5) << "voxel size " << voxel[0];
+  EXPECT_EQ(openvdb::points::pointCount(grid->tree()), expected.size());
+
+  using namespace openvdb::points;
+  const auto leaf = grid->tree().cbeginLeaf();
+  ASSERT_TRUE(leaf);
+  const AttributeSet::Descriptor& descriptor = leaf->attributeSet().descriptor();
+  const std::vector<std::pair<std::string, openvdb::NamePair>> attributes = {
+      {"P", {"vec3s", "null"}},        {"Cd", {"vec3s", "trnc"}}, {"v", {"vec3s", "trnc"}},
+      {"density", {"double", "null"}}, {"id", {"int32", "null"}},
+  };
+  EXPECT_EQ(descriptor.size(), attributes.size());
+  for (const auto& [name, type] : attributes) {
+    SCOPED_TRACE(name);
+    const std::size_t index = descriptor.find(name);
+    ASSERT_NE(index, AttributeSet::INVALID_POS);
+    EXPECT_EQ(descriptor.type(index), type);
+  }
+  EXPECT_EQ(grid->metaValue<std::string>("zyk.channel.1.name"), "Color");
+  EXPECT_EQ(grid->metaValue<std::string>("zyk.channel.1.type"), "float16");
+
+  std::vector<point> found;
+  for (auto l = grid->tree().cbeginLeaf(); l; ++l) {
+    AttributeHandle<openvdb::Vec3f> p(l->constAttributeArray("P"));
+    AttributeHandle<openvdb::Vec3f> cd(l->constAttributeArray("Cd"));
+    AttributeHandle<openvdb::Vec3f> v(l->constAttributeArray("v"));
+    AttributeHandle<double> density(l->constAttributeArray("density"));
+    AttributeHandle<std::int32_t> id(l->constAttributeArray("id"));
+    for (auto i = l->beginIndexOn(); i; ++i) {
+      const openvdb::Vec3d world =
+          grid->transform().indexToWorld(i.getCoord().asVec3d() + p.get(*i));
+      const openvdb::Vec3f c = cd.get(*i);
+      const openvdb::Vec3f w = v.get(*i);
+      found.emplace_back(float(world[0]), float(world[1]), float(world[2]), c[0], c[1], c[2], w[0],
+                         w[1], w[2], density.get(*i), id.get(*i));
+    }
+  }
+  std::sort(found.begin(), found.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_TRUE(found == expected);
+}
+
+// vdb_print, from Debian's OpenVDB tools, reads the file and lists the grid and the table.
+TEST(VdbOutput, VdbPrintReadsIt) {
+  if (std::system("command -v vdb_print >/dev/null 2>&1") != 0) GTEST_SKIP() << "no vdb_print";
+  const fs::path dir = scratch_dir();
+  write_export(dir / "in.zyk", 100);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "out.vdb").string()}).status, 0);
+  const std::string command = "vdb_print -l -m '" + (dir / "out.vdb").string() + "' >'" +
+                              (dir / "print.txt").string() + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << read_text(dir / "print.txt");
+  const std::string printed = read_text(dir / "print.txt");
+  for (const char* line : {"Name: points", "Type: Tree_ptdataidx32", "zyk.channel_count: 5",
+                           "zyk.channel.0.attribute: P", "zyk.channel.4.name: ID",
+                           "zyk.channel.4.type: uint16", "zyk.channel.4.attribute: id"}) {
+    EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+  }
+}
+
+// --voxel-size 0.3 becomes 0.25, and the positions are still exact.
+TEST(VdbOutput, UserVoxelSizeIsRoundedToAPowerOfTwo) {
+  const fs::path dir = scratch_dir();
+  write_export(dir / "in.zyk", 500);
+  ASSERT_EQ(run_zykconvert(
+                dir, {"--voxel-size", "0.3", (dir / "in.zyk").string(), (dir / "out.vdb").string()})
+                .status,
+            0);
+  EXPECT_EQ(read_points_grid(dir / "out.vdb")->voxelSize()[0], 0.25);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "out.vdb").string(), (dir / "back.zyk").string()}).status,
+            0);
+  EXPECT_TRUE(sorted(read_zyk(dir / "back.zyk").records) ==
+              sorted(read_zyk(dir / "in.zyk").records));
+}
+
+// A points grid from elsewhere: a translated transform, a velocity, a 16-bit fixed-point
+// float, a bool and a matrix attribute (which has no ZYK type and is left out, with a warning).
+TEST(VdbInput, PointsFromOpenVdbsApi) {
+  using namespace openvdb;
+  using namespace openvdb::points;
+  openvdb::initialize();
+  const fs::path dir = scratch_dir();
+  const std::vector<Vec3f> positions = {{10.25f, 0.5f, -3.0f}, {11.0f, 2.0f, 4.5f}, {9.5f, -1, 0}};
+  math::Transform::Ptr transform = math::Transform::createLinearTransform(0.5);
+  transform->postTranslate(Vec3d(10, 0, 0));
+  const PointAttributeVector<Vec3f> wrapper(positions);
+  const auto index = tools::createPointIndexGrid<tools::PointIndexGrid>(wrapper, *transform);
+  const auto grid = createPointDataGrid<NullCodec, PointDataGrid>(*index, wrapper, *transform);
+  grid->setName("particles");
+  PointDataTree& tree = grid->tree();
+  const std::vector<Vec3f> velocities = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+  const std::vector<float> masses = {0.25f, 0.5f, 0.75f};
+  const std::vector<bool> flags = {true, false, true};
+  appendAttribute<Vec3f>(tree, "v");
+  populateAttribute(tree, index->tree(), "v", PointAttributeVector<Vec3f>(velocities));
+  appendAttribute<float, FixedPointCodec<false, UnitRange>>(tree, "mass");
+  populateAttribute(tree, index->tree(), "mass", PointAttributeVector<float>(masses));
+  appendAttribute<bool>(tree, "flag");
+  populateAttribute(tree, index->tree(), "flag", PointAttributeVector<bool>(flags));
+  appendAttribute<math::Mat3s>(tree, "frame");
+  io::File((dir / "in.vdb").string()).write({grid});
+
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "in.vdb").string(), (dir / "out.zyk").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("warning: " + (dir / "in.vdb").string() + ": attribute \"frame\""),
+            std::string::npos)
+      << r.err;
+  const zyk_contents result = read_zyk(dir / "out.zyk");
+  using namespace zykio::data_types;
+  const std::vector<column> table = {
+      {"Position", float32, 3}, {"Velocity", float32, 3}, {"mass", float32, 1}, {"flag", uint8, 1}};
+  EXPECT_EQ(result.table, table);
+  ASSERT_EQ(result.records.size(), positions.size());
+  std::vector<std::tuple<float, float, float, float, float, float, float, int>> found;
+  for (const bytes& record : result.records) {
+    float f[7];
+    std::memcpy(f, record.data(), sizeof f);
+    found.emplace_back(f[0], f[1], f[2], f[3], f[4], f[5], f[6], record[28]);
+  }
+  std::sort(found.begin(), found.end());
+  // Sorted by x: 9.5, 10.25, 11. The fixed-point masses are 16-bit, so near, not equal.
+  const float expected_mass[] = {0.75f, 0.25f, 0.5f};
+  const int order[] = {2, 0, 1};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const int k = order[i];
+    EXPECT_EQ(std::get<0>(found[i]), positions[k][0]);
+    EXPECT_EQ(std::get<1>(found[i]), positions[k][1]);
+    EXPECT_EQ(std::get<2>(found[i]), positions[k][2]);
+    EXPECT_EQ(std::get<3>(found[i]), velocities[k][0]);
+    EXPECT_EQ(std::get<5>(found[i]), velocities[k][2]);
+    EXPECT_NEAR(std::get<6>(found[i]), expected_mass[i], 1e-4);
+    EXPECT_EQ(std::get<7>(found[i]), flags[k] ? 1 : 0);
+  }
+}
+
+TEST(VdbInput, AFileWithoutPointsIsRefused) {
+  openvdb::initialize();
+  const fs::path dir = scratch_dir();
+  const auto density = openvdb::FloatGrid::create();
+  density->tree().setValue(openvdb::Coord(1, 2, 3), 1.0f);
+  openvdb::io::File((dir / "fog.vdb").string()).write({density});
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "fog.vdb").string(), (dir / "out.zyk").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykconvert: " + (dir / "fog.vdb").string() + ": no points grid in the file\n");
+  EXPECT_FALSE(fs::exists(dir / "out.zyk"));
+}
+
+}  // namespace

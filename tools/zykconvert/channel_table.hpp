@@ -1,0 +1,71 @@
+// zykconvert: the channels of the records a conversion carries, in record order.
+//
+// Records are packed as in a ZYK file: the channels' elements end to end in table order,
+// little-endian, no gaps, no alignment. A table is what every reader of an input produces
+// and every writer of an output consumes, so the ZYK channel table travels unchanged
+// through a conversion.
+#ifndef ZYKCONVERT_CHANNEL_TABLE_HPP
+#define ZYKCONVERT_CHANNEL_TABLE_HPP
+
+#include <zykio/data_types.hpp>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zykconvert {
+
+/// One channel of a record.
+struct channel {
+  std::string name;
+  zykio::data_types::enum_t type;
+  std::uint64_t arity;
+  std::uint64_t offset;  ///< byte offset in the record
+
+  /// Bytes of one element.
+  std::size_t element_size() const { return zykio::data_types::sizes[type]; }
+  /// Bytes of the channel in a record.
+  std::uint64_t bytes() const { return element_size() * arity; }
+  /// "float16[3]".
+  std::string type_text() const;
+};
+
+/// The channels in record order, with offsets that tile the record.
+class channel_table {
+ public:
+  /// Appends a channel at the end of the record. Throws std::invalid_argument for a name
+  /// already in the table or an invalid type code.
+  void add(const std::string& name, zykio::data_types::enum_t type, std::uint64_t arity);
+
+  const std::vector<channel>& channels() const { return channels_; }
+  std::size_t size() const { return channels_.size(); }
+  const channel& operator[](std::size_t i) const { return channels_[i]; }
+
+  /// The channel of that name, or nullptr.
+  const channel* find(const std::string& name) const;
+
+  /// Bytes of one record.
+  std::uint64_t record_size() const { return record_size_; }
+
+  /// Same names, types and arities in the same order.
+  bool operator==(const channel_table& other) const;
+
+ private:
+  std::vector<channel> channels_;
+  std::uint64_t record_size_ = 0;
+};
+
+/// A file that cannot be converted: what() is "<file>: <problem>", one line.
+class conversion_error : public std::runtime_error {
+ public:
+  conversion_error(const std::string& file, const std::string& problem)
+      : std::runtime_error(file + ": " + problem) {}
+};
+
+/// "channel \"<name>\"", for messages.
+std::string quoted_channel(const std::string& name);
+
+}  // namespace zykconvert
+
+#endif  // ZYKCONVERT_CHANNEL_TABLE_HPP

@@ -1,0 +1,511 @@
+#include "ply_reader.hpp"
+
+#include <Imath/half.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <sstream>
+
+namespace zykconvert {
+
+namespace {
+
+using zykio::data_types::enum_t;
+
+constexpr std::size_t min_buffer = std::size_t{1} << 16;
+constexpr std::size_t max_token = 4096;
+constexpr std::size_t max_name = 32;  // bytes a ZYK channel name keeps
+
+std::vector<std::string> split(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream stream(line);
+  std::string word;
+  while (stream >> word) words.push_back(word);
+  return words;
+}
+
+bool parse_count(const std::string& text, std::uint64_t& value) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const auto result = std::from_chars(first, last, value);
+  return !text.empty() && result.ec == std::errc() && result.ptr == last;
+}
+
+// Reads a stored value (little-endian bytes of its type) as a double; exact for every type.
+double as_double(ply_type type, const unsigned char* bytes) {
+  auto load = [bytes](auto value) {
+    std::memcpy(&value, bytes, sizeof value);
+    return static_cast<double>(value);
+  };
+  switch (type) {
+    case ply_type::int8:
+      return load(std::int8_t{});
+    case ply_type::uint8:
+      return load(std::uint8_t{});
+    case ply_type::int16:
+      return load(std::int16_t{});
+    case ply_type::uint16:
+      return load(std::uint16_t{});
+    case ply_type::int32:
+      return load(std::int32_t{});
+    case ply_type::uint32:
+      return load(std::uint32_t{});
+    case ply_type::float32:
+      return load(float{});
+    case ply_type::float64:
+      return load(double{});
+  }
+  return 0;
+}
+
+template <class T>
+bool parse_integer(const std::string& text, unsigned char* out) {
+  using wide = std::conditional_t<std::is_signed_v<T>, std::int64_t, std::uint64_t>;
+  wide value = 0;
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (first != last && *first == '+') ++first;
+  const auto result = std::from_chars(first, last, value);
+  if (first == last || result.ec != std::errc() || result.ptr != last) return false;
+  if (value < static_cast<wide>(std::numeric_limits<T>::min()) ||
+      value > static_cast<wide>(std::numeric_limits<T>::max())) {
+    return false;
+  }
+  const T narrow = static_cast<T>(value);
+  std::memcpy(out, &narrow, sizeof narrow);
+  return true;
+}
+
+template <class T>
+bool parse_floating(const std::string& text, unsigned char* out) {
+  // strtod and strtof (the program keeps the "C" locale): they take "nan", "inf" and
+  // subnormal values, which from_chars may report as out of range.
+  const char* first = text.c_str();
+  char* last = nullptr;
+  const T value = std::is_same_v<T, float> ? std::strtof(first, &last) : std::strtod(first, &last);
+  if (text.empty() || last != first + text.size()) return false;
+  if (std::isinf(value) && text.find_first_of("iI") == std::string::npos) return false;
+  std::memcpy(out, &value, sizeof value);
+  return true;
+}
+
+// Parses an ASCII value into the little-endian bytes of its type.
+bool parse_value(ply_type type, const std::string& text, unsigned char* out) {
+  switch (type) {
+    case ply_type::int8:
+      return parse_integer<std::int8_t>(text, out);
+    case ply_type::uint8:
+      return parse_integer<std::uint8_t>(text, out);
+    case ply_type::int16:
+      return parse_integer<std::int16_t>(text, out);
+    case ply_type::uint16:
+      return parse_integer<std::uint16_t>(text, out);
+    case ply_type::int32:
+      return parse_integer<std::int32_t>(text, out);
+    case ply_type::uint32:
+      return parse_integer<std::uint32_t>(text, out);
+    case ply_type::float32:
+      return parse_floating<float>(text, out);
+    case ply_type::float64:
+      return parse_floating<double>(text, out);
+  }
+  return false;
+}
+
+bool is_blank(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+}  // namespace
+
+ply_reader::ply_reader(const std::string& path)
+    : file_name(path), own_file(std::make_unique<std::ifstream>(path, std::ios::binary)) {
+  if (!*own_file) throw conversion_error(path, "cannot open for reading");
+  in = own_file.get();
+  read_header();
+  choose_channels();
+}
+
+ply_reader::ply_reader(std::istream& stream, const std::string& name)
+    : file_name(name), in(&stream) {
+  read_header();
+  choose_channels();
+}
+
+ply_reader::~ply_reader() = default;
+
+void ply_reader::fail(const std::string& problem) const {
+  throw conversion_error(file_name, problem);
+}
+
+void ply_reader::truncated() const {
+  if (!started) fail("truncated (the data ends before the vertices)");
+  fail("truncated vertex data (" + std::to_string(vertices_read) + " of " +
+       std::to_string(vertex_count) + " vertices)");
+}
+
+bool ply_reader::fill(std::size_t needed) {
+  if (end - begin >= needed) return true;
+  if (begin > 0) {
+    std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+    end -= begin;
+    begin = 0;
+  }
+  if (buffer.size() < std::max(needed, min_buffer)) buffer.resize(std::max(needed, min_buffer));
+  while (end < needed && !input_ended) {
+    in->read(reinterpret_cast<char*>(buffer.data() + end),
+             static_cast<std::streamsize>(buffer.size() - end));
+    const auto got = static_cast<std::size_t>(in->gcount());
+    end += got;
+    if (in->bad()) fail("read error");
+    if (!*in) input_ended = true;
+  }
+  return end - begin >= needed;
+}
+
+const unsigned char* ply_reader::take(std::size_t size) {
+  if (!fill(size)) return nullptr;
+  const unsigned char* at = buffer.data() + begin;
+  begin += size;
+  return at;
+}
+
+bool ply_reader::next_line(std::string& line) {
+  line.clear();
+  for (;;) {
+    if (begin == end && !fill(1)) return !line.empty();
+    const unsigned char c = buffer[begin++];
+    if (c == '\n') break;
+    line.push_back(static_cast<char>(c));
+    if (line.size() > max_header_size) fail("header line too long");
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+const std::string& ply_reader::next_token() {
+  token.clear();
+  for (;;) {
+    if (begin == end && !fill(1)) return token;
+    const unsigned char c = buffer[begin];
+    if (!is_blank(c)) break;
+    ++begin;
+  }
+  for (;;) {
+    if (begin == end && !fill(1)) return token;
+    const unsigned char c = buffer[begin];
+    if (is_blank(c)) return token;
+    token.push_back(static_cast<char>(c));
+    ++begin;
+    if (token.size() > max_token) fail("value too long in the data");
+  }
+}
+
+void ply_reader::read_header() {
+  std::string line;
+  std::size_t header_bytes = 0;
+  bool have_format = false;
+  bool first = true;
+  for (;;) {
+    if (!next_line(line)) fail(first ? "empty file, not a PLY file" : "header has no end_header");
+    header_bytes += line.size() + 1;
+    if (header_bytes > max_header_size) fail("header longer than 1 MiB");
+    if (first) {
+      if (line != "ply") fail("not a PLY file (no \"ply\" line)");
+      first = false;
+      continue;
+    }
+    const std::vector<std::string> words = split(line);
+    if (words.empty()) continue;
+    const std::string& keyword = words[0];
+    if (keyword == "end_header") break;
+    if (keyword == "comment") {
+      if (words.size() >= 3 && words[1] == "zyk" && words[2] == "channel") {
+        table_lines.push_back(words);
+      }
+    } else if (keyword == "obj_info") {
+    } else if (keyword == "format") {
+      if (words.size() != 3 || words[2] != "1.0") fail("bad format line \"" + line + "\"");
+      if (words[1] == "ascii") {
+        format = encoding::ascii;
+      } else if (words[1] == "binary_little_endian") {
+        format = encoding::little_endian;
+      } else if (words[1] == "binary_big_endian") {
+        format = encoding::big_endian;
+      } else {
+        fail("unknown format \"" + words[1] + "\"");
+      }
+      have_format = true;
+    } else if (keyword == "element") {
+      element e;
+      if (words.size() != 3 || !parse_count(words[2], e.count)) {
+        fail("bad element line \"" + line + "\"");
+      }
+      e.name = words[1];
+      elements.push_back(e);
+    } else if (keyword == "property") {
+      if (elements.empty()) fail("property before any element: \"" + line + "\"");
+      element& e = elements.back();
+      if (e.properties.size() >= max_properties) fail("more than 65536 properties in an element");
+      property p;
+      if (words.size() == 5 && words[1] == "list") {
+        const auto count_type = parse_ply_type(words[2]);
+        const auto item_type = parse_ply_type(words[3]);
+        if (!count_type || !item_type || *count_type == ply_type::float32 ||
+            *count_type == ply_type::float64) {
+          fail("bad list property \"" + line + "\"");
+        }
+        p.is_list = true;
+        p.count_type = *count_type;
+        p.type = *item_type;
+        p.name = words[4];
+      } else if (words.size() == 3) {
+        const auto type = parse_ply_type(words[1]);
+        if (!type) fail("unknown property type \"" + words[1] + "\"");
+        p.type = *type;
+        p.name = words[2];
+      } else {
+        fail("bad property line \"" + line + "\"");
+      }
+      e.properties.push_back(p);
+    } else {
+      fail("unknown header line \"" + line + "\"");
+    }
+  }
+  if (!have_format) fail("header has no format line");
+  const auto vertex = std::find_if(elements.begin(), elements.end(),
+                                   [](const element& e) { return e.name == "vertex"; });
+  if (vertex == elements.end()) fail("no vertex element");
+  vertex_index = static_cast<std::size_t>(vertex - elements.begin());
+  vertex_count = vertex->count;
+}
+
+void ply_reader::choose_channels() {
+  element& vertex = elements[vertex_index];
+  if (table_lines.empty() || !use_table_comments(vertex)) group_properties(vertex);
+  if (table.record_size() > max_record_size) fail("vertex record longer than 1 MiB");
+  if (format != encoding::ascii && std::none_of(vertex.properties.begin(), vertex.properties.end(),
+                                                [](const property& p) { return p.is_list; })) {
+    for (property& p : vertex.properties) {
+      p.in_vertex = fixed_vertex_size;
+      fixed_vertex_size += ply_type_size(p.type);
+    }
+  }
+}
+
+bool ply_reader::use_table_comments(element& vertex) {
+  channel_table candidate;
+  for (const std::vector<std::string>& words : table_lines) {
+    std::uint64_t arity = 0;
+    if (words.size() != 6 || !parse_count(words[5], arity) || arity == 0) return false;
+    const auto* name = std::find(zykio::data_types::names.begin(), zykio::data_types::names.end(),
+                                 std::string_view(words[4]));
+    if (name == zykio::data_types::names.end()) return false;
+    const auto type = static_cast<enum_t>(name - zykio::data_types::names.begin());
+    if (candidate.find(words[3]) != nullptr || words[3].size() > max_name) return false;
+    candidate.add(words[3], type, arity);
+  }
+  std::vector<ply_property> expected;
+  try {
+    expected = vertex_properties(candidate, file_name);
+  } catch (const conversion_error&) {
+    return false;
+  }
+  if (expected.size() != vertex.properties.size()) return false;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const property& p = vertex.properties[i];
+    if (p.is_list || p.name != expected[i].name || p.type != expected[i].type) return false;
+  }
+  std::size_t k = 0;
+  for (const channel& c : candidate.channels()) {
+    for (std::uint64_t i = 0; i < c.arity; ++i, ++k) {
+      property& p = vertex.properties[k];
+      p.how = c.type == zykio::data_types::float16 ? store::to_float16 : store::copy;
+      p.offset = c.offset + i * c.element_size();
+    }
+    if (c.name == "Color" && c.arity == 3) k += 3;  // red green blue: derived from Color
+  }
+  table = candidate;
+  return true;
+}
+
+void ply_reader::group_properties(element& vertex) {
+  std::vector<property>& props = vertex.properties;
+  // Each planned channel: its name and the indices of its properties, in record order.
+  std::vector<std::pair<std::string, std::vector<std::size_t>>> planned;
+  std::vector<std::size_t> axes(3, props.size());
+  for (std::size_t i = 0; i < props.size(); ++i) {
+    for (std::size_t a = 0; a < 3; ++a) {
+      if (!props[i].is_list && props[i].name == std::string(1, "xyz"[a]) && axes[a] == props.size())
+        axes[a] = i;
+    }
+  }
+  if (std::count(axes.begin(), axes.end(), props.size()) > 0) fail("no x y z vertex properties");
+  planned.push_back({"Position", axes});
+
+  auto prefix_of = [](const std::string& name) {
+    const auto underscore = name.find_last_of('_');
+    if (underscore == std::string::npos || underscore == 0 || underscore + 1 == name.size())
+      return std::string();
+    return name.substr(0, underscore);
+  };
+  auto is_axis = [&axes](std::size_t i) {
+    return std::find(axes.begin(), axes.end(), i) != axes.end();
+  };
+  for (std::size_t i = 0; i < props.size();) {
+    if (props[i].is_list || is_axis(i)) {
+      ++i;
+      continue;
+    }
+    const std::string prefix = prefix_of(props[i].name);
+    std::size_t j = i + 1;
+    while (!prefix.empty() && j < props.size() && !props[j].is_list && !is_axis(j) &&
+           prefix_of(props[j].name) == prefix) {
+      ++j;
+    }
+    std::vector<std::size_t> members;
+    for (std::size_t k = i; k < j; ++k) members.push_back(k);
+    planned.push_back({members.size() > 1 ? prefix : props[i].name, members});
+    i = j;
+  }
+
+  for (const auto& [name, members] : planned) {
+    if (name.size() > max_name) {
+      fail("property \"" + props[members.front()].name +
+           "\" gives a channel name longer than 32 bytes");
+    }
+    if (table.find(name) != nullptr)
+      fail("the vertex properties give " + quoted_channel(name) + " twice");
+    const ply_type first = props[members.front()].type;
+    const bool same = std::all_of(members.begin(), members.end(),
+                                  [&](std::size_t k) { return props[k].type == first; });
+    const enum_t type = same ? zyk_type_of(first) : zykio::data_types::float64;
+    table.add(name, type, members.size());
+    const channel& c = table.channels().back();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      property& p = props[members[i]];
+      p.how = same ? store::copy : store::to_float64;
+      p.offset = c.offset + i * c.element_size();
+    }
+  }
+}
+
+void ply_reader::read_value(const property& p, unsigned char* value) {
+  const ply_type type = p.type;
+  const std::size_t size = ply_type_size(type);
+  if (format == encoding::ascii) {
+    const std::string& text = next_token();
+    if (text.empty()) truncated();
+    if (!parse_value(type, text, value)) {
+      fail((started ? "vertex " + std::to_string(vertices_read) : std::string("data")) + ": \"" +
+           text + "\" is not a " + ply_type_name(type) + " value for property \"" + p.name + "\"");
+    }
+    return;
+  }
+  const unsigned char* bytes = take(size);
+  if (bytes == nullptr) truncated();
+  if (format == encoding::big_endian) {
+    std::reverse_copy(bytes, bytes + size, value);
+  } else {
+    std::memcpy(value, bytes, size);
+  }
+}
+
+std::uint64_t ply_reader::read_list_count(const property& p) {
+  property count{p.name, p.count_type};
+  unsigned char value[8] = {};
+  read_value(count, value);
+  const double n = as_double(p.count_type, value);
+  if (n < 0) fail("negative list length for property \"" + p.name + "\"");
+  return static_cast<std::uint64_t>(n);
+}
+
+void ply_reader::skip_element(const element& e) {
+  if (e.properties.empty()) return;
+  unsigned char value[8];
+  for (std::uint64_t n = 0; n < e.count; ++n) {
+    for (const property& p : e.properties) {
+      if (!p.is_list) {
+        read_value(p, value);
+        continue;
+      }
+      const std::uint64_t items = read_list_count(p);
+      for (std::uint64_t i = 0; i < items; ++i) read_value(p, value);
+    }
+  }
+}
+
+void ply_reader::read_vertex(char* record) {
+  unsigned char value[8];
+  if (fixed_vertex_size > 0) {
+    // A binary vertex of fixed size: taken whole, then decoded property by property.
+    const unsigned char* vertex = take(fixed_vertex_size);
+    if (vertex == nullptr) truncated();
+    for (const property& p : elements[vertex_index].properties) {
+      const unsigned char* at = vertex + p.in_vertex;
+      if (format == encoding::big_endian) {
+        std::reverse_copy(at, at + ply_type_size(p.type), value);
+        at = value;
+      }
+      store_value(p, at, record);
+    }
+    return;
+  }
+  for (const property& p : elements[vertex_index].properties) {
+    if (p.is_list) {
+      const std::uint64_t items = read_list_count(p);
+      for (std::uint64_t i = 0; i < items; ++i) read_value(p, value);
+      continue;
+    }
+    read_value(p, value);
+    store_value(p, value, record);
+  }
+}
+
+void ply_reader::store_value(const property& p, const unsigned char* value, char* record) const {
+  char* at = record + p.offset;
+  switch (p.how) {
+    case store::skip:
+      break;
+    case store::copy:
+      std::memcpy(at, value, ply_type_size(p.type));
+      break;
+    case store::to_float64: {
+      const double d = as_double(p.type, value);
+      std::memcpy(at, &d, sizeof d);
+      break;
+    }
+    case store::to_float16: {
+      float f;
+      std::memcpy(&f, value, sizeof f);
+      const Imath::half h(f);
+      if (static_cast<float>(h) != f && !(std::isnan(f) && h.isNan())) {
+        fail("vertex " + std::to_string(vertices_read) + ": property \"" + p.name +
+             "\" holds a value that is not a float16 value, as its float16 channel needs");
+      }
+      const std::uint16_t bits = h.bits();
+      std::memcpy(at, &bits, sizeof bits);
+      break;
+    }
+  }
+}
+
+std::uint64_t ply_reader::read(char* records, std::uint64_t max_records) {
+  if (!started) {
+    for (std::size_t i = 0; i < vertex_index; ++i) skip_element(elements[i]);
+    started = true;
+  }
+  const std::uint64_t n = std::min(max_records, vertex_count - vertices_read);
+  const std::uint64_t size = table.record_size();
+  for (std::uint64_t i = 0; i < n; ++i) {
+    read_vertex(records + i * size);
+    ++vertices_read;
+  }
+  return n;
+}
+
+}  // namespace zykconvert

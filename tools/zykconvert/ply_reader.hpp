@@ -1,0 +1,117 @@
+// zykconvert: reads the vertices of a PLY file as records.
+//
+// Opening reads the header; each read() then decodes vertices into packed records. The
+// header is checked first: "ply", a format of ascii, binary_little_endian or
+// binary_big_endian version 1.0, elements and their properties, "end_header". Elements
+// before "vertex" are skipped (their data read past), those after it never read.
+//
+// Channels from the vertex properties (see ply_format.hpp for the writer's side):
+//   - When the header's "zyk channel" comments describe exactly the vertex properties
+//     present, those channels are the table (names, types and arities restored).
+//   - Otherwise: x y z become Position; a run of consecutive properties <name>_<suffix>
+//     with one <name> becomes one channel of that arity; every other property a channel
+//     of its own name and arity 1. A channel's type is its properties' ZYK type (char ->
+//     int8, ..., double -> float64), or float64 when they differ (every PLY value is exact
+//     in a double). List properties of the vertex element are skipped.
+//
+// Values are exact: each is stored in its channel as read; a float stored in a float16
+// channel must be a float16 value, or the read stops with an error.
+//
+// Memory: a fixed read buffer (64 KiB, more for vertices longer than that) and the table,
+// whatever the number of vertices. Every problem is one conversion_error "<file>: ...".
+#ifndef ZYKCONVERT_PLY_READER_HPP
+#define ZYKCONVERT_PLY_READER_HPP
+
+#include <cstdint>
+#include <fstream>
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ply_format.hpp"
+#include "record_stream.hpp"
+
+namespace zykconvert {
+
+class ply_reader : public record_source {
+ public:
+  /// Opens the file at `path` and reads its header.
+  explicit ply_reader(const std::string& path);
+  /// Reads from `in` (which must outlive the reader); `name` stands for the file in messages.
+  ply_reader(std::istream& in, const std::string& name);
+  ~ply_reader() override;
+
+  const channel_table& channels() const override { return table; }
+  std::uint64_t total() const override { return vertex_count; }
+  std::uint64_t read(char* buffer, std::uint64_t max_records) override;
+
+  /// Largest header accepted, in bytes.
+  static constexpr std::size_t max_header_size = std::size_t{1} << 20;
+  /// Largest number of properties of one element.
+  static constexpr std::size_t max_properties = 65536;
+  /// Largest record accepted, in bytes (what a ZYK reader accepts).
+  static constexpr std::uint64_t max_record_size = std::uint64_t{1} << 20;
+
+ private:
+  enum class encoding { ascii, little_endian, big_endian };
+  enum class store { skip, copy, to_float64, to_float16 };
+
+  struct property {
+    std::string name;
+    ply_type type;
+    bool is_list = false;
+    ply_type count_type = ply_type::uint8;
+    // Where the value goes in a record.
+    store how = store::skip;
+    std::uint64_t offset = 0;
+    std::size_t in_vertex = 0;  ///< byte offset in a binary vertex without lists
+  };
+  struct element {
+    std::string name;
+    std::uint64_t count = 0;
+    std::vector<property> properties;
+  };
+
+  void read_header();
+  void choose_channels();
+  bool use_table_comments(element& vertex);
+  void group_properties(element& vertex);
+  void skip_elements_before_vertex();
+  void skip_element(const element& e);
+  void read_vertex(char* record);
+  void store_value(const property& p, const unsigned char* value, char* record) const;
+
+  // Input.
+  bool fill(std::size_t needed);
+  const unsigned char* take(std::size_t size);
+  bool next_line(std::string& line);
+  const std::string& next_token();
+  void read_value(const property& p, unsigned char* value);
+  std::uint64_t read_list_count(const property& p);
+  [[noreturn]] void fail(const std::string& problem) const;
+  [[noreturn]] void truncated() const;
+
+  std::string file_name;
+  std::unique_ptr<std::ifstream> own_file;
+  std::istream* in;
+  encoding format = encoding::ascii;
+  std::vector<element> elements;
+  std::size_t vertex_index = 0;
+  std::vector<std::vector<std::string>> table_lines;  ///< "zyk channel" comments, split
+  channel_table table;
+  std::uint64_t vertex_count = 0;
+  std::uint64_t vertices_read = 0;
+  std::size_t fixed_vertex_size = 0;  ///< bytes of a binary vertex; 0 when it has lists
+  bool started = false;               ///< elements before the vertices have been skipped
+
+  std::vector<unsigned char> buffer;
+  std::size_t begin = 0;  ///< first unread byte of buffer
+  std::size_t end = 0;    ///< end of the bytes in buffer
+  bool input_ended = false;
+  std::string token;
+};
+
+}  // namespace zykconvert
+
+#endif  // ZYKCONVERT_PLY_READER_HPP

@@ -1,0 +1,159 @@
+#include "ply_writer.hpp"
+
+#include <Imath/half.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace zykconvert {
+
+namespace {
+
+using zykio::data_types::enum_t;
+
+// One element of a channel scaled to a byte for viewers: floats 0..1 to 0..255 (rounded,
+// clamped, NaN as 0), integers clamped to 0..255.
+std::uint8_t color_byte(enum_t type, const char* at) {
+  double value = 0;
+  auto load = [at](auto v) {
+    std::memcpy(&v, at, sizeof v);
+    return static_cast<double>(v);
+  };
+  bool is_float = true;
+  switch (type) {
+    case zykio::data_types::float16: {
+      std::uint16_t bits;
+      std::memcpy(&bits, at, sizeof bits);
+      Imath::half h;
+      h.setBits(bits);
+      value = static_cast<float>(h);
+      break;
+    }
+    case zykio::data_types::float32:
+      value = load(float{});
+      break;
+    case zykio::data_types::float64:
+      value = load(double{});
+      break;
+    case zykio::data_types::int8:
+      value = load(std::int8_t{}), is_float = false;
+      break;
+    case zykio::data_types::uint8:
+      value = load(std::uint8_t{}), is_float = false;
+      break;
+    case zykio::data_types::int16:
+      value = load(std::int16_t{}), is_float = false;
+      break;
+    case zykio::data_types::uint16:
+      value = load(std::uint16_t{}), is_float = false;
+      break;
+    case zykio::data_types::int32:
+      value = load(std::int32_t{}), is_float = false;
+      break;
+    case zykio::data_types::uint32:
+      value = load(std::uint32_t{}), is_float = false;
+      break;
+    default:
+      return 0;
+  }
+  if (std::isnan(value)) return 0;
+  if (is_float) value = std::round(value * 255.0);
+  if (value <= 0) return 0;
+  if (value >= 255) return 255;
+  return static_cast<std::uint8_t>(value);
+}
+
+}  // namespace
+
+ply_writer::ply_writer(const std::string& path, const std::string& name, const channel_table& table,
+                       std::uint64_t count)
+    : file_name(name), record_size(table.record_size()), expected(count) {
+  const std::vector<ply_property> properties = vertex_properties(table, name);
+  for (const channel& c : table.channels()) {
+    for (std::uint64_t i = 0; i < c.arity; ++i) {
+      const std::uint64_t offset = c.offset + i * c.element_size();
+      if (c.type == zykio::data_types::float16) {
+        columns.push_back({offset, 2, column::kind::half_to_float, c.type});
+      } else {
+        columns.push_back({offset, c.element_size(), column::kind::copy, c.type});
+      }
+    }
+    if (c.name == "Color" && c.arity == 3) {
+      for (std::uint64_t i = 0; i < 3; ++i) {
+        columns.push_back({c.offset + i * c.element_size(), 1, column::kind::to_byte, c.type});
+      }
+    }
+  }
+
+  std::string header = "ply\nformat binary_little_endian 1.0\ncomment written by zykconvert\n";
+  for (const channel& c : table.channels()) {
+    header += std::string("comment ") + table_comment + " " + c.name + " " +
+              zykio::data_types::names[c.type] + " " + std::to_string(c.arity) + "\n";
+  }
+  header += "element vertex " + std::to_string(count) + "\n";
+  std::size_t row_size = 0;
+  for (const ply_property& p : properties) {
+    header += std::string("property ") + ply_type_name(p.type) + " " + p.name + "\n";
+    row_size += ply_type_size(p.type);
+  }
+  header += "end_header\n";
+  row.resize(row_size);
+
+  file.open(path, std::ios::binary | std::ios::trunc);
+  if (!file) throw conversion_error(name, "cannot create the file");
+  file.write(header.data(), static_cast<std::streamsize>(header.size()));
+  if (!file) write_failed();
+  out.reserve(std::size_t{1} << 20);
+}
+
+void ply_writer::write_failed() const {
+  throw conversion_error(file_name, "write failed");
+}
+
+void ply_writer::write(const char* records, std::uint64_t count) {
+  for (std::uint64_t r = 0; r < count; ++r) {
+    const char* record = records + r * record_size;
+    char* at = row.data();
+    for (const column& c : columns) {
+      switch (c.how) {
+        case column::kind::copy:
+          std::memcpy(at, record + c.offset, c.size);
+          at += c.size;
+          break;
+        case column::kind::half_to_float: {
+          std::uint16_t bits;
+          std::memcpy(&bits, record + c.offset, sizeof bits);
+          Imath::half h;
+          h.setBits(bits);
+          const float f = h;
+          std::memcpy(at, &f, sizeof f);
+          at += sizeof f;
+          break;
+        }
+        case column::kind::to_byte:
+          *at++ = static_cast<char>(color_byte(c.type, record + c.offset));
+          break;
+      }
+    }
+    out.insert(out.end(), row.begin(), row.end());
+    if (out.size() >= (std::size_t{1} << 20)) {
+      file.write(out.data(), static_cast<std::streamsize>(out.size()));
+      if (!file) write_failed();
+      out.clear();
+    }
+  }
+  written += count;
+}
+
+void ply_writer::finish() {
+  if (written != expected) {
+    throw conversion_error(file_name, "expected " + std::to_string(expected) + " vertices, got " +
+                                          std::to_string(written));
+  }
+  file.write(out.data(), static_cast<std::streamsize>(out.size()));
+  out.clear();
+  file.close();
+  if (!file) write_failed();
+}
+
+}  // namespace zykconvert

@@ -1,0 +1,379 @@
+// zykconvert: records to a VDB points grid (see vdb_points.hpp).
+#include <Imath/half.h>
+#include <openvdb/points/PointAttribute.h>
+#include <openvdb/points/PointConversion.h>
+#include <openvdb/tools/PointIndexGrid.h>
+#include <openvdb/tree/LeafManager.h>
+#include <tbb/global_control.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "vdb_attributes.hpp"
+#include "vdb_points.hpp"
+
+namespace zykconvert {
+
+namespace {
+
+using namespace openvdb;
+using zykio::data_types::enum_t;
+
+// Largest voxel coordinate used: far inside VDB's 32-bit coordinates.
+constexpr double coordinate_limit = 1073741824.0;  // 2^30
+constexpr double points_per_voxel = 8;
+// OpenVDB refuses a transform whose scale is near 0; 2^-16 is well clear of that.
+constexpr int finest_voxel_exponent = -16;
+
+// Reads element i of a channel of ZYK type `type` as T; exact for every pair used here
+// (the storage of storage_for holds the ZYK type's values).
+template <class T>
+T load(enum_t type, const char* at) {
+  auto as = [at](auto v) {
+    std::memcpy(&v, at, sizeof v);
+    return static_cast<T>(v);
+  };
+  switch (type) {
+    case zykio::data_types::float16: {
+      std::uint16_t bits;
+      std::memcpy(&bits, at, sizeof bits);
+      Imath::half h;
+      h.setBits(bits);
+      return static_cast<T>(static_cast<float>(h));
+    }
+    case zykio::data_types::float32:
+      return as(float{});
+    case zykio::data_types::float64:
+      return as(double{});
+    case zykio::data_types::int8:
+      return as(std::int8_t{});
+    case zykio::data_types::uint8:
+      return as(std::uint8_t{});
+    case zykio::data_types::int16:
+      return as(std::int16_t{});
+    case zykio::data_types::uint16:
+      return as(std::uint16_t{});
+    case zykio::data_types::int32:
+      return as(std::int32_t{});
+    case zykio::data_types::uint32:
+      return as(std::uint32_t{});
+    case zykio::data_types::int64:
+      return as(std::int64_t{});
+    default:
+      return T{};
+  }
+}
+
+// The records, seen by OpenVDB's point partitioner as positions.
+class position_values {
+ public:
+  using PosType = Vec3f;
+  using value_type = Vec3f;
+
+  position_values(const std::vector<char>& records, std::uint64_t record_size,
+                  const channel& position)
+      : records(records.data()),
+        count(records.size() / std::max<std::uint64_t>(record_size, 1)),
+        record_size(record_size),
+        position(position) {}
+
+  std::size_t size() const { return count; }
+  void getPos(std::size_t n, Vec3f& xyz) const {
+    const char* at = records + n * record_size + position.offset;
+    for (int a = 0; a < 3; ++a)
+      xyz[a] = load<float>(position.type, at + a * position.element_size());
+  }
+
+ private:
+  const char* records;
+  std::size_t count;
+  std::uint64_t record_size;
+  channel position;
+};
+
+// One channel's values, as OpenVDB's attribute population reads them.
+template <class V>
+class channel_values {
+ public:
+  using value_type = V;
+
+  channel_values(const std::vector<char>& records, std::uint64_t record_size, const channel& c)
+      : records(records.data()), record_size(record_size), c(c) {}
+
+  void get(V& value, std::size_t n) const { get(value, n, 0); }
+  void get(V& value, std::size_t n, Index m) const {
+    const char* at = records + n * record_size + c.offset;
+    if constexpr (VecTraits<V>::IsVec) {
+      using element = typename VecTraits<V>::ElementType;
+      for (int a = 0; a < 3; ++a) value[a] = load<element>(c.type, at + a * c.element_size());
+    } else {
+      value = load<V>(c.type, at + m * c.element_size());
+    }
+  }
+
+ private:
+  const char* records;
+  std::uint64_t record_size;
+  channel c;
+};
+
+class vdb_writer : public record_sink {
+ public:
+  vdb_writer(const std::string& path, const std::string& name, const channel_table& table,
+             std::uint64_t count, const vdb_write_options& options)
+      : path(path), name(name), table(table), expected(count), options(options) {
+    const channel* p = table.find("Position");
+    if (p == nullptr) throw conversion_error(name, "no Position channel");
+    if (p->arity != 3 ||
+        (p->type != zykio::data_types::float32 && p->type != zykio::data_types::float16)) {
+      throw conversion_error(name, "channel \"Position\" is " + p->type_text() +
+                                       "; VDB keeps float32 positions exactly, so it must be "
+                                       "float32[3] or float16[3]");
+    }
+    position = *p;
+    std::set<std::string> attributes;
+    for (const channel& c : table.channels()) {
+      if (!vdb::storage_for(c.type)) {
+        throw conversion_error(name, quoted_channel(c.name) + " of type " + c.type_text() +
+                                         ": VDB has no attribute type that holds every " +
+                                         zykio::data_types::names[c.type] + " value");
+      }
+      if (c.arity == 0) {
+        throw conversion_error(name, quoted_channel(c.name) + " has no elements (arity 0)");
+      }
+      if (c.arity > std::numeric_limits<Index>::max()) {
+        throw conversion_error(name, quoted_channel(c.name) + " has too many elements for VDB");
+      }
+      if (!attributes.insert(vdb::attribute_name(c.name)).second) {
+        throw conversion_error(name, quoted_channel(c.name) +
+                                         " and another channel would both be "
+                                         "the VDB attribute \"" +
+                                         vdb::attribute_name(c.name) + "\"");
+      }
+    }
+    records.reserve(count * table.record_size());
+  }
+
+  void write(const char* data, std::uint64_t count) override {
+    records.insert(records.end(), data, data + count * table.record_size());
+  }
+
+  void finish() override {
+    const std::uint64_t size = table.record_size();
+    if (size == 0 || records.size() / size != expected) {
+      throw conversion_error(name, "expected " + std::to_string(expected) + " points");
+    }
+    std::unique_ptr<tbb::global_control> limit;
+    if (options.threads > 0) {
+      limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                    options.threads);
+    }
+    openvdb::initialize();
+    const double voxel_size = choose_voxel_size();
+    const math::Transform::Ptr transform = math::Transform::createLinearTransform(voxel_size);
+
+    const position_values positions(records, size, position);
+    const auto index_grid =
+        tools::createPointIndexGrid<tools::PointIndexGrid>(positions, *transform);
+    const auto grid = points::createPointDataGrid<points::NullCodec, points::PointDataGrid>(
+        *index_grid, positions, *transform);
+    grid->setName("points");
+    points::PointDataTree& tree = grid->tree();
+    for (const channel& c : table.channels()) {
+      if (c.name != "Position") add_attribute(tree, index_grid->tree(), c);
+    }
+    add_table_metadata(*grid);
+    std::vector<char>().swap(records);  // the grid holds the points now
+
+    try {
+      io::File file(path);
+      file.write({grid});
+      file.close();
+    } catch (const std::exception& e) {
+      throw conversion_error(name, std::string("cannot write the VDB file (") + e.what() + ")");
+    }
+  }
+
+ private:
+  template <class V, class Codec = points::NullCodec>
+  void populate(points::PointDataTree& tree, const tools::PointIndexTree& index_tree,
+                const channel& c, Index stride) {
+    const std::string attribute = vdb::attribute_name(c.name);
+    points::appendAttribute<V, Codec>(tree, attribute, zeroVal<V>(), stride);
+    const channel_values<V> values(records, table.record_size(), c);
+    const std::size_t index = tree.cbeginLeaf() ? tree.cbeginLeaf()->attributeSet().find(attribute)
+                                                : points::AttributeSet::INVALID_POS;
+    if (index == points::AttributeSet::INVALID_POS) return;
+    // As OpenVDB's populateAttribute, but never compacted: compacting would merge 0.0 and
+    // -0.0 into one uniform value.
+    tree::LeafManager<points::PointDataTree> leaves(tree);
+    leaves.foreach ([&](points::PointDataTree::LeafNodeType& leaf, std::size_t) {
+      const auto* index_leaf = index_tree.probeConstLeaf(leaf.origin());
+      if (index_leaf == nullptr) return;
+      points::AttributeWriteHandle<V> handle(leaf.attributeArray(index));
+      Index n = 0;
+      for (const auto point : index_leaf->indices()) {
+        V value;
+        for (Index m = 0; m < stride; ++m) {
+          values.get(value, point, m);
+          handle.set(n, m, value);
+        }
+        ++n;
+      }
+    });
+  }
+
+  void add_attribute(points::PointDataTree& tree, const tools::PointIndexTree& index_tree,
+                     const channel& c) {
+    const vdb::storage s = *vdb::storage_for(c.type);
+    const bool vector = vdb::is_vector(s, c.arity);
+    const auto stride = static_cast<Index>(vector ? 1 : c.arity);
+    switch (s) {
+      case vdb::storage::f16:
+        return vector ? populate<Vec3f, points::TruncateCodec>(tree, index_tree, c, stride)
+                      : populate<float, points::TruncateCodec>(tree, index_tree, c, stride);
+      case vdb::storage::f32:
+        return vector ? populate<Vec3f>(tree, index_tree, c, stride)
+                      : populate<float>(tree, index_tree, c, stride);
+      case vdb::storage::f64:
+        return vector ? populate<Vec3d>(tree, index_tree, c, stride)
+                      : populate<double>(tree, index_tree, c, stride);
+      case vdb::storage::i8:
+        return populate<std::int8_t>(tree, index_tree, c, stride);
+      case vdb::storage::i16:
+        return populate<std::int16_t>(tree, index_tree, c, stride);
+      case vdb::storage::i32:
+        return vector ? populate<Vec3i>(tree, index_tree, c, stride)
+                      : populate<std::int32_t>(tree, index_tree, c, stride);
+      case vdb::storage::i64:
+        return populate<std::int64_t>(tree, index_tree, c, stride);
+    }
+  }
+
+  void add_table_metadata(points::PointDataGrid& grid) const {
+    grid.insertMeta(vdb::count_key, Int64Metadata(static_cast<std::int64_t>(table.size())));
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const channel& c = table[i];
+      grid.insertMeta(vdb::channel_key(i, "name"), StringMetadata(c.name));
+      grid.insertMeta(vdb::channel_key(i, "type"),
+                      StringMetadata(zykio::data_types::names[c.type]));
+      grid.insertMeta(vdb::channel_key(i, "arity"),
+                      Int64Metadata(static_cast<std::int64_t>(c.arity)));
+      grid.insertMeta(vdb::channel_key(i, "attribute"),
+                      StringMetadata(vdb::attribute_name(c.name)));
+    }
+  }
+
+  // The first record whose position does not come back bit for bit at this voxel size, or
+  // the number of records when all do. Mirrors OpenVDB's arithmetic: the voxel is the
+  // rounded index-space position, the offset the float difference.
+  std::uint64_t first_inexact(double voxel_size) const {
+    const double inverse = 1.0 / voxel_size;
+    const position_values positions(records, table.record_size(), position);
+    for (std::uint64_t n = 0; n < positions.size(); ++n) {
+      Vec3f p;
+      positions.getPos(n, p);
+      for (int a = 0; a < 3; ++a) {
+        const double index = static_cast<double>(p[a]) * inverse;
+        if (!(std::abs(index) < coordinate_limit)) return n;
+        const auto voxel = static_cast<std::int32_t>(std::floor(index + 0.5));
+        const auto offset = static_cast<float>(index - voxel);
+        const auto back = static_cast<float>(vdb::index_coordinate(voxel, offset) * voxel_size);
+        if (std::memcmp(&back, &p[a], sizeof back) != 0) return n;
+      }
+    }
+    return positions.size();
+  }
+
+  std::string position_text(std::uint64_t n) const {
+    Vec3f p;
+    position_values(records, table.record_size(), position).getPos(n, p);
+    std::ostringstream text;
+    text.precision(9);
+    text << "record " << n << " (position " << p[0] << " " << p[1] << " " << p[2] << ")";
+    return text.str();
+  }
+
+  double choose_voxel_size() const {
+    const position_values positions(records, table.record_size(), position);
+    const std::uint64_t n = positions.size();
+    Vec3d low(std::numeric_limits<double>::max());
+    Vec3d high(-std::numeric_limits<double>::max());
+    double largest = 0;
+    for (std::uint64_t i = 0; i < n; ++i) {
+      Vec3f p;
+      positions.getPos(i, p);
+      for (int a = 0; a < 3; ++a) {
+        if (!std::isfinite(p[a])) {
+          throw conversion_error(name, "channel \"Position\": " + position_text(i) +
+                                           " is not finite; VDB cannot place it");
+        }
+        low[a] = std::min(low[a], double(p[a]));
+        high[a] = std::max(high[a], double(p[a]));
+        largest = std::max(largest, std::abs(double(p[a])));
+      }
+    }
+    // The smallest power of two that keeps every coordinate within the limit.
+    const double smallest = std::ldexp(
+        1.0, std::max(finest_voxel_exponent, std::ilogb(largest / coordinate_limit) + 1));
+    double size = 0;
+    if (options.voxel_size > 0) {
+      size = power_of_two_voxel_size(options.voxel_size);
+      if (size < smallest) {
+        throw conversion_error(name, "voxel size " + std::to_string(size) +
+                                         " is too small: it must be at least " +
+                                         std::to_string(smallest) + " for these positions");
+      }
+    } else {
+      size = std::max(smallest, auto_voxel_size(low, high, n));
+    }
+    std::uint64_t bad = first_inexact(size);
+    if (bad < n && options.voxel_size <= 0) {
+      size = smallest;  // the finest offsets there are
+      bad = first_inexact(size);
+    }
+    if (bad < n) {
+      throw conversion_error(name, "channel \"Position\": " + position_text(bad) +
+                                       " cannot be kept exactly at voxel size " +
+                                       std::to_string(size));
+    }
+    return size;
+  }
+
+  static double auto_voxel_size(const Vec3d& low, const Vec3d& high, std::uint64_t n) {
+    if (n < 2) return 1;
+    Vec3d extent = high - low;
+    const double widest = std::max({extent[0], extent[1], extent[2]});
+    if (widest <= 0) return 1;
+    double volume = 1;
+    for (int a = 0; a < 3; ++a) volume *= extent[a] > 0 ? extent[a] : widest;
+    return power_of_two_voxel_size(std::cbrt(volume * points_per_voxel / double(n)));
+  }
+
+  std::string path;
+  std::string name;
+  channel_table table;
+  std::uint64_t expected;
+  vdb_write_options options;
+  channel position;
+  std::vector<char> records;
+};
+
+}  // namespace
+
+double power_of_two_voxel_size(double size) {
+  return std::ldexp(1.0, static_cast<int>(std::lround(std::log2(size))));
+}
+
+std::unique_ptr<record_sink> make_vdb_writer(const std::string& path, const std::string& name,
+                                             const channel_table& table, std::uint64_t count,
+                                             const vdb_write_options& options) {
+  return std::make_unique<vdb_writer>(path, name, table, count, options);
+}
+
+}  // namespace zykconvert
