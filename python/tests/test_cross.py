@@ -34,13 +34,13 @@ def source_values(source, count, arity, shift):
 
 def cpp_write(test_writer, path, count, channels, check=True):
     """Writes through zyk_ofstream; channels are (name, type, arity, source values)."""
-    specs, columns = [], []
+    descriptions, columns = [], []
     for name, type_name, arity, values in channels:
         source = next(s for s, d in SOURCES.items() if d == values.dtype)
-        specs.append("%s=%s[%d]:%s" % (name, type_name, arity, source))
+        descriptions.append("%s=%s[%d]:%s" % (name, type_name, arity, source))
         columns.append(values.reshape(count, arity))
     stdin = b"".join(b"".join(column[r].tobytes() for column in columns) for r in range(count))
-    return test_writer.run(path, count, *specs, input=stdin, check=check)
+    return test_writer.run(path, count, *descriptions, input=stdin, check=check)
 
 
 def bindable_channels(count):

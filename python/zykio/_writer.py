@@ -85,7 +85,7 @@ def _arity(values):
     return int(np.prod(values.shape[1:], dtype=np.int64)) if values.ndim > 1 else 1
 
 
-def _layout(specs, file_name):
+def _layout(tuples, file_name):
     """Channels at their offsets from (name, code, arity), with the stored names.
 
     Refuses, in the library's words, what the table cannot hold: a name bound twice, two
@@ -101,7 +101,7 @@ def _layout(specs, file_name):
     def refuse(problem):
         raise ValueError("%s: %s" % (file_name, problem))
 
-    for name, code, arity in specs:
+    for name, code, arity in tuples:
         if name in names:
             refuse('Channel "%s" is already bound' % name)
         stored = _format.name_bytes(name)[:_format.NAME_LENGTH]
@@ -130,13 +130,13 @@ def _layout(specs, file_name):
     return tuple(channels), stored_names
 
 
-def _channel_specs(channels, file_name):
+def _channel_tuples(channels, file_name):
     """(name, code, arity) from create()'s channel list or a structured dtype."""
     if isinstance(channels, np.dtype):
         if channels.names is None:
             raise TypeError("%s: %s is not a structured type" % (file_name, channels))
         channels = [(name, channels[name]) for name in channels.names]
-    specs = []
+    tuples = []
     for item in channels:
         if isinstance(item, Channel):
             item = item[:3]
@@ -154,8 +154,8 @@ def _channel_specs(channels, file_name):
         if code is None:
             raise ValueError('%s: Invalid data type %r for channel "%s"'
                              % (file_name, type_like, name))
-        specs.append((name, code, operator.index(arity)))
-    return specs
+        tuples.append((name, code, operator.index(arity)))
+    return tuples
 
 
 def _plan(channels, fields, file_name):
@@ -202,8 +202,8 @@ class Writer:
 
     def __init__(self, path, channels):
         self.name = _file_name(path)
-        specs = _channel_specs(channels, self.name)
-        self._open(path, *_layout(specs, self.name))
+        tuples = _channel_tuples(channels, self.name)
+        self._open(path, *_layout(tuples, self.name))
 
     def _open(self, path, channels, stored_names):
         self.channels = channels
@@ -340,9 +340,9 @@ def write(path, data):
     """
     name = _file_name(path)
     fields = _fields_of(data, name, named_types=True)
-    specs = [(f.name, f.source if f.named is None else f.named, _arity(f.values))
+    tuples = [(f.name, f.source if f.named is None else f.named, _arity(f.values))
              for f in fields]
-    channels, stored_names = _layout(specs, name)
+    channels, stored_names = _layout(tuples, name)
     dtype = _format.record_dtype(channels)
     if (isinstance(data, np.ndarray) and data.dtype == dtype
             and data.flags.c_contiguous):

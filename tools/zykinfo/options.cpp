@@ -21,7 +21,7 @@ struct parse_state {
 };
 
 // One option: its name, whether it takes a value, and what it does with it.
-struct option_spec {
+struct option_rule {
   const char* name;
   bool takes_value;
   void (*apply)(parse_state& state, const std::string& name, const std::string& value);
@@ -58,7 +58,7 @@ void set_mode(options& parsed, mode what, const std::string& option) {
 
 using value = const std::string&;
 
-const option_spec option_table[] = {
+const option_rule option_table[] = {
     {"--help", false, [](parse_state& s, value, value) { s.parsed.what = mode::help; }},
     {"-h", false, [](parse_state& s, value, value) { s.parsed.what = mode::help; }},
     {"--version", false, [](parse_state& s, value, value) { s.parsed.what = mode::version; }},
@@ -110,9 +110,9 @@ const option_spec option_table[] = {
     {"--quiet", false, [](parse_state& s, value, value) { s.parsed.quiet = true; }},
 };
 
-const option_spec* find_option(const std::string& name) {
-  for (const option_spec& spec : option_table) {
-    if (name == spec.name) return &spec;
+const option_rule* find_option(const std::string& name) {
+  for (const option_rule& rule : option_table) {
+    if (name == rule.name) return &rule;
   }
   return nullptr;
 }
@@ -173,17 +173,17 @@ options parse_options(int argc, const char* const argv[]) {
     }
     const std::size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
     const std::string name = arg.substr(0, equals);
-    const option_spec* spec = find_option(name);
-    if (spec == nullptr) throw usage_error("unknown option " + name);
+    const option_rule* rule = find_option(name);
+    if (rule == nullptr) throw usage_error("unknown option " + name);
     std::string value;
     if (equals != std::string::npos) {
-      if (!spec->takes_value) throw usage_error(name + " takes no value");
+      if (!rule->takes_value) throw usage_error(name + " takes no value");
       value = arg.substr(equals + 1);
-    } else if (spec->takes_value) {
+    } else if (rule->takes_value) {
       if (i + 1 >= argc) throw usage_error(name + " needs a value");
       value = argv[++i];
     }
-    spec->apply(state, name, value);
+    rule->apply(state, name, value);
     if (parsed.what == mode::help || parsed.what == mode::version) return parsed;
   }
   if (state.head_given && parsed.what != mode::dump) throw usage_error("--head goes with --dump");

@@ -31,19 +31,19 @@ std::size_t source_size(const std::string& source) {
   throw std::invalid_argument("unknown source type \"" + source + "\"");
 }
 
-// Binds the channel that `spec` describes to `values`, sized for one record when there are
+// Binds the channel that `description` describes to `values`, sized for one record when there are
 // records (without records, a channel too large to bind allocates nothing here).
-void bind_channel(zykio::zyk_ofstream& out, const std::string& spec, channel_values& values,
+void bind_channel(zykio::zyk_ofstream& out, const std::string& description, channel_values& values,
                   std::uint64_t count) {
-  const std::size_t equals = spec.find('=');
-  const std::size_t colon = spec.rfind(':');
+  const std::size_t equals = description.find('=');
+  const std::size_t colon = description.rfind(':');
   if (equals == std::string::npos || colon == std::string::npos || colon < equals) {
-    throw std::invalid_argument("expected NAME=TYPE[ARITY]:SOURCE, not \"" + spec + "\"");
+    throw std::invalid_argument("expected NAME=TYPE[ARITY]:SOURCE, not \"" + description + "\"");
   }
-  const std::string name = spec.substr(0, equals);
+  const std::string name = description.substr(0, equals);
   const auto [type, arity] =
-      zykio::data_types::parse_data_type(spec.substr(equals + 1, colon - equals - 1));
-  const std::string source = spec.substr(colon + 1);
+      zykio::data_types::parse_data_type(description.substr(equals + 1, colon - equals - 1));
+  const std::string source = description.substr(colon + 1);
   values.size = arity * source_size(source);
   values.storage.assign(count > 0 ? values.size / sizeof(double) + 1 : 1, 0.0);
   void* data = values.storage.data();
