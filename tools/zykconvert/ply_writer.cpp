@@ -1,9 +1,11 @@
 #include "ply_writer.hpp"
 
 #include <Imath/half.h>
+#include <zykio/zyk_element.hpp>
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace zykconvert {
 
@@ -14,48 +16,13 @@ using zykio::data_types::enum_t;
 // One element of a channel scaled to a byte for viewers: floats 0..1 to 0..255 (rounded,
 // clamped, NaN as 0), integers clamped to 0..255.
 std::uint8_t color_byte(enum_t type, const char* at) {
-  double value = 0;
-  auto load = [at](auto v) {
-    std::memcpy(&v, at, sizeof v);
+  // 64-bit integers never reach a PLY file.
+  if (type == zykio::data_types::int64 || type == zykio::data_types::uint64) return 0;
+  bool is_float = false;
+  double value = zykio::visit_element(type, at, [&is_float](auto v) {
+    is_float = std::is_floating_point_v<decltype(v)>;
     return static_cast<double>(v);
-  };
-  bool is_float = true;
-  switch (type) {
-    case zykio::data_types::float16: {
-      std::uint16_t bits;
-      std::memcpy(&bits, at, sizeof bits);
-      Imath::half h;
-      h.setBits(bits);
-      value = static_cast<float>(h);
-      break;
-    }
-    case zykio::data_types::float32:
-      value = load(float{});
-      break;
-    case zykio::data_types::float64:
-      value = load(double{});
-      break;
-    case zykio::data_types::int8:
-      value = load(std::int8_t{}), is_float = false;
-      break;
-    case zykio::data_types::uint8:
-      value = load(std::uint8_t{}), is_float = false;
-      break;
-    case zykio::data_types::int16:
-      value = load(std::int16_t{}), is_float = false;
-      break;
-    case zykio::data_types::uint16:
-      value = load(std::uint16_t{}), is_float = false;
-      break;
-    case zykio::data_types::int32:
-      value = load(std::int32_t{}), is_float = false;
-      break;
-    case zykio::data_types::uint32:
-      value = load(std::uint32_t{}), is_float = false;
-      break;
-    default:
-      return 0;
-  }
+  });
   if (std::isnan(value)) return 0;
   if (is_float) value = std::round(value * 255.0);
   if (value <= 0) return 0;

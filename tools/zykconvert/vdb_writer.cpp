@@ -1,10 +1,10 @@
 // zykconvert: records to a VDB points grid (see vdb_points.hpp).
-#include <Imath/half.h>
 #include <openvdb/points/PointAttribute.h>
 #include <openvdb/points/PointConversion.h>
 #include <openvdb/tools/PointIndexGrid.h>
 #include <openvdb/tree/LeafManager.h>
 #include <tbb/global_control.h>
+#include <zykio/zyk_element.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -34,39 +34,7 @@ constexpr int finest_voxel_exponent = -16;
 // (the storage of storage_for holds the ZYK type's values).
 template <class T>
 T load(enum_t type, const char* at) {
-  auto as = [at](auto v) {
-    std::memcpy(&v, at, sizeof v);
-    return static_cast<T>(v);
-  };
-  switch (type) {
-    case zykio::data_types::float16: {
-      std::uint16_t bits;
-      std::memcpy(&bits, at, sizeof bits);
-      Imath::half h;
-      h.setBits(bits);
-      return static_cast<T>(static_cast<float>(h));
-    }
-    case zykio::data_types::float32:
-      return as(float{});
-    case zykio::data_types::float64:
-      return as(double{});
-    case zykio::data_types::int8:
-      return as(std::int8_t{});
-    case zykio::data_types::uint8:
-      return as(std::uint8_t{});
-    case zykio::data_types::int16:
-      return as(std::int16_t{});
-    case zykio::data_types::uint16:
-      return as(std::uint16_t{});
-    case zykio::data_types::int32:
-      return as(std::int32_t{});
-    case zykio::data_types::uint32:
-      return as(std::uint32_t{});
-    case zykio::data_types::int64:
-      return as(std::int64_t{});
-    default:
-      return T{};
-  }
+  return zykio::visit_element(type, at, [](auto v) { return static_cast<T>(v); });
 }
 
 // The records, seen by OpenVDB's point partitioner as positions.
