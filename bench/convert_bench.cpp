@@ -19,13 +19,13 @@
 #include <thread>
 #include <vector>
 
-#include "conversion.hpp"
 #include "fountain_records.hpp"
-#include "ply_reader.hpp"
-#include "ply_writer.hpp"
 #include "scratch_folder.hpp"
-#include "vdb_points.hpp"
-#include "zyk_records.hpp"
+#include "tools/zykconvert/conversion.hpp"
+#include "tools/zykconvert/ply_reader.hpp"
+#include "tools/zykconvert/ply_writer.hpp"
+#include "tools/zykconvert/vdb_points.hpp"
+#include "tools/zykconvert/zyk_records.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <zykhost/fountain.h>
 #include <zykhost/scene.h>
 
-#include <export_steps.hpp>
+#include "plugin/export_steps.hpp"
 
 #include <cstdint>
 #include <string>

@@ -9,8 +9,8 @@
 #include <zykio/zyk_ofstream.hpp>
 #include <zykio/zyk_ostream.hpp>
 
-#include <export_steps.hpp>
-#include <particle_arrays.hpp>
+#include "plugin/export_steps.hpp"
+#include "plugin/particle_arrays.hpp"
 
 #include <filesystem>
 #include <stdexcept>

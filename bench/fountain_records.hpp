@@ -4,8 +4,8 @@
 // The particles the benchmarks write: those of `zykhost --fountain N`, gathered from the
 // host's fountain scene by the export command's own steps.
 
-#include <export_record.hpp>
 #include <zykio/zyk_write_options.hpp>
+#include "plugin/export_record.hpp"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 #include <zykhost/command_table.h>
 #include <zykhost/plugin_module.h>
 
-#include <zyk_exporter.hpp>
+#include "plugin/zyk_exporter.hpp"
 
 #include <memory>
 #include <stdexcept>

@@ -36,3 +36,10 @@ if(ZYK_SANITIZERS)
   add_compile_options(${zyk_sanitizer_compile_options})
   add_link_options(${zyk_sanitizer_link_options})
 endif()
+
+# Headers of the project's own folders are included by their path from the source root
+# ("tools/common/progress_line.hpp", "plugin/export_steps.hpp"), so that no two headers of
+# the same name can be confused; a header of the same folder is included by its name alone.
+add_library(zyk_source_tree INTERFACE)
+add_library(zyk::source_tree ALIAS zyk_source_tree)
+target_include_directories(zyk_source_tree INTERFACE ${PROJECT_SOURCE_DIR})

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include <zyk_export_record.hpp>
+#include "zykio/tests/zyk_export_record.hpp"
 
 namespace {
 

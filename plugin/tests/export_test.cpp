@@ -13,7 +13,7 @@
 #include <maya/MFnVectorArrayData.h>
 #include <maya/MPlug.h>
 
-#include <zyk_file_support.hpp>
+#include "zykio/tests/zyk_file_support.hpp"
 
 #include <Imath/half.h>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "batch_reader.hpp"
+#include "tools/zykconvert/batch_reader.hpp"
 
 namespace {
 

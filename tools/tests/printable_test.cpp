@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include <printable.hpp>
+#include "tools/common/printable.hpp"
 
 namespace {
 

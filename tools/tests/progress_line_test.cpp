@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include <progress_line.hpp>
+#include "tools/common/progress_line.hpp"
 
 using zyktools::progress_line;
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include <replacing_file.hpp>
+#include "tools/common/replacing_file.hpp"
 
 namespace fs = std::filesystem;
 using zyktools::replacing_file;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "zyk_file_support.hpp"
-#include "zyk_read_test_support.hpp"
+#include "zykio/tests/zyk_file_support.hpp"
+#include "zykio/tests/zyk_read_test_support.hpp"
 
 namespace zyk_test {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include <zyk_export_record.hpp>
-#include <zyk_file_support.hpp>
-#include <zyk_read_test_support.hpp>
+#include "zykio/tests/zyk_export_record.hpp"
+#include "zykio/tests/zyk_file_support.hpp"
+#include "zykio/tests/zyk_read_test_support.hpp"
 
 #include "zykinfo_run.hpp"
 

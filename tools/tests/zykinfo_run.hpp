@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include <zyk_file_support.hpp>
+#include "zykio/tests/zyk_file_support.hpp"
 
 namespace zyk_test {
 

@@ -1,6 +1,6 @@
 #include "conversion.hpp"
 
-#include <replacing_file.hpp>
+#include "tools/common/replacing_file.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -5,7 +5,7 @@
 
 #include "text_table.hpp"
 
-#include <printable.hpp>
+#include "tools/common/printable.hpp"
 
 namespace zykinfo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <zykio/zyk_element.hpp>
 
-#include <replacing_file.hpp>
+#include "tools/common/replacing_file.hpp"
 
 #include <algorithm>
 #include <cfloat>

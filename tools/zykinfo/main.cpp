@@ -27,10 +27,10 @@
 #include "record_progress.hpp"
 #include "stats_report.hpp"
 
-#include <printable.hpp>
-#include <progress_line.hpp>
+#include "tools/common/printable.hpp"
+#include "tools/common/progress_line.hpp"
 #if ZYKINFO_HAS_PREVIEW
-#include <replacing_file.hpp>
+#include "tools/common/replacing_file.hpp"
 #endif
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include <replacing_file.hpp>
+#include "tools/common/replacing_file.hpp"
 
 namespace zykinfo {
 namespace {

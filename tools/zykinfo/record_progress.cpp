@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include <printable.hpp>
+#include "tools/common/printable.hpp"
 
 namespace zykinfo {
 namespace {

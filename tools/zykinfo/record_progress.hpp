@@ -12,7 +12,7 @@
 #include <limits>
 #include <string>
 
-#include <progress_line.hpp>
+#include "tools/common/progress_line.hpp"
 
 namespace zykinfo {
 

@@ -12,7 +12,7 @@
 #include "element_value.hpp"
 #include "record_progress.hpp"
 
-#include <printable.hpp>
+#include "tools/common/printable.hpp"
 
 namespace zykinfo {
 namespace {

@@ -1,7 +1,7 @@
 // The parallel compressor alone: its output inflated by zlib, against the input and the
 // single stream. zlib's deflate and deflateEnd can be made to fail once (zlib_failure.hpp),
 // on whichever thread calls them next.
-#include "parallel_deflater.hpp"
+#include "zykio/src/parallel_deflater.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
