@@ -26,7 +26,9 @@ CACHED_FRAMES = 4
 
 _cache = collections.OrderedDict()  # (path, mtime, size, axis, scale) -> PointData
 _sequences = {}  # pattern -> zykio.Sequence, which names its frames' files
-_shown = {}  # mesh session_uid -> the cache key of the frame it holds, None for nothing
+# On the mesh: which file (name, time, size, options) it holds, "" for none. Kept in the
+# .blend with the mesh, so an opened file knows what its meshes hold.
+SHOWN_KEY = "zyk_shown"
 
 
 def settings_of(pattern, first, last, offset, outside, axis_conversion, scale):
@@ -72,13 +74,12 @@ def show_frame(obj, scene_frame):
     settings = obj[SETTINGS_KEY]
     mesh = obj.data
     frame = file_frame(settings, scene_frame)
-    shown = _shown.get(mesh.session_uid, "unknown")
     try:
         key = None
         if frame is not None:
             path = frame_path(settings, frame)
             key, data = load_frame(path, settings["axis_conversion"], settings["scale"])
-        if key != shown:
+        if _key_text(key) != mesh.get(SHOWN_KEY):
             if key is None:
                 points_mesh.clear(mesh)
             else:
@@ -90,7 +91,11 @@ def show_frame(obj, scene_frame):
         points_mesh.clear(mesh)
         settings["error"] = str(error)
         print("ZYK import: %s" % error, file=sys.stderr)
-    _shown[mesh.session_uid] = key
+    mesh[SHOWN_KEY] = _key_text(key)
+
+
+def _key_text(key):
+    return "" if key is None else repr(key)
 
 
 @bpy.app.handlers.persistent
@@ -104,7 +109,7 @@ def start(obj, sequence, settings, shown_key):
     """Makes `obj` a sequence object; its mesh holds the frame of `shown_key` (None: none)."""
     _sequences[settings["pattern"]] = sequence
     obj[SETTINGS_KEY] = settings
-    _shown[obj.data.session_uid] = shown_key
+    obj.data[SHOWN_KEY] = _key_text(shown_key)
 
 
 def register():
@@ -117,4 +122,3 @@ def unregister():
         bpy.app.handlers.frame_change_pre.remove(on_frame_change)
     _cache.clear()
     _sequences.clear()
-    _shown.clear()
