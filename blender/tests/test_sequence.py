@@ -145,4 +145,24 @@ class SequenceImport(support.BlenderTest):
         self.assertEqual(self.shown_frame(obj), 3)
 
 
+class SequenceNames(support.BlenderTest):
+    def test_a_chosen_file_names_its_sequence_by_its_last_number(self):
+        from zyk_import.sequence_name import display_name, pattern_of
+
+        cases = [  # chosen file, its pattern, the object's name
+            ("/a/fountain.0001.zyk", "/a/fountain.####.zyk", "fountain"),
+            ("/a/fountain-0001.zyk", "/a/fountain-####.zyk", "fountain"),  # "-" after a letter
+            ("/a/out.-001.zyk", "/a/out.####.zyk", "out"),  # a sign
+            ("/a/v2/shot3_take12.zyk", "/a/v2/shot3_take##.zyk", "shot3_take"),
+            ("/a/100%.0007.zyk", "/a/100%%.####.zyk", "100%"),
+            ("/a/f.0001#x.zyk", None, None),  # a "#" after the number: no pattern says it
+            ("/a/fountain.zyk", None, None),
+        ]
+        for chosen, pattern, name in cases:
+            with self.subTest(chosen=chosen):
+                self.assertEqual(pattern_of(chosen), pattern)
+                if pattern is not None:
+                    self.assertEqual(display_name(pattern), name)
+
+
 support.run(globals())
