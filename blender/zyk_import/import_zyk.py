@@ -10,7 +10,7 @@ import os
 import bpy
 
 from . import frame_follower, points_mesh, render_setup, sequence_name, zykio
-from .point_data import ImportProblem
+from .point_data import ImportProblem, point_data
 
 Options = collections.namedtuple(
     "Options", "axis_conversion scale radius radius_channel use_sequence frame_offset outside")
@@ -73,7 +73,11 @@ def load(context, filepath, options=Options()):
             options.axis_conversion, options.scale)
         shown = frame_follower.file_frame(settings, context.scene.frame_current)
         path = sequence.path(sequence.frames[0] if shown is None else shown)
-    key, data = frame_follower.load_frame(path, options.axis_conversion, options.scale)
+    if sequence is None:
+        key, data = None, point_data(zykio.read(path), path, options.axis_conversion,
+                                     options.scale)
+    else:  # the frame stays in the cache of recent frames
+        key, data = frame_follower.load_frame(path, options.axis_conversion, options.scale)
     radius_attribute = _radius_attribute(data, options.radius_channel, path)
 
     made = []

@@ -61,9 +61,19 @@ def _is_float(values):
     return values.dtype.kind == "f"
 
 
+def _native(values, dtype):
+    """A contiguous copy of `values` in `dtype`, native byte order. foreach_set takes a
+    buffer whole only in its own format: one of zykio's explicitly little-endian arrays
+    ("<f") is taken value by value, many times slower, and NumPy keeps that byte order
+    through astype and ascontiguousarray, as the types compare equal."""
+    result = np.empty(values.shape, dtype)
+    np.copyto(result, values, casting="unsafe")
+    return result
+
+
 def _float32(values):
-    """Values as contiguous float32 (float64 rounded to nearest, float16 exact)."""
-    return np.ascontiguousarray(values, dtype=np.float32)
+    """Values as float32 (float64 rounded to nearest, float16 exact)."""
+    return _native(values, np.float32)
 
 
 def _int32(values, file_name, channel):
@@ -74,7 +84,7 @@ def _int32(values, file_name, channel):
             raise ImportProblem('%s: channel "%s" (%s) holds %d, beyond the 32-bit integers '
                                "that Blender's attributes hold" % (file_name, channel,
                                                                   values.dtype.name, bad))
-    return np.ascontiguousarray(values, dtype=np.int32)
+    return _native(values, np.int32)
 
 
 def _scalar(name, values, file_name, channel):
@@ -85,16 +95,17 @@ def _scalar(name, values, file_name, channel):
 
 def _vectors(values, axis_conversion, scale):
     """Position or Velocity values (N, 3) as float32, converted to Blender's axes."""
-    values = _float32(values)
     if axis_conversion:
-        converted = np.empty_like(values)
+        # One pass from the records: rounding to float32 and negating commute.
+        converted = np.empty(values.shape, np.float32)
         converted[:, 0] = values[:, 0]
-        np.negative(values[:, 2], out=converted[:, 1])
+        np.negative(values[:, 2], out=converted[:, 1], casting="unsafe")
         converted[:, 2] = values[:, 1]
-        values = converted
+    else:
+        converted = _float32(values)
     if scale != 1.0:
-        values = values * np.float32(scale)
-    return values.reshape(-1)
+        converted *= np.float32(scale)
+    return converted.reshape(-1)
 
 
 def _colors(values):
