@@ -39,7 +39,6 @@ def install_addon():
 
 
 install_addon()
-import zyk_import  # noqa: E402  (installed just above)
 from zyk_import import zykio  # noqa: E402  (the copy inside the zip)
 
 
