@@ -134,7 +134,7 @@ class Render(support.BlenderTest):
     def test_the_fountain_renders_in_its_colours(self):
         fountain = support.fountain(self.folder / "fountain.zyk", 4000)
         self.import_zyk(fountain, radius=0.035)
-        set_up_render(self.scene, width=400, height=300, samples=16)
+        set_up_render(self.scene, width=320, height=240, samples=32)
         self.scene.world.color = (0.03, 0.035, 0.045)
         add_camera(self.scene, (6.5, -9.0, 4.2), (0, 0, 2.4))
         pixels = self.render("fountain.png")
