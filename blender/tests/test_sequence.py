@@ -123,6 +123,19 @@ class SequenceImport(support.BlenderTest):
         self.assertEqual(self.shown_frame(obj), 3)
         self.assertNotIn("error", obj["zyk_sequence"])
 
+    def test_a_frame_deleted_after_the_import_is_reported_missing(self):
+        scene = bpy.context.scene
+        scene.frame_set(1)
+        _, (obj,) = self.import_zyk(self.first)
+        (self.folder / "seq.0002.zyk").unlink()
+        scene.frame_set(2)
+        self.assertIsNone(self.shown_frame(obj))
+        self.assertEqual(obj["zyk_sequence"]["error"],
+                         "%s: frame 2 of the sequence %s is missing"
+                         % (self.folder / "seq.0002.zyk", self.folder / "seq.####.zyk"))
+        scene.frame_set(3)  # the other frames still play
+        self.assertEqual(self.shown_frame(obj), 3)
+
     def test_a_frame_rewritten_on_disk_is_read_again(self):
         scene = bpy.context.scene
         scene.frame_set(2)

@@ -25,7 +25,7 @@ SETTINGS_KEY = "zyk_sequence"
 CACHED_FRAMES = 4
 
 _cache = collections.OrderedDict()  # (path, mtime, size, axis, scale) -> PointData
-_sequences = {}  # pattern -> zykio.Sequence, which names its frames' files
+_sequences = {}  # pattern -> a zykio.Sequence of it, which names any frame's file
 # On the mesh: which file (name, time, size, options) it holds, "" for none. Kept in the
 # .blend with the mesh, so an opened file knows what its meshes hold.
 SHOWN_KEY = "zyk_shown"
@@ -48,10 +48,14 @@ def file_frame(settings, scene_frame):
 
 
 def frame_path(settings, frame):
+    """The file of a frame; FileNotFoundError "PATH: frame F of the sequence ... is missing"
+    when it is not on disk (any other frame may be)."""
     pattern = settings["pattern"]
-    if pattern not in _sequences:
-        _sequences[pattern] = zykio.sequence(pattern)
-    return _sequences[pattern].path(frame)
+    sequence = _sequences.get(pattern)
+    if sequence is None or not os.path.exists(sequence.path(frame)):
+        sequence = zykio.sequence(pattern, frames=(frame, frame))
+        _sequences[pattern] = sequence
+    return sequence.path(frame)
 
 
 def load_frame(path, axis_conversion, scale):
@@ -91,7 +95,8 @@ def show_frame(obj, scene_frame):
         points_mesh.clear(mesh)
         settings["error"] = str(error)
         print("ZYK import: %s" % error, file=sys.stderr)
-    mesh[SHOWN_KEY] = _key_text(key)
+    if mesh.get(SHOWN_KEY) != _key_text(key):
+        mesh[SHOWN_KEY] = _key_text(key)
 
 
 def _key_text(key):
