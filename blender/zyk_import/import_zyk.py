@@ -60,23 +60,23 @@ def load(context, filepath, options=Options()):
     Raises OSError (a file that cannot be opened, a missing frame) or ValueError (a damaged
     file, a channel Blender cannot hold), with the message naming the file.
     """
-    filepath = os.fsdecode(filepath)
+    # Absolute, so that a sequence finds its frames whatever the working folder later is
+    # ("//" names a path beside the .blend).
+    filepath = os.path.abspath(bpy.path.abspath(os.fsdecode(filepath)))
     sequence = _sequence_of(filepath, options)
     settings = None
     shown = None
     if sequence is None:
         path = filepath
-    else:
-        settings = frame_follower.settings_of(
-            os.path.abspath(os.fsdecode(sequence.pattern)), sequence.frames[0],
-            sequence.frames[-1], options.frame_offset, options.outside,
-            options.axis_conversion, options.scale)
-        shown = frame_follower.file_frame(settings, context.scene.frame_current)
-        path = sequence.path(sequence.frames[0] if shown is None else shown)
-    if sequence is None:
         key, data = None, point_data(zykio.read(path), path, options.axis_conversion,
                                      options.scale)
-    else:  # the frame stays in the cache of recent frames
+    else:
+        settings = frame_follower.settings_of(
+            sequence.pattern, sequence.frames[0], sequence.frames[-1], options.frame_offset,
+            options.outside, options.axis_conversion, options.scale)
+        shown = frame_follower.file_frame(settings, context.scene.frame_current)
+        # Nothing shown at this frame: the first frame is still read, to check it.
+        path = sequence.path(sequence.frames[0] if shown is None else shown)
         key, data = frame_follower.load_frame(path, options.axis_conversion, options.scale)
     radius_attribute = _radius_attribute(data, options.radius_channel, path)
 
