@@ -2,11 +2,11 @@
 #
 #   zyk_add_gtest(<name> SOURCES <file>...
 #                 [LIBRARIES <target>...] [DEFINITIONS <name=value>...] [DEPENDS <target>...]
-#                 [LABELS <label>...] [PROPERTIES <property> <value>...])
+#                 [LABEL <label>] [PROPERTIES <property> <value>...])
 #     A GoogleTest binary (gtest, gmock and gtest_main linked, plus LIBRARIES) whose tests
 #     CTest discovers. Every test gets ZYK_TEST_TMP, a scratch folder in the build tree;
 #     PROPERTIES are further test properties for the discovered tests. DEPENDS: targets to
-#     build first (files the test runs, such as the plug-in). LABELS: CTest labels of every
+#     build first (files the test runs, such as the plug-in). LABEL: the CTest label of every
 #     test of the binary; the target zyk_tests_<label> builds the binaries of a label (the
 #     tsan preset builds and runs the label threads: the tests of the worker threads).
 #     Further settings go on the target <name> as usual.
@@ -27,8 +27,8 @@ include_guard(GLOBAL)
 include(GoogleTest)
 
 function(zyk_add_gtest name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" ""
-    "SOURCES;LIBRARIES;DEFINITIONS;DEPENDS;LABELS;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL"
+    "SOURCES;LIBRARIES;DEFINITIONS;DEPENDS;PROPERTIES")
   if(NOT arg_SOURCES)
     message(FATAL_ERROR "zyk_add_gtest(${name}): no SOURCES")
   endif()
@@ -36,6 +36,7 @@ function(zyk_add_gtest name)
     message(FATAL_ERROR "zyk_add_gtest(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
   add_executable(${name} ${arg_SOURCES})
+  target_compile_features(${name} PRIVATE cxx_std_17)
   target_link_libraries(${name} PRIVATE
     ${arg_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main zyk::warnings)
   if(arg_DEFINITIONS)
@@ -45,16 +46,15 @@ function(zyk_add_gtest name)
     add_dependencies(${name} ${arg_DEPENDS})
   endif()
   set(label_property)
-  if(arg_LABELS)
-    list(JOIN arg_LABELS "\\;" labels)
-    set(label_property LABELS "${labels}")
-  endif()
-  foreach(label IN LISTS arg_LABELS)
-    if(NOT TARGET zyk_tests_${label})
-      add_custom_target(zyk_tests_${label})
+  if(arg_LABEL)
+    # One label: gtest_discover_tests hands its PROPERTIES on as a flat list, so a list value
+    # would not survive.
+    set(label_property LABELS ${arg_LABEL})
+    if(NOT TARGET zyk_tests_${arg_LABEL})
+      add_custom_target(zyk_tests_${arg_LABEL})
     endif()
-    add_dependencies(zyk_tests_${label} ${name})
-  endforeach()
+    add_dependencies(zyk_tests_${arg_LABEL} ${name})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "ZYK_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp" ${label_property}
       ${arg_PROPERTIES})
