@@ -35,17 +35,17 @@ set(zyk_cross_include ${PROJECT_BINARY_DIR}/cross-include)
 #   An imported header-only target for the build machine's FOLDER/HEADER, whose includes find
 #   FOLDER by its name (and nothing else of the build machine's include folder).
 function(zyk_cross_header_library target header)
-  string(REPLACE "::" "_" id ${target})
-  find_path(ZYK_${id}_INCLUDE_DIR ${header} NO_CMAKE_FIND_ROOT_PATH
+  get_filename_component(name ${header} DIRECTORY)
+  string(TOUPPER "ZYK_${name}_INCLUDE_DIR" include_dir)
+  find_path(${include_dir} ${header} NO_CMAKE_FIND_ROOT_PATH
     DOC "The build machine's include folder that holds ${header}")
-  if(NOT ZYK_${id}_INCLUDE_DIR)
+  if(NOT ${include_dir})
     message(FATAL_ERROR "${header} is missing: install the Debian package that holds it "
       "(scripts/install-deps)")
   endif()
-  get_filename_component(name ${header} DIRECTORY)
-  set(root ${zyk_cross_include}/${id})
+  string(REPLACE "::" "_" root ${zyk_cross_include}/${target})
   file(MAKE_DIRECTORY ${root})
-  file(CREATE_LINK ${ZYK_${id}_INCLUDE_DIR}/${name} ${root}/${name} SYMBOLIC)
+  file(CREATE_LINK ${${include_dir}}/${name} ${root}/${name} SYMBOLIC)
   add_library(${target} INTERFACE IMPORTED)
   target_include_directories(${target} SYSTEM INTERFACE ${root})
   target_compile_definitions(${target} INTERFACE ${ARGN})
