@@ -142,7 +142,7 @@ class Reader:
         # table with longer records still opens, and reads that need no record work.
         size = self._table.record_size
         self._dtype = _format.record_dtype(self._table.channels) if size <= INT32_MAX else None
-        self._unclosed = self._table.count == -1
+        self._unclosed = self._table.count == _format.UNCLOSED_COUNT
         self._delivered = 0
         self._tail = 0  # bytes of a record cut short by the end of the body
         self._exhausted = False  # a read found fewer bytes than it asked for
