@@ -1,9 +1,10 @@
 """Reading ZYK files: read() for a whole file, open() to stream one in blocks.
 
 Opening reads and checks the header and channel table only. The body is inflated on demand,
-straight into the arrays handed out: read() allocates the result once and inflates into its
-buffer, blocks() one block at a time, so memory is the result (or one block) plus one chunk
-of compressed input and one inflated piece, whatever the file's size.
+one piece of at most OUTPUT_PIECE bytes at a time, and each piece is copied into the array
+handed out: read() allocates the result once, blocks() one block at a time, so memory is the
+result (or one block) plus one chunk of compressed input and one inflated piece, whatever
+the file's size.
 
 Nothing is allocated beyond what the body could inflate to, so a damaged count or table
 cannot make the reader allocate much: a record longer than that is not allocated at all, and

@@ -59,19 +59,21 @@ namespace detail {
 /// Converts `count` elements from `source` into the record at `destination` (any alignment).
 using write_converter = void (*)(void* destination, const void* source, std::size_t count);
 
-/// The channel element types that converters store: the eleven data_types::element_type_t.
-template <class D>
-inline constexpr bool is_destination_type =
-    std::is_same_v<D, std::int8_t> || std::is_same_v<D, std::int16_t> ||
-    std::is_same_v<D, std::int32_t> || std::is_same_v<D, std::int64_t> ||
-    std::is_same_v<D, std::uint8_t> || std::is_same_v<D, std::uint16_t> ||
-    std::is_same_v<D, std::uint32_t> || std::is_same_v<D, std::uint64_t> ||
-    std::is_same_v<D, Imath::half> || std::is_same_v<D, float> || std::is_same_v<D, double>;
+/// True for the eleven element types, those with data_types::traits (data_types.hpp checks
+/// that they are the eleven element_type_t), and false for any other type.
+template <class T, class = void>
+inline constexpr bool is_element_type = false;
+template <class T>
+inline constexpr bool
+    is_element_type<T, std::void_t<decltype(data_types::traits<T>::data_type())>> = true;
 
-/// The caller element types that converters read: those with data_types::traits, which are
-/// the same eleven.
+/// The channel element types that converters store.
+template <class D>
+inline constexpr bool is_destination_type = is_element_type<D>;
+
+/// The caller element types that converters read: the same eleven.
 template <class S>
-inline constexpr bool is_source_type = is_destination_type<S>;
+inline constexpr bool is_source_type = is_element_type<S>;
 
 /// Truncates toward zero into integer type D, saturating at D's limits; NaN gives 0.
 template <class D, class S>

@@ -17,7 +17,8 @@
 //
 //   Channel entry i, 44 bytes at offset 68 + 44 * i, in the order channels were bound
 //     0  32  name                the name's bytes, zero-padded; a name of 32 bytes or more
-//                                keeps its first 32 and has no terminating zero
+//                                keeps its first 32 and has no terminating zero; a reader
+//                                takes the bytes up to the first zero (stored_name below)
 //    32   4  data type           the code of data_types::enum_t, 0 to 10
 //    36   4  arity               elements per particle
 //    40   4  offset              byte offset of the channel within a record
