@@ -247,7 +247,7 @@ std::string metadata(const zykio::zyk_ifstream& in, const record_plan& plan, con
   json += ",\"channels\":[";
   for (std::uint64_t i = 0; i < layout.num_channels(); ++i) {
     const std::string& name = layout.get_channel_name(i);
-    const zykio::detail::zyk_channel& channel = layout.get_channel(name);
+    const zykio::zyk_channel& channel = layout.get_channel(name);
     if (i > 0) json += ',';
     json += "{\"name\":";
     append_json_string(json, name);

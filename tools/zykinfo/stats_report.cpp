@@ -58,7 +58,7 @@ std::vector<channel_span> channel_spans(const zykio::zyk_layout& layout) {
   std::vector<channel_span> spans;
   for (std::uint64_t i = 0; i < layout.num_channels(); ++i) {
     const std::string& name = layout.get_channel_name(i);
-    const zykio::detail::zyk_channel& channel = layout.get_channel(name);
+    const zykio::zyk_channel& channel = layout.get_channel(name);
     spans.push_back({zyktools::printable(name), channel.type, channel.arity, channel.offset,
                      zykio::data_types::sizes[channel.type]});
   }
