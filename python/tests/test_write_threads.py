@@ -192,6 +192,6 @@ def test_blocks_in_flight_stay_a_few_per_thread(tmp_path, monkeypatch):
         peak = tracemalloc.get_traced_memory()[1]
     finally:
         tracemalloc.stop()
-    # Four blocks in flight and one filling, with the output of a 4 MiB piece: an unbounded
-    # queue would hold most of the 48 MiB.
-    assert peak < 16 << 20, peak
+    # Four blocks of 256 KiB in flight and one filling, with their outputs (about 3 MiB in
+    # all): an unbounded queue would hold most of the 48 MiB.
+    assert peak < 8 << 20, peak

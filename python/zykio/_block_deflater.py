@@ -36,12 +36,14 @@ def deflate_block(settings, dictionary, data, mode):
 class BlockDeflater:
     """compress() and flush() as a zlib compressobj has them, on `workers` threads.
 
-    Either returns the compressed bytes that are ready, in order: the caller writes them.
+    Each hands the compressed blocks that are ready, in order, to `output` (a file's write)
+    as they come, so that no more than one block waits to be written, and returns b"".
     The first block that failed raises its error from the call that reaches it; after that
     the deflater is of no further use (end() it).
     """
 
-    def __init__(self, workers, level, memory_level, strategy):
+    def __init__(self, workers, level, memory_level, strategy, output):
+        self._output = output
         self._settings = (level, memory_level, strategy)
         self._header = zlib_header(level, memory_level, strategy)
         self._pool = concurrent.futures.ThreadPoolExecutor(workers, "zykio-deflate")
@@ -52,57 +54,56 @@ class BlockDeflater:
         self._checksum = zlib.adler32(b"")
 
     def compress(self, data):
-        """Takes `data` (any bytes-like object; copied) and returns what is ready."""
+        """Takes `data` (any bytes-like object; copied) and outputs what is ready."""
         view = memoryview(data).cast("B")
-        ready = []
         start = 0
         while start < len(view):
             if len(self._block) == BLOCK_BYTES:
                 # Only now, with more input to come, is the full block known not to be last.
-                self._submit(zlib.Z_SYNC_FLUSH, ready)
+                self._submit(zlib.Z_SYNC_FLUSH)
             take = min(BLOCK_BYTES - len(self._block), len(view) - start)
             self._block += view[start:start + take]
             start += take
-        self._collect(ready, wait=False)
-        return b"".join(ready)
+        self._collect(wait=False)
+        return b""
 
     def flush(self, mode=zlib.Z_FINISH):
-        """Compresses what is left and returns every block still unwritten. Z_FINISH ends
+        """Compresses what is left and outputs every block still unwritten. Z_FINISH ends
         the stream with the checksum; Z_SYNC_FLUSH leaves it open, everything so far
         readable."""
-        ready = []
-        self._submit(mode, ready)
-        self._collect(ready, wait=True)
+        self._submit(mode)
+        self._collect(wait=True)
         if mode == zlib.Z_FINISH:
-            ready.append(self._checksum.to_bytes(4, "big"))
-        return b"".join(ready)
+            self._output(self._checksum.to_bytes(4, "big"))
+        return b""
 
     def end(self):
         """Stops the workers; blocks not yet started are dropped."""
         self._pool.shutdown(wait=True, cancel_futures=True)
         self._in_flight.clear()
 
-    def _submit(self, mode, ready):
+    def _submit(self, mode):
         block, self._block = self._block, bytearray()
         self._checksum = zlib.adler32(block, self._checksum)
         self._in_flight.append(self._pool.submit(deflate_block, self._settings,
                                                  self._dictionary, block, mode))
         self._dictionary = self._window_after(block)
         while len(self._in_flight) > self._most_in_flight:
-            ready.append(self._result_of_oldest())
+            self._output_oldest()
 
     def _window_after(self, block):
         if len(block) >= WINDOW_BYTES:
             return bytes(block[-WINDOW_BYTES:])
         return (self._dictionary + block)[-WINDOW_BYTES:]  # a short block, as a flush leaves
 
-    def _collect(self, ready, wait):
+    def _collect(self, wait):
         while self._in_flight and (wait or self._in_flight[0].done()):
-            ready.append(self._result_of_oldest())
+            self._output_oldest()
 
-    def _result_of_oldest(self):
+    def _output_oldest(self):
         compressed = self._in_flight[0].result()
         self._in_flight.popleft()
         if self._header:
-            compressed, self._header = self._header + compressed, b""
-        return compressed
+            self._output(self._header)
+            self._header = b""
+        self._output(compressed)

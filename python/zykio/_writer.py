@@ -255,11 +255,6 @@ class Writer:
         self.dtype = _format.record_dtype(channels)
         self.count = 0
         self._file = None
-        level, memory_level, strategy = ZLIB_SETTINGS
-        if workers == 1:
-            self._zlib = zlib.compressobj(level, zlib.DEFLATED, 15, memory_level, strategy)
-        else:  # its threads start with the first block
-            self._zlib = BlockDeflater(workers, level, memory_level, strategy)
         with _naming(self.name):
             file = builtins.open(path, "wb")
             try:
@@ -268,6 +263,11 @@ class Writer:
             except BaseException:
                 _close_quietly(file)
                 raise
+        level, memory_level, strategy = ZLIB_SETTINGS
+        if workers == 1:
+            self._zlib = zlib.compressobj(level, zlib.DEFLATED, 15, memory_level, strategy)
+        else:  # writes its blocks to the file itself, returning b"" where this returns output
+            self._zlib = BlockDeflater(workers, level, memory_level, strategy, file.write)
         self._file = file
 
     @classmethod
