@@ -1,5 +1,7 @@
 #include "option_parser.hpp"
 
+#include <charconv>
+
 #include "printable.hpp"
 
 namespace zyktools {
@@ -49,6 +51,16 @@ std::vector<std::string> parse_arguments(int argc, const char* const argv[],
     if (rule->ends_parsing) break;
   }
   return operands;
+}
+
+bool read_whole_number(std::string_view text, std::uint64_t& value) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  std::uint64_t read = 0;
+  const auto result = std::from_chars(begin, end, read);
+  if (end == begin || result.ec != std::errc() || result.ptr != end) return false;
+  value = read;
+  return true;
 }
 
 void print_usage_error(std::ostream& err, const std::string& tool, const std::string& message) {

@@ -2,10 +2,12 @@
 #ifndef ZYKTOOLS_OPTION_PARSER_HPP
 #define ZYKTOOLS_OPTION_PARSER_HPP
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zyktools {
@@ -34,6 +36,10 @@ struct option_rule {
 /// that takes none, and whatever the rules throw.
 std::vector<std::string> parse_arguments(int argc, const char* const argv[],
                                          const std::vector<option_rule>& rules);
+
+/// True when `text` is a whole number in decimal digits alone (no sign, no blanks) that fits
+/// in 64 bits; it is stored in `value` then.
+bool read_whole_number(std::string_view text, std::uint64_t& value);
 
 /// Prints a usage error the one way every tool does:
 ///   <tool>: <message, escaped>

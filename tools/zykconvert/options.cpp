@@ -1,7 +1,7 @@
 #include "options.hpp"
 
-#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -14,14 +14,11 @@ namespace {
 using zyktools::usage_error;
 
 unsigned parse_threads(const std::string& text) {
-  unsigned value = 0;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  const auto result = std::from_chars(begin, end, value);
-  if (end == begin || result.ec != std::errc() || result.ptr != end || value > 4096) {
+  std::uint64_t value = 0;
+  if (!zyktools::read_whole_number(text, value) || value > 4096) {
     throw usage_error("--threads needs a whole number from 0 to 4096, not \"" + text + "\"");
   }
-  return value;
+  return static_cast<unsigned>(value);
 }
 
 double parse_voxel_size(const std::string& text) {

@@ -1,4 +1,4 @@
-// zykinfo: shows what a ZYK particle file holds. See usage_text() in options.cpp.
+// zykinfo: shows what a ZYK particle file holds. See help_text() in options.cpp.
 #include <zykio/zyk_ifstream.hpp>
 
 #if defined(_WIN32)
@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,14 +63,11 @@ void check(std::ostream& out, zykio::zyk_ifstream& in, const zykinfo::progress_p
 zykinfo::progress_policy progress_policy(const zykinfo::options& options) {
   zykinfo::progress_policy policy;
   policy.allowed = !options.quiet && zyktools::is_terminal(stderr);
-  if (const char* text = std::getenv("ZYKINFO_TEST_LONG_RUN_BYTES")) {
-    std::uint64_t bytes = 0;
-    const char* end = text + std::strlen(text);
-    const auto result = std::from_chars(text, end, bytes);
-    if (end != text && result.ec == std::errc() && result.ptr == end) {
-      policy.long_run_bytes = bytes;
-      policy.long_unclosed_body = bytes;
-    }
+  const char* text = std::getenv("ZYKINFO_TEST_LONG_RUN_BYTES");
+  std::uint64_t bytes = 0;
+  if (text != nullptr && zyktools::read_whole_number(text, bytes)) {
+    policy.long_run_bytes = bytes;
+    policy.long_unclosed_body = bytes;
   }
   return policy;
 }
@@ -156,7 +152,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   if (options.what == zykinfo::mode::help || options.what == zykinfo::mode::version) {
-    std::cout << (options.what == zykinfo::mode::help ? zykinfo::usage_text()
+    std::cout << (options.what == zykinfo::mode::help ? zykinfo::help_text()
                                                       : zykinfo::version_text());
     return flush_stdout() ? 0 : 1;
   }

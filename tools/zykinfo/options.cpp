@@ -1,6 +1,5 @@
 #include "options.hpp"
 
-#include <charconv>
 #include <string>
 
 #include "tools/common/option_parser.hpp"
@@ -26,10 +25,7 @@ struct parse_state {
 
 std::uint64_t parse_count(const std::string& option, const std::string& text) {
   std::uint64_t value = 0;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  const auto result = std::from_chars(begin, end, value);
-  if (end == begin || result.ec != std::errc() || result.ptr != end) {
+  if (!zyktools::read_whole_number(text, value)) {
     throw usage_error(option + " needs a whole number, not \"" + text + "\"");
   }
   return value;
@@ -117,7 +113,7 @@ std::vector<option_rule> option_table(parse_state& s) {
 
 }  // namespace
 
-const char* usage_text() {
+const char* help_text() {
   static const std::string text =
       std::string(
           "usage: zykinfo [--unclosed] FILE...\n"

@@ -36,8 +36,8 @@ inline constexpr std::uint64_t max_html_points = 10000000;
 /// zyktools::usage_error.
 options parse_options(int argc, const char* const argv[]);
 
-/// The usage text, ending in a line feed.
-const char* usage_text();
+/// The --help text, starting with the usage lines and ending in a line feed.
+const char* help_text();
 
 /// The --version text, ending in a line feed.
 std::string version_text();

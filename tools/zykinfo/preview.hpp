@@ -3,12 +3,12 @@
 // The "Position" channel (arity 3) is projected on the plane of the two axes along which the
 // positions spread widest (ties go to the earlier axis). Of those two, y is drawn upwards
 // when it is one of them; otherwise the earlier axis runs to the right and the later one
-// upwards (choose_view_axes, which the 3D page's starting view follows too). Both axes share one
-// scale, so shapes keep their proportions: the wider extent spans the picture from `margin` pixels
-// (size / 16) to size - 1 - margin, the other is centred. Each particle is a square dot of max(1,
-// size / 256) pixels, drawn in file order in its "Color" (clamped to 0..1; white when there is no
-// Color channel of arity 3) on a dark background (16, 16, 24). Positions that are not finite are
-// left out.
+// upwards (choose_view_axes, which the 3D page's starting view follows too). Both axes
+// share one scale, so shapes keep their proportions: the wider extent spans the picture
+// from `margin` pixels (size / 16) to size - 1 - margin, the other is centred. Each
+// particle is a square dot of max(1, size / 256) pixels, drawn in file order in its
+// "Color" (clamped to 0..1; white when there is no Color channel of arity 3) on a dark
+// background (16, 16, 24). Positions that are not finite are left out.
 //
 // Two passes over the file (bounds, then drawing); memory is the picture plus the reader.
 #ifndef ZYKINFO_PREVIEW_HPP
