@@ -129,8 +129,8 @@ inline std::vector<std::string> environment_with(const std::vector<std::string>&
     const std::string text = *entry;
     bool replaced = false;
     for (const std::string& a : added) {
-      const std::size_t name_end = a.find('=') + 1;  // the name and its '='
-      replaced = replaced || text.compare(0, name_end, a, 0, name_end) == 0;
+      const std::string name = a.substr(0, a.find('=')) + "=";
+      replaced = replaced || text.compare(0, name.size(), name) == 0;
     }
     if (!replaced) entries.push_back(text);
   }
@@ -183,8 +183,9 @@ struct pseudo_terminal {
   }
 };
 
-/// Runs argv[0] (a path) with the arguments argv[1...]; its output as `options` say, in the
-/// files stdout.txt and stderr.txt of `dir` when not on a terminal (`dir` is not used then).
+/// Runs argv[0] (a path, or a name looked up on PATH) with the arguments argv[1...]; its output as
+/// `options` say, in the files stdout.txt and stderr.txt of `dir` when not on a terminal (`dir` is
+/// not used then).
 inline tool_result run_tool(const std::vector<std::string>& argv, const std::filesystem::path& dir,
                             const tool_run_options& options = {}) {
   const std::string out =
@@ -217,8 +218,10 @@ inline tool_result run_tool(const std::vector<std::string>& argv, const std::fil
   std::vector<char*> word_pointers = c_strings(words);
   std::vector<char*> environment_pointers = c_strings(environment);
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, word_pointers[0], &actions, nullptr, word_pointers.data(),
-                                  environment_pointers.data());
+  const bool is_path = words[0].find('/') != std::string::npos;
+  const int spawned =
+      (is_path ? posix_spawn : posix_spawnp)(&child, word_pointers[0], &actions, nullptr,
+                                             word_pointers.data(), environment_pointers.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return r;
 
