@@ -146,12 +146,13 @@ inline std::vector<char*> c_strings(std::vector<std::string>& words) {
   return pointers;
 }
 
-/// A pseudo-terminal: the test's end and the tool's.
+/// A pseudo-terminal, when `wanted`: the test's end and the tool's.
 struct pseudo_terminal {
   int ours = -1;
   int theirs = -1;
 
-  pseudo_terminal() {
+  explicit pseudo_terminal(bool wanted) {
+    if (!wanted) return;
     ours = posix_openpt(O_RDWR | O_NOCTTY);
     if (ours < 0 || grantpt(ours) != 0 || unlockpt(ours) != 0) return;
     // Opened before the tool starts, so that the terminal has the tool's end from the start.
@@ -193,8 +194,8 @@ inline tool_result run_tool(const std::vector<std::string>& argv, const std::fil
   const std::string err = (dir / "stderr.txt").string();
   const std::string in = options.input.empty() ? "/dev/null" : options.input.string();
   tool_result r;
-  pseudo_terminal terminal;
   const bool on_terminal = options.output != tool_output::files;
+  pseudo_terminal terminal(on_terminal);
   if (on_terminal && terminal.theirs < 0) return r;
 
   posix_spawn_file_actions_t actions;
