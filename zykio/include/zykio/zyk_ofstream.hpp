@@ -107,6 +107,30 @@ class zyk_ofstream : public zyk_ostream {
   ///   anything else is done.
   void open(const std::string& path, const zyk_write_options& options);
 
+  /*
+     Writes `count` records at once, taken as they are: `records` holds count * layout.size()
+   bytes, each record the channels' elements end to end in the order bound, little-endian
+   (zyk_layout.hpp), which is how the body stores them. It is the twin of the reader's
+   read_records: a caller whose records are already packed (a converter, a copier) writes
+   them without binding a variable per channel or converting anything.
+
+     Precondition: the stream is Writing (after a successful open, on either road). The bound
+   variables are not read, so a stream written only this way may bind its channels with null
+   pointers. Nothing checks the bytes: a record's values are stored as given.
+
+     Outcomes: the records join the body after those written before, by this call or by
+   write_next_particle, and the particle count grows by `count`; the file is then the one that
+   count calls of write_next_particle with the same records would give, on the same road.
+   count 0 does nothing. Errors:
+     std::logic_error "Cannot write records: no file is open for writing" when the stream is
+       not Writing (Idle, or Header only); nothing changes;
+     std::length_error "Cannot write <count> records of <size> bytes to "<path>": more bytes
+       than a write can take" when count * layout.size() overflows; nothing changes;
+     the failures of write_next_particle for the same bytes (deflate's, the file's, a
+     worker's), with the same state afterwards: on the parallel road the file is given up.
+  */
+  void write_records(const char* records, std::uint64_t count);
+
   /// Finishes the compressed body, writes the particle count over the -1 at offset
   /// 48, closes the file and returns the stream to Idle with an empty layout.
   /// Safe on a stream that is not open: then only the reset runs.
@@ -132,7 +156,8 @@ class zyk_ofstream : public zyk_ostream {
   // The compressor: zlib's deflate between the record and the file.
   void init_zlib();
   void start_parallel_body(unsigned threads, std::size_t block_size);
-  void write_parallel(const char* record);
+  void deflate_bytes(const char* bytes, std::uint64_t size);
+  void write_parallel(const char* bytes, std::uint64_t size);
   void finish_parallel_body();
   void flush();
   void finish_body();

@@ -1,6 +1,9 @@
 #include "ply_reader.hpp"
 
+#include "ply_values.hpp"
+
 #include <Imath/half.h>
+#include <zykio/zyk_format.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -18,7 +21,7 @@ using zykio::data_types::enum_t;
 
 constexpr std::size_t min_buffer = std::size_t{1} << 16;
 constexpr std::size_t max_token = 4096;
-constexpr std::size_t max_name = 32;  // bytes a ZYK channel name keeps
+constexpr std::size_t max_name = zykio::zyk_format::name_length;  // bytes a ZYK name keeps
 
 std::vector<std::string> split(const std::string& line) {
   std::vector<std::string> words;
@@ -33,87 +36,6 @@ bool parse_count(const std::string& text, std::uint64_t& value) {
   const char* last = first + text.size();
   const auto result = std::from_chars(first, last, value);
   return !text.empty() && result.ec == std::errc() && result.ptr == last;
-}
-
-// Reads a stored value (little-endian bytes of its type) as a double; exact for every type.
-double as_double(ply_type type, const unsigned char* bytes) {
-  auto load = [bytes](auto value) {
-    std::memcpy(&value, bytes, sizeof value);
-    return static_cast<double>(value);
-  };
-  switch (type) {
-    case ply_type::int8:
-      return load(std::int8_t{});
-    case ply_type::uint8:
-      return load(std::uint8_t{});
-    case ply_type::int16:
-      return load(std::int16_t{});
-    case ply_type::uint16:
-      return load(std::uint16_t{});
-    case ply_type::int32:
-      return load(std::int32_t{});
-    case ply_type::uint32:
-      return load(std::uint32_t{});
-    case ply_type::float32:
-      return load(float{});
-    case ply_type::float64:
-      return load(double{});
-  }
-  return 0;
-}
-
-template <class T>
-bool parse_integer(const std::string& text, unsigned char* out) {
-  using wide = std::conditional_t<std::is_signed_v<T>, std::int64_t, std::uint64_t>;
-  wide value = 0;
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') ++first;
-  const auto result = std::from_chars(first, last, value);
-  if (first == last || result.ec != std::errc() || result.ptr != last) return false;
-  if (value < static_cast<wide>(std::numeric_limits<T>::min()) ||
-      value > static_cast<wide>(std::numeric_limits<T>::max())) {
-    return false;
-  }
-  const T narrow = static_cast<T>(value);
-  std::memcpy(out, &narrow, sizeof narrow);
-  return true;
-}
-
-template <class T>
-bool parse_floating(const std::string& text, unsigned char* out) {
-  // strtod and strtof (the program keeps the "C" locale): they take "nan", "inf" and
-  // subnormal values, which from_chars may report as out of range.
-  const char* first = text.c_str();
-  char* last = nullptr;
-  const T value = std::is_same_v<T, float> ? std::strtof(first, &last) : std::strtod(first, &last);
-  if (text.empty() || last != first + text.size()) return false;
-  if (std::isinf(value) && text.find_first_of("iI") == std::string::npos) return false;
-  std::memcpy(out, &value, sizeof value);
-  return true;
-}
-
-// Parses an ASCII value into the little-endian bytes of its type.
-bool parse_value(ply_type type, const std::string& text, unsigned char* out) {
-  switch (type) {
-    case ply_type::int8:
-      return parse_integer<std::int8_t>(text, out);
-    case ply_type::uint8:
-      return parse_integer<std::uint8_t>(text, out);
-    case ply_type::int16:
-      return parse_integer<std::int16_t>(text, out);
-    case ply_type::uint16:
-      return parse_integer<std::uint16_t>(text, out);
-    case ply_type::int32:
-      return parse_integer<std::int32_t>(text, out);
-    case ply_type::uint32:
-      return parse_integer<std::uint32_t>(text, out);
-    case ply_type::float32:
-      return parse_floating<float>(text, out);
-    case ply_type::float64:
-      return parse_floating<double>(text, out);
-  }
-  return false;
 }
 
 bool is_blank(unsigned char c) {
@@ -207,76 +129,93 @@ const std::string& ply_reader::next_token() {
 
 void ply_reader::read_header() {
   std::string line;
-  std::size_t header_bytes = 0;
+  if (!next_line(line)) fail("empty file, not a PLY file");
+  if (line != "ply") fail("not a PLY file (no \"ply\" line)");
+  std::size_t header_bytes = line.size() + 1;
   bool have_format = false;
-  bool first = true;
   for (;;) {
-    if (!next_line(line)) fail(first ? "empty file, not a PLY file" : "header has no end_header");
+    if (!next_line(line)) fail("header has no end_header");
     header_bytes += line.size() + 1;
     if (header_bytes > max_header_size) fail("header longer than 1 MiB");
-    if (first) {
-      if (line != "ply") fail("not a PLY file (no \"ply\" line)");
-      first = false;
-      continue;
-    }
     const std::vector<std::string> words = split(line);
     if (words.empty()) continue;
     const std::string& keyword = words[0];
     if (keyword == "end_header") break;
     if (keyword == "comment") {
-      if (words.size() >= 3 && words[1] == "zyk" && words[2] == "channel") {
-        table_lines.push_back(words);
-      }
+      read_comment_line(words);
     } else if (keyword == "obj_info") {
     } else if (keyword == "format") {
-      if (words.size() != 3 || words[2] != "1.0") fail("bad format line \"" + line + "\"");
-      if (words[1] == "ascii") {
-        format = encoding::ascii;
-      } else if (words[1] == "binary_little_endian") {
-        format = encoding::little_endian;
-      } else if (words[1] == "binary_big_endian") {
-        format = encoding::big_endian;
-      } else {
-        fail("unknown format \"" + words[1] + "\"");
-      }
+      read_format_line(words, line);
       have_format = true;
     } else if (keyword == "element") {
-      element e;
-      if (words.size() != 3 || !parse_count(words[2], e.count)) {
-        fail("bad element line \"" + line + "\"");
-      }
-      e.name = words[1];
-      elements.push_back(e);
+      read_element_line(words, line);
     } else if (keyword == "property") {
-      if (elements.empty()) fail("property before any element: \"" + line + "\"");
-      element& e = elements.back();
-      if (e.properties.size() >= max_properties) fail("more than 65536 properties in an element");
-      property p;
-      if (words.size() == 5 && words[1] == "list") {
-        const auto count_type = parse_ply_type(words[2]);
-        const auto item_type = parse_ply_type(words[3]);
-        if (!count_type || !item_type || *count_type == ply_type::float32 ||
-            *count_type == ply_type::float64) {
-          fail("bad list property \"" + line + "\"");
-        }
-        p.is_list = true;
-        p.count_type = *count_type;
-        p.type = *item_type;
-        p.name = words[4];
-      } else if (words.size() == 3) {
-        const auto type = parse_ply_type(words[1]);
-        if (!type) fail("unknown property type \"" + words[1] + "\"");
-        p.type = *type;
-        p.name = words[2];
-      } else {
-        fail("bad property line \"" + line + "\"");
-      }
-      e.properties.push_back(p);
+      read_property_line(words, line);
     } else {
       fail("unknown header line \"" + line + "\"");
     }
   }
   if (!have_format) fail("header has no format line");
+  find_vertex_element();
+}
+
+void ply_reader::read_comment_line(const std::vector<std::string>& words) {
+  if (words.size() >= 3 && words[1] == "zyk" && words[2] == "channel") {
+    table_lines.push_back(words);
+  }
+}
+
+void ply_reader::read_format_line(const std::vector<std::string>& words, const std::string& line) {
+  if (words.size() != 3 || words[2] != "1.0") fail("bad format line \"" + line + "\"");
+  if (words[1] == "ascii") {
+    format = encoding::ascii;
+  } else if (words[1] == "binary_little_endian") {
+    format = encoding::little_endian;
+  } else if (words[1] == "binary_big_endian") {
+    format = encoding::big_endian;
+  } else {
+    fail("unknown format \"" + words[1] + "\"");
+  }
+}
+
+void ply_reader::read_element_line(const std::vector<std::string>& words, const std::string& line) {
+  element e;
+  if (words.size() != 3 || !parse_count(words[2], e.count)) {
+    fail("bad element line \"" + line + "\"");
+  }
+  e.name = words[1];
+  elements.push_back(e);
+}
+
+void ply_reader::read_property_line(const std::vector<std::string>& words,
+                                    const std::string& line) {
+  if (elements.empty()) fail("property before any element: \"" + line + "\"");
+  element& e = elements.back();
+  if (e.properties.size() >= max_properties) fail("more than 65536 properties in an element");
+  property p;
+  if (words.size() == 5 && words[1] == "list") {
+    const auto count_type = parse_ply_type(words[2]);
+    const auto item_type = parse_ply_type(words[3]);
+    if (!count_type || !item_type || *count_type == ply_type::float32 ||
+        *count_type == ply_type::float64) {
+      fail("bad list property \"" + line + "\"");
+    }
+    p.is_list = true;
+    p.count_type = *count_type;
+    p.type = *item_type;
+    p.name = words[4];
+  } else if (words.size() == 3) {
+    const auto type = parse_ply_type(words[1]);
+    if (!type) fail("unknown property type \"" + words[1] + "\"");
+    p.type = *type;
+    p.name = words[2];
+  } else {
+    fail("bad property line \"" + line + "\"");
+  }
+  e.properties.push_back(p);
+}
+
+void ply_reader::find_vertex_element() {
   const auto vertex = std::find_if(elements.begin(), elements.end(),
                                    [](const element& e) { return e.name == "vertex"; });
   if (vertex == elements.end()) fail("no vertex element");
@@ -334,9 +273,14 @@ bool ply_reader::use_table_comments(element& vertex) {
 }
 
 void ply_reader::group_properties(element& vertex) {
-  std::vector<property>& props = vertex.properties;
-  // Each planned channel: its name and the indices of its properties, in record order.
-  std::vector<std::pair<std::string, std::vector<std::size_t>>> planned;
+  const std::vector<std::size_t> axes = position_axes(vertex.properties);
+  std::vector<planned_channel> planned = {{"Position", axes}};
+  plan_other_channels(vertex.properties, axes, planned);
+  for (const planned_channel& channel : planned) add_planned_channel(vertex.properties, channel);
+}
+
+// The indices of the first scalar properties x, y and z.
+std::vector<std::size_t> ply_reader::position_axes(const std::vector<property>& props) const {
   std::vector<std::size_t> axes(3, props.size());
   for (std::size_t i = 0; i < props.size(); ++i) {
     for (std::size_t a = 0; a < 3; ++a) {
@@ -345,8 +289,15 @@ void ply_reader::group_properties(element& vertex) {
     }
   }
   if (std::count(axes.begin(), axes.end(), props.size()) > 0) fail("no x y z vertex properties");
-  planned.push_back({"Position", axes});
+  return axes;
+}
 
+// Neighbouring scalar properties that share a prefix before their last underscore
+// (Velocity_x Velocity_y ...) make one channel named by it; any other makes a channel of
+// arity 1. Lists and the position's axes make none.
+void ply_reader::plan_other_channels(const std::vector<property>& props,
+                                     const std::vector<std::size_t>& axes,
+                                     std::vector<planned_channel>& planned) {
   auto prefix_of = [](const std::string& name) {
     const auto underscore = name.find_last_of('_');
     if (underscore == std::string::npos || underscore == 0 || underscore + 1 == name.size())
@@ -372,40 +323,52 @@ void ply_reader::group_properties(element& vertex) {
     planned.push_back({members.size() > 1 ? prefix : props[i].name, members});
     i = j;
   }
+}
 
-  for (const auto& [name, members] : planned) {
-    if (name.size() > max_name) {
-      fail("property \"" + props[members.front()].name +
-           "\" gives a channel name longer than 32 bytes");
-    }
-    if (table.find(name) != nullptr)
-      fail("the vertex properties give " + quoted_channel(name) + " twice");
-    const ply_type first = props[members.front()].type;
-    const bool same = std::all_of(members.begin(), members.end(),
-                                  [&](std::size_t k) { return props[k].type == first; });
-    const enum_t type = same ? zyk_type_of(first) : zykio::data_types::float64;
-    table.add(name, type, members.size());
-    const channel& c = table.channels().back();
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      property& p = props[members[i]];
-      p.how = same ? store::copy : store::to_float64;
-      p.offset = c.offset + i * c.element_size();
-    }
+// Adds the channel to the table (float64 when its properties differ in type) and points
+// its properties at their places in the record.
+void ply_reader::add_planned_channel(std::vector<property>& props, const planned_channel& planned) {
+  const std::string& name = planned.name;
+  const std::vector<std::size_t>& members = planned.members;
+  if (name.size() > max_name) {
+    fail("property \"" + props[members.front()].name +
+         "\" gives a channel name longer than 32 bytes");
+  }
+  if (table.find(name) != nullptr) {
+    fail("the vertex properties give " + quoted_channel(name) + " twice");
+  }
+  const ply_type first = props[members.front()].type;
+  const bool same = std::all_of(members.begin(), members.end(),
+                                [&](std::size_t k) { return props[k].type == first; });
+  const enum_t type = same ? zyk_type_of(first) : zykio::data_types::float64;
+  table.add(name, type, members.size());
+  const channel& c = table.channels().back();
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    property& p = props[members[i]];
+    p.how = same ? store::copy : store::to_float64;
+    p.offset = c.offset + i * c.element_size();
   }
 }
 
 void ply_reader::read_value(const property& p, unsigned char* value) {
-  const ply_type type = p.type;
-  const std::size_t size = ply_type_size(type);
   if (format == encoding::ascii) {
-    const std::string& text = next_token();
-    if (text.empty()) truncated();
-    if (!parse_value(type, text, value)) {
-      fail((started ? "vertex " + std::to_string(vertices_read) : std::string("data")) + ": \"" +
-           text + "\" is not a " + ply_type_name(type) + " value for property \"" + p.name + "\"");
-    }
-    return;
+    read_text_value(p, value);
+  } else {
+    read_binary_value(p, value);
   }
+}
+
+void ply_reader::read_text_value(const property& p, unsigned char* value) {
+  const std::string& text = next_token();
+  if (text.empty()) truncated();
+  if (!parse_ply_value(p.type, text, value)) {
+    fail((started ? "vertex " + std::to_string(vertices_read) : std::string("data")) + ": \"" +
+         text + "\" is not a " + ply_type_name(p.type) + " value for property \"" + p.name + "\"");
+  }
+}
+
+void ply_reader::read_binary_value(const property& p, unsigned char* value) {
+  const std::size_t size = ply_type_size(p.type);
   const unsigned char* bytes = take(size);
   if (bytes == nullptr) truncated();
   if (format == encoding::big_endian) {
@@ -419,7 +382,7 @@ std::uint64_t ply_reader::read_list_count(const property& p) {
   property count{p.name, p.count_type};
   unsigned char value[8] = {};
   read_value(count, value);
-  const double n = as_double(p.count_type, value);
+  const double n = ply_value_as_double(p.count_type, value);
   if (n < 0) fail("negative list length for property \"" + p.name + "\"");
   return static_cast<std::uint64_t>(n);
 }
@@ -440,21 +403,31 @@ void ply_reader::skip_element(const element& e) {
 }
 
 void ply_reader::read_vertex(char* record) {
-  unsigned char value[8];
   if (fixed_vertex_size > 0) {
-    // A binary vertex of fixed size: taken whole, then decoded property by property.
-    const unsigned char* vertex = take(fixed_vertex_size);
-    if (vertex == nullptr) truncated();
-    for (const property& p : elements[vertex_index].properties) {
-      const unsigned char* at = vertex + p.in_vertex;
-      if (format == encoding::big_endian) {
-        std::reverse_copy(at, at + ply_type_size(p.type), value);
-        at = value;
-      }
-      store_value(p, at, record);
-    }
-    return;
+    read_fixed_vertex(record);
+  } else {
+    read_streamed_vertex(record);
   }
+}
+
+// A binary vertex of fixed size: taken whole, then decoded property by property.
+void ply_reader::read_fixed_vertex(char* record) {
+  unsigned char value[8];
+  const unsigned char* vertex = take(fixed_vertex_size);
+  if (vertex == nullptr) truncated();
+  for (const property& p : elements[vertex_index].properties) {
+    const unsigned char* at = vertex + p.in_vertex;
+    if (format == encoding::big_endian) {
+      std::reverse_copy(at, at + ply_type_size(p.type), value);
+      at = value;
+    }
+    store_value(p, at, record);
+  }
+}
+
+// An ASCII vertex, or a binary one with lists: value by value, lists read past.
+void ply_reader::read_streamed_vertex(char* record) {
+  unsigned char value[8];
   for (const property& p : elements[vertex_index].properties) {
     if (p.is_list) {
       const std::uint64_t items = read_list_count(p);
@@ -475,7 +448,7 @@ void ply_reader::store_value(const property& p, const unsigned char* value, char
       std::memcpy(at, value, ply_type_size(p.type));
       break;
     case store::to_float64: {
-      const double d = as_double(p.type, value);
+      const double d = ply_value_as_double(p.type, value);
       std::memcpy(at, &d, sizeof d);
       break;
     }

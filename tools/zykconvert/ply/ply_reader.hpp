@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "ply_format.hpp"
-#include "record_stream.hpp"
+#include "tools/zykconvert/record_stream.hpp"
 
 namespace zykconvert {
 
@@ -73,13 +73,36 @@ class ply_reader : public record_source {
     std::vector<property> properties;
   };
 
+  /// A channel the vertex properties make: its name and its properties, in record order.
+  struct planned_channel {
+    std::string name;
+    std::vector<std::size_t> members;
+  };
+
+  // The header.
   void read_header();
+  void read_comment_line(const std::vector<std::string>& words);
+  void read_format_line(const std::vector<std::string>& words, const std::string& line);
+  void read_element_line(const std::vector<std::string>& words, const std::string& line);
+  void read_property_line(const std::vector<std::string>& words, const std::string& line);
+  void find_vertex_element();
+
+  // The channel table: from the table comments, else by grouping the properties.
   void choose_channels();
   bool use_table_comments(element& vertex);
   void group_properties(element& vertex);
+  std::vector<std::size_t> position_axes(const std::vector<property>& props) const;
+  static void plan_other_channels(const std::vector<property>& props,
+                                  const std::vector<std::size_t>& axes,
+                                  std::vector<planned_channel>& planned);
+  void add_planned_channel(std::vector<property>& props, const planned_channel& planned);
+
+  // The data.
   void skip_elements_before_vertex();
   void skip_element(const element& e);
   void read_vertex(char* record);
+  void read_fixed_vertex(char* record);
+  void read_streamed_vertex(char* record);
   void store_value(const property& p, const unsigned char* value, char* record) const;
 
   // Input.
@@ -88,6 +111,8 @@ class ply_reader : public record_source {
   bool next_line(std::string& line);
   const std::string& next_token();
   void read_value(const property& p, unsigned char* value);
+  void read_text_value(const property& p, unsigned char* value);
+  void read_binary_value(const property& p, unsigned char* value);
   std::uint64_t read_list_count(const property& p);
   [[noreturn]] void fail(const std::string& problem) const;
   [[noreturn]] void truncated() const;
