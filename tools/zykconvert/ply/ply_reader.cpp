@@ -1,17 +1,15 @@
 #include "ply_reader.hpp"
 
-#include "ply_values.hpp"
-
 #include <Imath/half.h>
 #include <zykio/zyk_format.hpp>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <sstream>
+
+#include "ply_values.hpp"
 
 namespace zykconvert {
 
@@ -19,8 +17,6 @@ namespace {
 
 using zykio::data_types::enum_t;
 
-constexpr std::size_t min_buffer = std::size_t{1} << 16;
-constexpr std::size_t max_token = 4096;
 constexpr std::size_t max_name = zykio::zyk_format::name_length;  // bytes a ZYK name keeps
 
 std::vector<std::string> split(const std::string& line) {
@@ -38,22 +34,19 @@ bool parse_count(const std::string& text, std::uint64_t& value) {
   return !text.empty() && result.ec == std::errc() && result.ptr == last;
 }
 
-bool is_blank(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 }  // namespace
 
 ply_reader::ply_reader(const std::string& path)
-    : file_name(path), own_file(std::make_unique<std::ifstream>(path, std::ios::binary)) {
+    : file_name(path),
+      own_file(std::make_unique<std::ifstream>(path, std::ios::binary)),
+      input(*own_file, path) {
   if (!*own_file) throw conversion_error(path, "cannot open for reading");
-  in = own_file.get();
   read_header();
   choose_channels();
 }
 
 ply_reader::ply_reader(std::istream& stream, const std::string& name)
-    : file_name(name), in(&stream) {
+    : file_name(name), input(stream, name) {
   read_header();
   choose_channels();
 }
@@ -70,71 +63,14 @@ void ply_reader::truncated() const {
        std::to_string(vertex_count) + " vertices)");
 }
 
-bool ply_reader::fill(std::size_t needed) {
-  if (end - begin >= needed) return true;
-  if (begin > 0) {
-    std::memmove(buffer.data(), buffer.data() + begin, end - begin);
-    end -= begin;
-    begin = 0;
-  }
-  if (buffer.size() < std::max(needed, min_buffer)) buffer.resize(std::max(needed, min_buffer));
-  while (end < needed && !input_ended) {
-    in->read(reinterpret_cast<char*>(buffer.data() + end),
-             static_cast<std::streamsize>(buffer.size() - end));
-    const auto got = static_cast<std::size_t>(in->gcount());
-    end += got;
-    if (in->bad()) fail("read error");
-    if (!*in) input_ended = true;
-  }
-  return end - begin >= needed;
-}
-
-const unsigned char* ply_reader::take(std::size_t size) {
-  if (!fill(size)) return nullptr;
-  const unsigned char* at = buffer.data() + begin;
-  begin += size;
-  return at;
-}
-
-bool ply_reader::next_line(std::string& line) {
-  line.clear();
-  for (;;) {
-    if (begin == end && !fill(1)) return !line.empty();
-    const unsigned char c = buffer[begin++];
-    if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
-    if (line.size() > max_header_size) fail("header line too long");
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
-}
-
-const std::string& ply_reader::next_token() {
-  token.clear();
-  for (;;) {
-    if (begin == end && !fill(1)) return token;
-    const unsigned char c = buffer[begin];
-    if (!is_blank(c)) break;
-    ++begin;
-  }
-  for (;;) {
-    if (begin == end && !fill(1)) return token;
-    const unsigned char c = buffer[begin];
-    if (is_blank(c)) return token;
-    token.push_back(static_cast<char>(c));
-    ++begin;
-    if (token.size() > max_token) fail("value too long in the data");
-  }
-}
-
 void ply_reader::read_header() {
   std::string line;
-  if (!next_line(line)) fail("empty file, not a PLY file");
+  if (!input.next_line(line, max_header_size)) fail("empty file, not a PLY file");
   if (line != "ply") fail("not a PLY file (no \"ply\" line)");
   std::size_t header_bytes = line.size() + 1;
   bool have_format = false;
   for (;;) {
-    if (!next_line(line)) fail("header has no end_header");
+    if (!input.next_line(line, max_header_size)) fail("header has no end_header");
     header_bytes += line.size() + 1;
     if (header_bytes > max_header_size) fail("header longer than 1 MiB");
     const std::vector<std::string> words = split(line);
@@ -359,7 +295,7 @@ void ply_reader::read_value(const property& p, unsigned char* value) {
 }
 
 void ply_reader::read_text_value(const property& p, unsigned char* value) {
-  const std::string& text = next_token();
+  const std::string& text = input.next_token();
   if (text.empty()) truncated();
   if (!parse_ply_value(p.type, text, value)) {
     fail((started ? "vertex " + std::to_string(vertices_read) : std::string("data")) + ": \"" +
@@ -369,7 +305,7 @@ void ply_reader::read_text_value(const property& p, unsigned char* value) {
 
 void ply_reader::read_binary_value(const property& p, unsigned char* value) {
   const std::size_t size = ply_type_size(p.type);
-  const unsigned char* bytes = take(size);
+  const unsigned char* bytes = input.take(size);
   if (bytes == nullptr) truncated();
   if (format == encoding::big_endian) {
     std::reverse_copy(bytes, bytes + size, value);
@@ -413,7 +349,7 @@ void ply_reader::read_vertex(char* record) {
 // A binary vertex of fixed size: taken whole, then decoded property by property.
 void ply_reader::read_fixed_vertex(char* record) {
   unsigned char value[8];
-  const unsigned char* vertex = take(fixed_vertex_size);
+  const unsigned char* vertex = input.take(fixed_vertex_size);
   if (vertex == nullptr) truncated();
   for (const property& p : elements[vertex_index].properties) {
     const unsigned char* at = vertex + p.in_vertex;

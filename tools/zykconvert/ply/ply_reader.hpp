@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "ply_format.hpp"
+#include "ply_input.hpp"
 #include "tools/zykconvert/record_stream.hpp"
 
 namespace zykconvert {
@@ -106,10 +107,6 @@ class ply_reader : public record_source {
   void store_value(const property& p, const unsigned char* value, char* record) const;
 
   // Input.
-  bool fill(std::size_t needed);
-  const unsigned char* take(std::size_t size);
-  bool next_line(std::string& line);
-  const std::string& next_token();
   void read_value(const property& p, unsigned char* value);
   void read_text_value(const property& p, unsigned char* value);
   void read_binary_value(const property& p, unsigned char* value);
@@ -119,7 +116,7 @@ class ply_reader : public record_source {
 
   std::string file_name;
   std::unique_ptr<std::ifstream> own_file;
-  std::istream* in;
+  ply_input input;
   encoding format = encoding::ascii;
   std::vector<element> elements;
   std::size_t vertex_index = 0;
@@ -129,12 +126,6 @@ class ply_reader : public record_source {
   std::uint64_t vertices_read = 0;
   std::size_t fixed_vertex_size = 0;  ///< bytes of a binary vertex; 0 when it has lists
   bool started = false;               ///< elements before the vertices have been skipped
-
-  std::vector<unsigned char> buffer;
-  std::size_t begin = 0;  ///< first unread byte of buffer
-  std::size_t end = 0;    ///< end of the bytes in buffer
-  bool input_ended = false;
-  std::string token;
 };
 
 }  // namespace zykconvert
