@@ -9,7 +9,7 @@ std::string channel::type_text() const {
 void channel_table::add(const std::string& name, zykio::data_types::enum_t type,
                         std::uint64_t arity) {
   layout_.add_channel(name, type, arity, layout_.size());
-  const zykio::detail::zyk_channel& placed = layout_.get_channel(name);
+  const zykio::zyk_channel& placed = layout_.get_channel(name);
   channels_.push_back({name, placed.type, placed.arity, placed.offset});
 }
 
