@@ -74,7 +74,7 @@ MVector launch_velocity(std::uint64_t seed, double id) {
 
 std::string number_text(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
+  std::snprintf(text, sizeof text, "%.15g", value);
   return text;
 }
 
@@ -95,8 +95,8 @@ void generate_fountain(scene& s, const MObject& node, unsigned int count, std::u
   // number of the newest living particle minus count, its fraction how far the next birth is.
   const double periods = (time.frame - 1.0) * count / (time.fps * fountain_lifetime) - 0.5;
   if (!(std::fabs(periods) < max_birth_number)) {
-    throw host_error("the fountain of " + std::to_string(count) + " particles at " +
-                     number_text(time.fps) + " fps cannot reach frame " +
+    throw host_error("the fountain (" + std::to_string(count) + " particles, " +
+                     number_text(time.fps) + " fps) cannot reach frame " +
                      number_text(time.frame) + ": its particle ids would pass 2^52");
   }
   const double whole = std::floor(periods);
