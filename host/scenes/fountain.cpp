@@ -57,8 +57,8 @@ MVector colour_at_height(double y) {
 /// The velocity a particle leaves the nozzle with, from its own random stream: upward in the
 /// cone, at a speed between min_speed and max_speed.
 MVector launch_velocity(std::uint64_t seed, double id) {
-  random_source random(scramble(scramble(seed) ^ static_cast<std::uint64_t>(
-                                                     static_cast<std::int64_t>(id))));
+  random_source random(
+      scramble(scramble(seed) ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(id))));
   const double speed = min_speed + (max_speed - min_speed) * random.uniform();
   // A direction in the cone from a point of the unit disk, without sin and cos: only
   // correctly rounded operations, so that every platform makes the same fountain.
@@ -96,8 +96,8 @@ void generate_fountain(scene& s, const MObject& node, unsigned int count, std::u
   const double periods = (time.frame - 1.0) * count / (time.fps * fountain_lifetime) - 0.5;
   if (!(std::fabs(periods) < max_birth_number)) {
     throw host_error("the fountain (" + std::to_string(count) + " particles, " +
-                     number_text(time.fps) + " fps) cannot reach frame " +
-                     number_text(time.frame) + ": its particle ids would pass 2^52");
+                     number_text(time.fps) + " fps) cannot reach frame " + number_text(time.frame) +
+                     ": its particle ids would pass 2^52");
   }
   const double whole = std::floor(periods);
   const double fraction = periods - whole;

@@ -122,8 +122,8 @@ unsigned int parse_count(const std::string& text) {
 int parse_frame(const std::string& text) {
   const std::optional<int> frame = zykhost::parse_frame_number(text);
   if (!frame) {
-    throw usage_error{"--frame expects a whole frame number from -2147483648 to 2147483647, "
-                      "not \"" + text + "\""};
+    const std::string rule = "a whole frame number from -2147483648 to 2147483647";
+    throw usage_error{"--frame expects " + rule + ", not \"" + text + "\""};
   }
   return *frame;
 }
@@ -131,8 +131,8 @@ int parse_frame(const std::string& text) {
 zykhost::frame_range parse_frames(const std::string& text) {
   const std::optional<zykhost::frame_range> range = zykhost::parse_frame_range(text);
   if (!range) {
-    throw usage_error{"--frames expects A:B or A:B:STEP (whole numbers, A <= B, STEP >= 1), "
-                      "not \"" + text + "\""};
+    const std::string rule = "A:B or A:B:STEP (whole numbers, A <= B, STEP >= 1)";
+    throw usage_error{"--frames expects " + rule + ", not \"" + text + "\""};
   }
   return *range;
 }
@@ -277,8 +277,7 @@ int run_frames(const options& o, const zykhost::frame_range& range) {
       status = report_exception();
     }
     if (status != exit_success) {
-      report("frame " + std::to_string(frame) + " failed (status " + std::to_string(status) +
-             ")");
+      report("frame " + std::to_string(frame) + " failed (status " + std::to_string(status) + ")");
       return status;
     }
   }
@@ -301,9 +300,9 @@ int run(const options& o) {
            "\" (it has: " + joined(zykhost::command_names()) + ")");
     return exit_host_failed;
   }
-  const int status = o.frames ? run_frames(o, *o.frames)
-                              : (zykhost::run_command(o.command, o.args) ? exit_success
-                                                                         : exit_command_failed);
+  const int status =
+      o.frames ? run_frames(o, *o.frames)
+               : (zykhost::run_command(o.command, o.args) ? exit_success : exit_command_failed);
   const MStatus unloaded = plugin.uninitialize();
   if (!unloaded) {
     report(plugin_file + ": uninitializePlugin failed: " + unloaded.errorString().asChar());

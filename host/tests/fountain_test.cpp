@@ -95,14 +95,13 @@ TEST(FountainTest, EveryFrameHoldsCountConsecutiveIds) {
     double frame, fps, first_id;
   };
   const case_t cases[] = {
-      {1, 1, 24, 0},         {7, 1, 24, 0},          {1000, 1, 24, 0},
-      {1000, 37, 24, 1000},  {1000, 2, 24, 28},      {1000, -35, 24, -1000},
-      {1000, 0, 24, -28},    {1000, 46, 30, 1000},   {100, 10000, 24, 27775},
-      {3, 1000001, 24, 83333},
+      {1, 1, 24, 0},           {7, 1, 24, 0},           {1000, 1, 24, 0},   {1000, 37, 24, 1000},
+      {1000, 2, 24, 28},       {1000, -35, 24, -1000},  {1000, 0, 24, -28}, {1000, 46, 30, 1000},
+      {100, 10000, 24, 27775}, {3, 1000001, 24, 83333},
   };
   for (const case_t& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.count << " particles, frame " << c.frame << " at "
-                                      << c.fps << " fps");
+    SCOPED_TRACE(::testing::Message()
+                 << c.count << " particles, frame " << c.frame << " at " << c.fps << " fps");
     const fountain_frame f = fountain_at(c.count, c.frame, c.fps);
     ASSERT_EQ(f.id.length(), c.count);
     ASSERT_EQ(f.position.length(), c.count);

@@ -67,8 +67,8 @@ TEST(FrameRangeTest, TakesAToBWithAnOptionalStep) {
 
 TEST(FrameRangeTest, RefusesAnyOtherText) {
   for (const char* text :
-       {"", "1", "1:", ":5", "5:1", "1:5:0", "1:5:-1", "1:5:", "1:5:2:3", "a:b", "1.5:3",
-        "+1:3", "1 :3", "1:2147483648", "-2147483649:1", "1:99999999999999999999", "--1:2"}) {
+       {"", "1", "1:", ":5", "5:1", "1:5:0", "1:5:-1", "1:5:", "1:5:2:3", "a:b", "1.5:3", "+1:3",
+        "1 :3", "1:2147483648", "-2147483649:1", "1:99999999999999999999", "--1:2"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(zykhost::parse_frame_range(text));
   }

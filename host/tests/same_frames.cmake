@@ -24,7 +24,7 @@ foreach(build LINUX WINDOWS)
     set(run ${EMULATOR})
   endif()
   execute_process(COMMAND ${run} ${${build}_ZYKHOST} --fountain ${FOUNTAIN} ${time}
-      ZYKExporter ${OUT}.${build}.#####.zyk nParticle1
+      ZYKExporter "${OUT}.${build}.#####.zyk" nParticle1
     RESULT_VARIABLE status OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
   if(NOT status EQUAL 0 OR NOT stdout STREQUAL "" OR NOT stderr STREQUAL "")
     message(FATAL_ERROR "${${build}_ZYKHOST}: exit ${status}\nstdout: ${stdout}\n"

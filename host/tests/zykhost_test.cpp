@@ -172,8 +172,8 @@ TEST(ZykhostTest, EachRunGivesItsExactOutput) {
        "",
        "zykhost: " + scene_path + ":2:25: the number 1e309 is too large for a double\n"},
       {"--frames: the last run of # in each argument, padded; negative frames",
-       {"--plugin", good, "--fountain", "2", "--frames", "-2:1", "zykhostTest", "out.###.zyk",
-        "#", "a##b#", "name"},
+       {"--plugin", good, "--fountain", "2", "--frames", "-2:1", "zykhostTest", "out.###.zyk", "#",
+        "a##b#", "name"},
        0,
        test_lines("out.-02.zyk|-2|a##b-2|name|", 2) + test_lines("out.-01.zyk|-1|a##b-1|name|", 2) +
            test_lines("out.000.zyk|0|a##b0|name|", 2) + test_lines("out.001.zyk|1|a##b1|name|", 2),
@@ -308,8 +308,8 @@ TEST(ZykhostTest, FramesExportOneFilePerFrame) {
                                       "ZYKExporter", one.string(), "nParticle1"},
                                      dir);
     EXPECT_EQ(r.exit_status, 0) << r.err;
-    const std::string padded = frame[0] == '-' ? std::string("-0") + (frame + 1)
-                                               : std::string("00") + frame;
+    const std::string padded =
+        frame[0] == '-' ? std::string("-0") + (frame + 1) : std::string("00") + frame;
     const std::string bytes = read_text(dir / ("f." + padded + ".zyk"));
     EXPECT_GT(bytes.size(), 300u);
     EXPECT_EQ(bytes, read_text(one));
