@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "component_names.hpp"
+#include "tools/common/component_names.hpp"
 #include "element_value.hpp"
 #include "record_progress.hpp"
 
@@ -70,7 +70,7 @@ constexpr std::size_t column_count = 6;
 using row = std::string[column_count];
 
 void format_row(row& cells, const channel_span& channel, std::uint64_t index, const summary& s) {
-  cells[0] = component_name(channel.name, channel.arity, index);
+  cells[0] = zyktools::component_name(channel.name, channel.arity, index);
   for (std::size_t k = 1; k <= 3; ++k) cells[k].clear();
   if (s.finite > 0) {
     append_value_text(cells[1], channel.type, s.min);
@@ -120,7 +120,7 @@ void print_table(std::ostream& out, const std::vector<channel_span>& channels,
 
 }  // namespace
 
-void print_stats(std::ostream& out, zykio::zyk_ifstream& in, bool progress_allowed) {
+void print_stats(std::ostream& out, zykio::zyk_ifstream& in, const progress_policy& policy) {
   const std::vector<channel_span> channels = channel_spans(in.get_layout());
   std::uint64_t components = 0;
   for (const channel_span& channel : channels) components += channel.arity;
@@ -130,7 +130,7 @@ void print_stats(std::ostream& out, zykio::zyk_ifstream& in, bool progress_allow
     // Records of 0 bytes: nothing to add up, but the body is still checked.
     in.skip_to_end();
   } else {
-    record_progress progress(progress_allowed, in, "reading");
+    record_progress progress(policy, in, "reading");
     const std::uint64_t size = in.record_size();
     const std::uint64_t batch = std::max<std::uint64_t>(batch_bytes / size, 1);
     std::vector<char> buffer(batch * size);
