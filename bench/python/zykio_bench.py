@@ -17,8 +17,8 @@ Prints, with the machine's core count:
   - the peak memory growth of read() beyond its result, of a pass of blocks(65536) and of
     write() beyond the arrays it writes (at one thread and at every core), each measured in
     a fresh interpreter (peak resident size less the size before).
-Timings are the best of N runs (default 3), the threads table's the medians of N rounds. The machine's load is printed: other work on
-it slows the runs on many threads first.
+Timings are the best of N runs (default 3), the threads table's the medians of N rounds.
+The machine's load is printed: other work on it slows the runs on many threads first.
 """
 
 import argparse
