@@ -84,9 +84,9 @@ void PrintTo(const fast_case& c, std::ostream* out) {
   *out << c.name;
 }
 
-class ZykOfstreamFast : public ::testing::TestWithParam<fast_case> {};
+class ZykOfstreamFastParallel : public ::testing::TestWithParam<fast_case> {};
 
-TEST_P(ZykOfstreamFast, FileIsTheStandardOnesButForTheCompressedBytes) {
+TEST_P(ZykOfstreamFastParallel, FileIsTheStandardOnesButForTheCompressedBytes) {
   const fast_case& c = GetParam();
   const fs::path dir = zyk_test::scratch_dir();
   write_export(dir / "standard.zyk", c.records, zyk_write_options());
@@ -117,7 +117,7 @@ TEST_P(ZykOfstreamFast, FileIsTheStandardOnesButForTheCompressedBytes) {
 }
 
 // Blocks of 64 KiB: 1000 records fill part of one, 30001 split records across blocks.
-INSTANTIATE_TEST_SUITE_P(Roads, ZykOfstreamFast,
+INSTANTIATE_TEST_SUITE_P(Roads, ZykOfstreamFastParallel,
                          ::testing::Values(fast_case{"OneThreadNoRecords", 1, 0},
                                            fast_case{"OneThreadOneRecord", 1, 1},
                                            fast_case{"OneThreadManyRecords", 1, 100000},
