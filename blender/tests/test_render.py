@@ -1,0 +1,149 @@
+"""Rendering: Cycles on the CPU shows the particles in their colours where they should be,
+an animation render follows the sequence, and the fountain renders (its picture is kept in
+ZYK_PICTURES, default build/blender, for the documentation)."""
+
+import os
+import shutil
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).parent))
+
+import bpy  # noqa: E402
+import numpy as np  # noqa: E402
+from mathutils import Vector  # noqa: E402
+
+import support  # noqa: E402
+from support import zykio  # noqa: E402
+
+SIZE = 96
+PICTURES = Path(os.environ.get("ZYK_PICTURES", support.REPO / "build" / "blender"))
+
+
+def set_up_render(scene, width=SIZE, height=SIZE, samples=4):
+    scene.render.engine = "CYCLES"
+    scene.cycles.device = "CPU"
+    scene.cycles.samples = samples
+    scene.cycles.use_denoising = False
+    scene.render.resolution_x, scene.render.resolution_y = width, height
+    scene.render.resolution_percentage = 100
+    scene.render.image_settings.file_format = "PNG"
+    scene.view_settings.view_transform = "Standard"  # colours as they are
+    world = bpy.data.worlds.new("World")
+    world.color = (0.0, 0.0, 0.0)
+    scene.world = world
+    sun = bpy.data.objects.new("Sun", bpy.data.lights.new("Sun", "SUN"))
+    sun.data.energy = 3.0
+    sun.rotation_euler = (1.2, 0.0, 0.3)  # from the front, above
+    scene.collection.objects.link(sun)
+
+
+def add_camera(scene, location, target, orthographic_scale=None):
+    camera = bpy.data.objects.new("Camera", bpy.data.cameras.new("Camera"))
+    camera.location = location
+    direction = Vector(target) - Vector(location)
+    camera.rotation_euler = direction.to_track_quat("-Z", "Y").to_euler()
+    if orthographic_scale:
+        camera.data.type = "ORTHO"
+        camera.data.ortho_scale = orthographic_scale
+    scene.collection.objects.link(camera)
+    scene.camera = camera
+
+
+def rendered_pixels(path):
+    """A PNG as rows of RGB floats, the top row first, decoded by Blender's image API."""
+    image = bpy.data.images.load(str(path))
+    width, height = image.size
+    pixels = np.empty(width * height * 4, np.float32)
+    image.pixels.foreach_get(pixels)
+    bpy.data.images.remove(image)
+    return pixels.reshape(height, width, 4)[::-1, :, :3]
+
+
+# Maya positions (Y up) and colours. The orthographic camera looks along Blender's +Y at
+# 4 units across 96 pixels, so Maya (x, y, 0) lands at column 48 + 24 x, row 48 - 24 y.
+PARTICLES = [((-1.0, 0.0, 0.0), (1, 0, 0)), ((0.0, 0.0, 0.0), (0, 1, 0)),
+             ((1.0, 0.0, 0.0), (0, 0, 1)), ((0.0, 1.0, 0.0), (1, 1, 0))]
+
+
+def pixel_of(maya_x, maya_y):
+    return int(round(SIZE / 2 - SIZE / 4 * maya_y)), int(round(SIZE / 2 + SIZE / 4 * maya_x))
+
+
+def dominant(rgb):
+    """Which of red, green, blue, yellow a pixel is, or "dark" / "other"."""
+    r, g, b = rgb
+    if max(rgb) < 0.05:
+        return "dark"
+    for name, (wr, wg, wb) in [("red", (1, 0, 0)), ("green", (0, 1, 0)), ("blue", (0, 0, 1)),
+                               ("yellow", (1, 1, 0))]:
+        on = [c for c, w in zip(rgb, (wr, wg, wb)) if w]
+        off = [c for c, w in zip(rgb, (wr, wg, wb)) if not w]
+        if min(on) > 0.1 and all(c < 0.3 * min(on) for c in off):
+            return name
+    return "other"
+
+
+class Render(support.BlenderTest):
+    def setUp(self):
+        super().setUp()
+        self.scene = bpy.context.scene
+        set_up_render(self.scene)
+        add_camera(self.scene, (0, -6, 0), (0, 0, 0), orthographic_scale=4)
+
+    def render(self, name):
+        path = self.folder / name
+        self.scene.render.filepath = str(path)
+        bpy.ops.render.render(write_still=True)
+        return rendered_pixels(path)
+
+    def test_the_particles_show_in_their_colours_where_they_are(self):
+        path = self.folder / "four.zyk"
+        zykio.write(path, {"Position": np.array([p for p, _ in PARTICLES], np.float32),
+                           "Color": (np.array([c for _, c in PARTICLES], np.float32), "float16")})
+        self.import_zyk(path, radius=0.25)
+        pixels = self.render("four.png")
+        seen = {}
+        for (x, y, _), _ in PARTICLES:
+            row, column = pixel_of(x, y)
+            seen[(x, y)] = dominant(pixels[row, column])
+        self.assertEqual(seen, {(-1.0, 0.0): "red", (0.0, 0.0): "green", (1.0, 0.0): "blue",
+                                (0.0, 1.0): "yellow"})
+        # Between the points and around them: the dark background.
+        for row, column in [pixel_of(-0.5, 0), pixel_of(0, -1), pixel_of(1, 1), (2, 2)]:
+            self.assertEqual(dominant(pixels[row, column]), "dark", (row, column))
+
+    def test_an_animation_render_follows_the_sequence(self):
+        # One red particle: Maya x = -1 at frame 1, x = +1 at frame 2.
+        for frame, x in [(1, -1.0), (2, 1.0)]:
+            zykio.write(self.folder / ("move.%d.zyk" % frame),
+                        {"Position": np.array([[x, 0, 0]], np.float32),
+                         "Color": (np.array([[1, 0, 0]], np.float32), "float16")})
+        self.scene.frame_set(1)
+        self.import_zyk(self.folder / "move.1.zyk", radius=0.3)
+        self.scene.frame_start, self.scene.frame_end = 1, 2
+        self.scene.frame_set(2)  # rendering starts from the first frame whatever this is
+        self.scene.render.filepath = str(self.folder / "move.")
+        bpy.ops.render.render(animation=True)
+        left, right = pixel_of(-1, 0), pixel_of(1, 0)
+        for frame, red, dark in [(1, left, right), (2, right, left)]:
+            pixels = rendered_pixels(self.folder / ("move.%04d.png" % frame))
+            self.assertEqual(dominant(pixels[red]), "red", "frame %d" % frame)
+            self.assertEqual(dominant(pixels[dark]), "dark", "frame %d" % frame)
+
+    def test_the_fountain_renders_in_its_colours(self):
+        fountain = support.fountain(self.folder / "fountain.zyk", 4000)
+        self.import_zyk(fountain, radius=0.035)
+        set_up_render(self.scene, width=320, height=240, samples=32)
+        self.scene.world.color = (0.03, 0.035, 0.045)
+        add_camera(self.scene, (6.5, -9.0, 4.2), (0, 0, 2.4))
+        pixels = self.render("fountain.png")
+        lit = pixels.max(axis=2) > 0.1
+        # The fountain covers a good part of the picture, in its blue-to-white colours.
+        self.assertGreater(lit.mean(), 0.05)
+        self.assertGreater(pixels[lit][:, 2].mean(), pixels[lit][:, 0].mean())
+        PICTURES.mkdir(parents=True, exist_ok=True)
+        shutil.copy(self.folder / "fountain.png", PICTURES / "blender-fountain.png")
+
+
+support.run(globals())

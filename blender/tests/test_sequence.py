@@ -1,0 +1,181 @@
+"""Importing a sequence: the object follows the scene's frame, outside frames, offsets, a
+damaged or missing frame, and a saved .blend that plays again."""
+
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).parent))
+
+import bpy  # noqa: E402
+import numpy as np  # noqa: E402
+
+import support  # noqa: E402
+from support import attribute_values, vertex_positions, zykio  # noqa: E402
+
+
+def frame_records(frame):
+    """Frame F holds F + 2 particles; particle k sits at Maya's (F, k, 0) and has id 10 + k."""
+    count = frame + 2
+    position = np.zeros((count, 3), np.float32)
+    position[:, 0] = frame
+    position[:, 1] = np.arange(count)
+    return {"Position": position, "ID": np.arange(10, 10 + count, dtype=np.uint16),
+            "Color": (np.full((count, 3), frame / 10.0), "float16")}
+
+
+def write_sequence(folder, frames, name="seq.%04d.zyk"):
+    for frame in frames:
+        zykio.write(folder / (name % frame), frame_records(frame))
+    return folder / (name % frames[0])
+
+
+class SequenceImport(support.BlenderTest):
+    def setUp(self):
+        super().setUp()
+        self.first = write_sequence(self.folder, [1, 2, 3])
+
+    def shown_frame(self, obj):
+        """The frame the object shows, from particle 0's position (Blender's x is Maya's x)."""
+        positions = vertex_positions(obj.data)
+        if len(positions) == 0:
+            return None
+        frame = int(positions[0, 0])
+        self.assertEqual(len(positions), frame + 2)
+        # After the axis conversion particle k sits at (F, 0, k).
+        np.testing.assert_array_equal(positions[:, 2], np.arange(frame + 2))
+        np.testing.assert_array_equal(attribute_values(obj.data, "id"), 10 + np.arange(frame + 2))
+        return frame
+
+    def test_the_object_follows_the_scene_frame(self):
+        scene = bpy.context.scene
+        scene.frame_set(2)
+        result, (obj,) = self.import_zyk(self.first)
+        self.assertEqual(result, {"FINISHED"})
+        self.assertEqual(obj.name, "seq")
+        self.assertEqual(self.shown_frame(obj), 2)
+        # Particle id 12 (k = 2) moves from x = 2 to x = 3 on the next frame.
+        scene.frame_set(3)
+        positions = vertex_positions(obj.data)
+        ids = attribute_values(obj.data, "id")
+        np.testing.assert_array_equal(positions[ids == 12], [[3, 0, 2]])
+        for frame, shown in [(1, 1), (2, 2), (0, 1), (-5, 1), (4, 3), (100, 3), (3, 3)]:
+            scene.frame_set(frame)
+            self.assertEqual(self.shown_frame(obj), shown, "scene frame %d" % frame)
+        self.assertEqual(attribute_values(obj.data, "Color")[0, 0], np.float16(0.3))
+
+    def test_outside_the_frames_it_can_show_nothing(self):
+        scene = bpy.context.scene
+        scene.frame_set(7)
+        _, (obj,) = self.import_zyk(self.first, outside="EMPTY", frame_offset=5)
+        self.assertEqual(self.shown_frame(obj), 2)  # scene frame 7 is frame 7 - 5
+        for frame, shown in [(6, 1), (8, 3), (9, None), (5, None), (1, None), (6, 1)]:
+            scene.frame_set(frame)
+            self.assertEqual(self.shown_frame(obj), shown, "scene frame %d" % frame)
+        # The material and modifier stay while nothing shows.
+        self.assertEqual(len(obj.modifiers), 1)
+
+    def test_starting_outside_shows_nothing_until_the_frames_begin(self):
+        bpy.context.scene.frame_set(0)
+        _, (obj,) = self.import_zyk(self.first, outside="EMPTY")
+        self.assertEqual(len(obj.data.vertices), 0)
+        bpy.context.scene.frame_set(1)
+        self.assertEqual(self.shown_frame(obj), 1)
+
+    def test_a_pattern_or_any_frame_names_the_sequence(self):
+        scene = bpy.context.scene
+        for path in [self.folder / "seq.####.zyk", self.folder / "seq.%04d.zyk",
+                     self.folder / "seq.0003.zyk"]:
+            with self.subTest(path=path.name):
+                scene.frame_set(1)
+                _, (obj,) = self.import_zyk(path)
+                self.assertEqual(obj["zyk_sequence"]["pattern"],
+                                 str(self.folder / "seq.####.zyk") if "%" not in path.name
+                                 else str(self.folder / "seq.%04d.zyk"))
+                scene.frame_set(2)
+                self.assertEqual(self.shown_frame(obj), 2)
+                bpy.data.objects.remove(obj)
+
+    def test_sequence_off_imports_the_one_file(self):
+        _, (obj,) = self.import_zyk(self.folder / "seq.0002.zyk", use_sequence=False)
+        self.assertEqual(obj.name, "seq.0002")
+        self.assertNotIn("zyk_sequence", obj)
+        bpy.context.scene.frame_set(3)
+        self.assertEqual(self.shown_frame(obj), 2)
+
+    def test_a_missing_frame_fails_the_import_with_nothing_made(self):
+        write_sequence(self.folder, [5])
+        missing = self.folder / "seq.0004.zyk"
+        self.assertImportFails(self.first, "%s: frame 4 of the sequence %s is missing"
+                               % (missing, self.folder / "seq.####.zyk"))
+
+    def test_a_damaged_frame_shows_nothing_and_says_why(self):
+        scene = bpy.context.scene
+        scene.frame_set(1)
+        _, (obj,) = self.import_zyk(self.first)
+        damaged = self.folder / "seq.0002.zyk"
+        damaged.write_bytes(damaged.read_bytes()[:-10])
+        with self.assertRaises(zykio.ZykError) as reader:
+            zykio.read(damaged)
+        scene.frame_set(2)
+        self.assertIsNone(self.shown_frame(obj))
+        self.assertEqual(obj["zyk_sequence"]["error"], str(reader.exception))
+        scene.frame_set(3)
+        self.assertEqual(self.shown_frame(obj), 3)
+        self.assertNotIn("error", obj["zyk_sequence"])
+
+    def test_a_frame_deleted_after_the_import_is_reported_missing(self):
+        scene = bpy.context.scene
+        scene.frame_set(1)
+        _, (obj,) = self.import_zyk(self.first)
+        (self.folder / "seq.0002.zyk").unlink()
+        scene.frame_set(2)
+        self.assertIsNone(self.shown_frame(obj))
+        self.assertEqual(obj["zyk_sequence"]["error"],
+                         "%s: frame 2 of the sequence %s is missing"
+                         % (self.folder / "seq.0002.zyk", self.folder / "seq.####.zyk"))
+        scene.frame_set(3)  # the other frames still play
+        self.assertEqual(self.shown_frame(obj), 3)
+
+    def test_a_frame_rewritten_on_disk_is_read_again(self):
+        scene = bpy.context.scene
+        scene.frame_set(2)
+        _, (obj,) = self.import_zyk(self.first)
+        scene.frame_set(3)
+        zykio.write(self.folder / "seq.0002.zyk", frame_records(1))  # frame 1's data
+        scene.frame_set(2)
+        self.assertEqual(self.shown_frame(obj), 1)
+
+    def test_a_saved_file_plays_again_when_opened(self):
+        scene = bpy.context.scene
+        scene.frame_set(1)
+        self.import_zyk(self.first)
+        blend = self.folder / "saved.blend"
+        bpy.ops.wm.save_as_mainfile(filepath=str(blend))
+        bpy.ops.wm.open_mainfile(filepath=str(blend))
+        obj = bpy.data.objects["seq"]
+        self.assertEqual(self.shown_frame(obj), 1)
+        bpy.context.scene.frame_set(3)
+        self.assertEqual(self.shown_frame(obj), 3)
+
+
+class SequenceNames(support.BlenderTest):
+    def test_a_chosen_file_names_its_sequence_by_its_last_number(self):
+        from zyk_import.sequence_name import display_name, pattern_of
+
+        cases = [  # chosen file, its pattern, the object's name
+            ("/a/fountain.0001.zyk", "/a/fountain.####.zyk", "fountain"),
+            ("/a/fountain-0001.zyk", "/a/fountain-####.zyk", "fountain"),  # "-" after a letter
+            ("/a/out.-001.zyk", "/a/out.####.zyk", "out"),  # a sign
+            ("/a/v2/shot3_take12.zyk", "/a/v2/shot3_take##.zyk", "shot3_take"),
+            ("/a/100%.0007.zyk", "/a/100%%.####.zyk", "100%"),
+            ("/a/f.0001#x.zyk", None, None),  # a "#" after the number: no pattern says it
+            ("/a/fountain.zyk", None, None),
+        ]
+        for chosen, pattern, name in cases:
+            with self.subTest(chosen=chosen):
+                self.assertEqual(pattern_of(chosen), pattern)
+                if pattern is not None:
+                    self.assertEqual(display_name(pattern), name)
+
+
+support.run(globals())

@@ -1,0 +1,107 @@
+"""ZYK particles for Blender: File > Import > ZYK particles (.zyk), and bpy.ops.import_scene.zyk.
+
+The import makes one object whose mesh holds one vertex per particle and every channel as a
+point attribute, a geometry-nodes modifier that turns the vertices into points, and a
+material of their Color. A file whose name holds a frame number imports its whole sequence,
+which then follows the scene's frame. The zykio package is bundled in the add-on's zip.
+"""
+
+bl_info = {
+    "name": "ZYK particles",
+    "author": "ZYKExporter",
+    "version": (1, 0, 0),
+    "blender": (3, 4, 0),
+    "location": "File > Import > ZYK particles (.zyk)",
+    "description": "Import ZYK particle files and sequences as points with every channel",
+    "category": "Import-Export",
+}
+
+import bpy
+from bpy.props import BoolProperty, EnumProperty, FloatProperty, IntProperty, StringProperty
+from bpy_extras.io_utils import ImportHelper
+
+from . import frame_follower, import_zyk
+
+
+class ImportZYK(bpy.types.Operator, ImportHelper):
+    """Import a ZYK particle file, or the sequence it is a frame of, as points"""
+
+    bl_idname = "import_scene.zyk"
+    bl_label = "Import ZYK"
+    bl_options = {"REGISTER", "UNDO", "PRESET"}
+
+    filename_ext = ".zyk"
+    filter_glob: StringProperty(default="*.zyk", options={"HIDDEN"})
+
+    axis_conversion: BoolProperty(
+        name="Y Up to Z Up", default=True,
+        description="Turn Maya's Y-up axes into Blender's Z-up ones (x, y, z becomes "
+                    "x, -z, y) for positions and velocities")
+    scale: FloatProperty(
+        name="Scale", default=1.0, min=1e-6, soft_min=0.001, soft_max=1000.0,
+        description="Multiply positions, velocities and a radius channel by this")
+    radius: FloatProperty(
+        name="Point Radius", default=0.05, min=0.0, soft_max=10.0, precision=4,
+        description="The radius of every point, in Blender units, when no radius channel "
+                    "is named")
+    radius_channel: StringProperty(
+        name="Radius Channel", default="",
+        description="A channel of arity 1 whose values (times the scale) are each point's "
+                    "radius; empty for the fixed Point Radius")
+    use_sequence: BoolProperty(
+        name="Sequence", default=True,
+        description="Import the whole sequence the file is a frame of (the frame number in "
+                    "its name); the points follow the scene's frame")
+    frame_offset: IntProperty(
+        name="Frame Offset", default=0,
+        description="The scene shows the sequence's frame F at scene frame F + offset")
+    outside: EnumProperty(
+        name="Outside the Frames",
+        items=(("HOLD", "Hold Nearest Frame",
+                "Before the first frame and after the last, show the nearest frame"),
+               ("EMPTY", "Show Nothing", "Before the first frame and after the last, show "
+                                         "no points")),
+        default="HOLD",
+        description="What the sequence shows at scene frames it has no file for")
+
+    def draw(self, context):
+        layout = self.layout
+        layout.use_property_split = True
+        layout.prop(self, "axis_conversion")
+        layout.prop(self, "scale")
+        layout.prop(self, "radius")
+        layout.prop(self, "radius_channel")
+        layout.prop(self, "use_sequence")
+        column = layout.column()
+        column.enabled = self.use_sequence
+        column.prop(self, "frame_offset")
+        column.prop(self, "outside")
+
+    def execute(self, context):
+        options = import_zyk.Options(
+            self.axis_conversion, self.scale, self.radius, self.radius_channel.strip(),
+            self.use_sequence, self.frame_offset, self.outside)
+        try:
+            obj = import_zyk.load(context, self.filepath, options)
+        except (OSError, ValueError) as error:
+            self.report({"ERROR"}, str(error))
+            return {"CANCELLED"}
+        self.report({"INFO"}, "Imported %d particles as %s" % (len(obj.data.vertices),
+                                                               obj.name))
+        return {"FINISHED"}
+
+
+def menu_import(self, context):
+    self.layout.operator(ImportZYK.bl_idname, text="ZYK particles (.zyk)")
+
+
+def register():
+    bpy.utils.register_class(ImportZYK)
+    bpy.types.TOPBAR_MT_file_import.append(menu_import)
+    frame_follower.register()
+
+
+def unregister():
+    frame_follower.unregister()
+    bpy.types.TOPBAR_MT_file_import.remove(menu_import)
+    bpy.utils.unregister_class(ImportZYK)

@@ -1,0 +1,129 @@
+"""Sequences: the imported object's data follows the scene's frame.
+
+A sequence object keeps what it shows in its custom property "zyk_sequence" (the pattern,
+its first and last frame, the frame offset, what shows outside the frames, the axis
+conversion and scale), so a saved .blend plays again when opened with the add-on enabled.
+On every frame change (also each frame of an animation render) the handler reads the file
+of the scene's frame minus the offset, converts it and writes it into the mesh; the last few
+frames read stay converted in memory. Scene frames before the first frame or after the last
+hold the nearest frame, or show nothing, as the import chose.
+
+A frame that cannot be read (deleted, damaged) shows nothing: the object's mesh is emptied,
+the reader's message is printed and kept in the property's "error" entry.
+"""
+
+import collections
+import os
+import sys
+
+import bpy
+
+from . import points_mesh, zykio
+from .point_data import point_data
+
+SETTINGS_KEY = "zyk_sequence"
+CACHED_FRAMES = 4
+
+_cache = collections.OrderedDict()  # (path, mtime, size, axis, scale) -> PointData
+_sequences = {}  # pattern -> a zykio.Sequence of it, which names any frame's file
+# On the mesh: which file (name, time, size, options) it holds, "" for none. Kept in the
+# .blend with the mesh, so an opened file knows what its meshes hold.
+SHOWN_KEY = "zyk_shown"
+
+
+def settings_of(pattern, first, last, offset, outside, axis_conversion, scale):
+    return {"pattern": pattern, "first": first, "last": last, "offset": offset,
+            "outside": outside, "axis_conversion": axis_conversion, "scale": scale}
+
+
+def file_frame(settings, scene_frame):
+    """The sequence's frame shown at `scene_frame`, or None for nothing."""
+    frame = scene_frame - settings["offset"]
+    first, last = settings["first"], settings["last"]
+    if first <= frame <= last:
+        return frame
+    if settings["outside"] == "EMPTY":
+        return None
+    return min(max(frame, first), last)
+
+
+def frame_path(settings, frame):
+    """The file of a frame; FileNotFoundError "PATH: frame F of the sequence ... is missing"
+    when it is not on disk (any other frame may be)."""
+    pattern = settings["pattern"]
+    sequence = _sequences.get(pattern)
+    if sequence is None or not os.path.exists(sequence.path(frame)):
+        sequence = zykio.sequence(pattern, frames=(frame, frame))
+        _sequences[pattern] = sequence
+    return sequence.path(frame)
+
+
+def load_frame(path, axis_conversion, scale):
+    """The PointData of one file, from the cache when the file has not changed since."""
+    status = os.stat(path)
+    key = (path, status.st_mtime_ns, status.st_size, bool(axis_conversion), float(scale))
+    data = _cache.get(key)
+    if data is None:
+        data = point_data(zykio.read(path), path, axis_conversion, scale)
+        _cache[key] = data
+        while len(_cache) > CACHED_FRAMES:
+            _cache.popitem(last=False)
+    else:
+        _cache.move_to_end(key)
+    return key, data
+
+
+def show_frame(obj, scene_frame):
+    """Makes the sequence object `obj` show the scene frame `scene_frame`."""
+    settings = obj[SETTINGS_KEY]
+    mesh = obj.data
+    frame = file_frame(settings, scene_frame)
+    try:
+        key = None
+        if frame is not None:
+            path = frame_path(settings, frame)
+            key, data = load_frame(path, settings["axis_conversion"], settings["scale"])
+        if _key_text(key) != mesh.get(SHOWN_KEY):
+            if key is None:
+                points_mesh.clear(mesh)
+            else:
+                points_mesh.fill(mesh, data, path)
+        if "error" in settings:
+            del settings["error"]
+    except (OSError, ValueError) as error:
+        key = None
+        points_mesh.clear(mesh)
+        settings["error"] = str(error)
+        print("ZYK import: %s" % error, file=sys.stderr)
+    if mesh.get(SHOWN_KEY) != _key_text(key):
+        mesh[SHOWN_KEY] = _key_text(key)
+
+
+def _key_text(key):
+    return "" if key is None else repr(key)
+
+
+@bpy.app.handlers.persistent
+def on_frame_change(scene, depsgraph=None):
+    for obj in scene.objects:
+        if SETTINGS_KEY in obj and obj.type == "MESH":
+            show_frame(obj, scene.frame_current)
+
+
+def start(obj, sequence, settings, shown_key):
+    """Makes `obj` a sequence object; its mesh holds the frame of `shown_key` (None: none)."""
+    _sequences[settings["pattern"]] = sequence
+    obj[SETTINGS_KEY] = settings
+    obj.data[SHOWN_KEY] = _key_text(shown_key)
+
+
+def register():
+    if on_frame_change not in bpy.app.handlers.frame_change_pre:
+        bpy.app.handlers.frame_change_pre.append(on_frame_change)
+
+
+def unregister():
+    if on_frame_change in bpy.app.handlers.frame_change_pre:
+        bpy.app.handlers.frame_change_pre.remove(on_frame_change)
+    _cache.clear()
+    _sequences.clear()

@@ -1,0 +1,108 @@
+"""Importing a ZYK file, or the sequence it is a frame of, as one object of points.
+
+load() reads and converts everything it needs before it makes anything, and removes what it
+made if a later step fails, so a failed import leaves the scene as it was.
+"""
+
+import collections
+import os
+
+import bpy
+
+from . import frame_follower, points_mesh, render_setup, sequence_name, zykio
+from .point_data import ImportProblem, point_data
+
+Options = collections.namedtuple(
+    "Options", "axis_conversion scale radius radius_channel use_sequence frame_offset outside")
+Options.__new__.__defaults__ = (True, 1.0, 0.05, "", True, 0, "HOLD")
+
+
+def _sequence_of(filepath, options):
+    """The zykio.Sequence to import for `filepath`, or None for the one file."""
+    if sequence_name.is_pattern(filepath):
+        return zykio.sequence(filepath)
+    if not options.use_sequence:
+        return None
+    pattern = sequence_name.pattern_of(filepath)
+    if pattern is None:
+        return None
+    sequence = zykio.sequence(pattern)
+    return sequence if len(sequence) > 1 else None
+
+
+def _radius_attribute(data, channel, file_name):
+    """The attribute that holds the radius channel's values, or "" for the fixed radius."""
+    if not channel:
+        return ""
+    names = data.channels.get(channel)
+    if names is None or len(names) != 1 or data.attribute(names[0]).data_type not in (
+            "FLOAT", "INT"):
+        raise ImportProblem('%s: no channel "%s" of arity 1 for the point radius'
+                            % (file_name, channel))
+    return names[0]
+
+
+def _remove(made):
+    for block in reversed(made):
+        if isinstance(block, bpy.types.Object):
+            bpy.data.objects.remove(block)
+        elif isinstance(block, bpy.types.Mesh):
+            bpy.data.meshes.remove(block)
+        elif isinstance(block, bpy.types.Material):
+            bpy.data.materials.remove(block)
+        elif isinstance(block, bpy.types.NodeTree):
+            bpy.data.node_groups.remove(block)
+
+
+def load(context, filepath, options=Options()):
+    """Imports `filepath` (a file, or a pattern "name.####.zyk"); returns the new object.
+
+    Raises OSError (a file that cannot be opened, a missing frame) or ValueError (a damaged
+    file, a channel Blender cannot hold), with the message naming the file.
+    """
+    # Absolute, so that a sequence finds its frames whatever the working folder later is
+    # ("//" names a path beside the .blend).
+    filepath = os.path.abspath(bpy.path.abspath(os.fsdecode(filepath)))
+    sequence = _sequence_of(filepath, options)
+    settings = None
+    shown = None
+    if sequence is None:
+        path = filepath
+        key, data = None, point_data(zykio.read(path), path, options.axis_conversion,
+                                     options.scale)
+    else:
+        settings = frame_follower.settings_of(
+            sequence.pattern, sequence.frames[0], sequence.frames[-1], options.frame_offset,
+            options.outside, options.axis_conversion, options.scale)
+        shown = frame_follower.file_frame(settings, context.scene.frame_current)
+        # Nothing shown at this frame: the first frame is still read, to check it.
+        path = sequence.path(sequence.frames[0] if shown is None else shown)
+        key, data = frame_follower.load_frame(path, options.axis_conversion, options.scale)
+    radius_attribute = _radius_attribute(data, options.radius_channel, path)
+
+    made = []
+    try:
+        name = sequence_name.display_name(filepath if sequence is None else sequence.pattern)
+        mesh = bpy.data.meshes.new(name)
+        made.append(mesh)
+        points_mesh.fill(mesh, data, path)
+        obj = bpy.data.objects.new(name, mesh)
+        made.append(obj)
+        made += render_setup.add_points_setup(obj, options.radius, radius_attribute,
+                                              options.scale, data.attribute("Color") is not None)
+        if sequence is not None:
+            if shown is None:
+                points_mesh.clear(mesh)
+                key = None
+            frame_follower.start(obj, sequence, settings, key)
+            # Handlers change data while an animation renders: the interface must wait.
+            context.scene.render.use_lock_interface = True
+        context.collection.objects.link(obj)
+    except BaseException:
+        _remove(made)
+        raise
+    for other in context.view_layer.objects.selected:
+        other.select_set(False)
+    obj.select_set(True)
+    context.view_layer.objects.active = obj
+    return obj

@@ -1,0 +1,171 @@
+"""A frame's records as the arrays Blender's mesh takes: positions and point attributes.
+
+How each channel lands (Blender has 32-bit floats and integers only):
+  Position (arity 3)             the vertices' coordinates
+  Velocity (float, arity 3)      "velocity", a float vector
+  Color (float, arity 3 or 4)    "Color", a float colour (alpha 1 when the file has none)
+  Density, ID (arity 1)          "density", "id"
+  any other channel of arity 1   its name, FLOAT for a float type, INT for an integer type
+  a float channel of arity 3     its name, a float vector
+  any other arity                one attribute per component: <name>_x .. <name>_w for
+                                 arities 2 to 4, <name>_0 ... beyond (as the PLY writer)
+  arity 0                        nothing
+float16 and float32 values are kept exactly, float64 values are rounded to the nearest
+float32. Integers are kept exactly: a uint32, int64 or uint64 value outside the 32-bit
+signed range is refused (an error naming the file and the channel), never wrapped.
+The axis conversion (Y up to Z up: x, y, z -> x, -z, y) and the scale apply to Position and
+Velocity only; without a scale the positions are the file's float32 values bit for bit.
+"""
+
+import collections
+
+import numpy as np
+
+INT32 = np.iinfo(np.int32)
+MAX_VERTICES = INT32.max  # Blender counts vertices in 32 bits
+
+# One point attribute: its name, Blender data type and values, flat, ready for foreach_set.
+Attribute = collections.namedtuple("Attribute", "name data_type values")
+
+# The attribute types and the foreach_set key of their values.
+VALUE_KEYS = {"FLOAT": "value", "INT": "value", "FLOAT_VECTOR": "vector",
+              "FLOAT_COLOR": "color"}
+
+
+class ImportProblem(ValueError):
+    """A file that cannot be imported as it is: "<file>: <what>"."""
+
+
+class PointData:
+    """One frame, converted: count, positions (float32, N*3 flat), attributes, and the
+    attribute names each channel became (channels: name -> [attribute names])."""
+
+    def __init__(self, count, positions, attributes, channels):
+        self.count = count
+        self.positions = positions
+        self.attributes = attributes
+        self.channels = channels
+
+    def attribute(self, name):
+        for attribute in self.attributes:
+            if attribute.name == name:
+                return attribute
+        return None
+
+
+def _component_suffix(arity, index):
+    return "xyzw"[index] if arity <= 4 else str(index)
+
+
+def _is_float(values):
+    return values.dtype.kind == "f"
+
+
+def _native(values, dtype):
+    """A contiguous copy of `values` in `dtype`, native byte order. foreach_set takes a
+    buffer whole only in its own format: one of zykio's explicitly little-endian arrays
+    ("<f") is taken value by value, many times slower, and NumPy keeps that byte order
+    through astype and ascontiguousarray, as the types compare equal."""
+    result = np.empty(values.shape, dtype)
+    np.copyto(result, values, casting="unsafe")
+    return result
+
+
+def _float32(values):
+    """Values as float32 (float64 rounded to nearest, float16 exact)."""
+    return _native(values, np.float32)
+
+
+def _int32(values, file_name, channel):
+    if values.dtype.itemsize >= 4 and values.dtype != np.int32 and values.size:
+        low, high = values.min(), values.max()
+        if low < INT32.min or high > INT32.max:
+            bad = low if low < INT32.min else high
+            raise ImportProblem('%s: channel "%s" (%s) holds %d, beyond the 32-bit integers '
+                               "that Blender's attributes hold" % (file_name, channel,
+                                                                  values.dtype.name, bad))
+    return _native(values, np.int32)
+
+
+def _scalar(name, values, file_name, channel):
+    if _is_float(values):
+        return Attribute(name, "FLOAT", _float32(values))
+    return Attribute(name, "INT", _int32(values, file_name, channel))
+
+
+def _vectors(values, axis_conversion, scale):
+    """Position or Velocity values (N, 3) as float32, converted to Blender's axes."""
+    if axis_conversion:
+        # One pass from the records: rounding to float32 and negating commute.
+        converted = np.empty(values.shape, np.float32)
+        converted[:, 0] = values[:, 0]
+        np.negative(values[:, 2], out=converted[:, 1], casting="unsafe")
+        converted[:, 2] = values[:, 1]
+    else:
+        converted = _float32(values)
+    if scale != 1.0:
+        converted *= np.float32(scale)
+    return converted.reshape(-1)
+
+
+def _colors(values):
+    """Color values (N, 3 or 4) as RGBA float32, flat."""
+    rgba = np.ones((len(values), 4), np.float32)
+    rgba[:, :values.shape[1]] = values
+    return rgba.reshape(-1)
+
+
+def _channel_attributes(name, values, file_name, axis_conversion, scale):
+    """The attributes one channel (not Position) becomes."""
+    arity = 1 if values.ndim == 1 else values.shape[1]  # zykio gives arity 1 as scalars
+    if name == "Velocity" and arity == 3 and _is_float(values):
+        return [Attribute("velocity", "FLOAT_VECTOR", _vectors(values, axis_conversion, scale))]
+    if name == "Color" and arity in (3, 4) and _is_float(values):
+        return [Attribute("Color", "FLOAT_COLOR", _colors(values))]
+    if arity == 1:
+        if name == "Density":
+            return [_scalar("density", values, file_name, name)]
+        if name == "ID" and not _is_float(values):
+            return [_scalar("id", values, file_name, name)]
+        return [_scalar(name, values, file_name, name)]
+    if arity == 3 and _is_float(values):
+        return [Attribute(name, "FLOAT_VECTOR", _float32(values).reshape(-1))]
+    return [_scalar("%s_%s" % (name, _component_suffix(arity, i)), values[:, i], file_name,
+                    name) for i in range(arity)]
+
+
+def _text(name):
+    # zykio keeps bytes that are not UTF-8 as surrogates; Blender's names are UTF-8.
+    return name.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+
+
+def _check_names(attributes, owners, file_name):
+    seen = {}
+    for attribute, owner in zip(attributes, owners):
+        if attribute.name in seen:
+            raise ImportProblem('%s: channels "%s" and "%s" would both be the attribute "%s"'
+                               % (file_name, seen[attribute.name], owner, attribute.name))
+        seen[attribute.name] = owner
+
+
+def point_data(records, file_name, axis_conversion=True, scale=1.0):
+    """The PointData of a structured array of records (zykio.read's result)."""
+    names = records.dtype.names or ()
+    if "Position" not in names or records.dtype["Position"].shape != (3,):
+        raise ImportProblem("%s: no Position channel of arity 3, so no particle positions"
+                           % file_name)
+    if len(records) > MAX_VERTICES:
+        raise ImportProblem("%s: %d particles, more than a Blender mesh holds (%d)"
+                           % (file_name, len(records), MAX_VERTICES))
+    positions = _vectors(records["Position"], axis_conversion, scale)
+    attributes, owners, channels = [], [], {}
+    for name in names:
+        values = records[name]
+        if name == "Position" or records.dtype[name].shape == (0,):
+            continue
+        made = _channel_attributes(_text(name), values, file_name, axis_conversion, scale)
+        attributes += made
+        owners += [name] * len(made)
+        channels[name] = [attribute.name for attribute in made]
+    _check_names(attributes, owners, file_name)
+    return PointData(len(records), positions, attributes, channels)

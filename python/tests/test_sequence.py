@@ -1,0 +1,142 @@
+"""Sequences: which files are frames of a pattern, the limits, the errors, reading frames."""
+
+import errno
+
+import numpy as np
+import pytest
+
+import zykio
+
+
+def frame_data(frame, count=3):
+    """A small frame whose particle k sits at (frame, k, 0)."""
+    position = np.zeros((count, 3), np.float32)
+    position[:, 0] = frame
+    position[:, 1] = np.arange(count)
+    return {"Position": position, "ID": np.arange(count, dtype=np.uint16)}
+
+
+def make_files(folder, names):
+    for name in names:
+        (folder / name).write_bytes(b"")
+
+
+# pattern, files on disk, the frames found (files that are no frames of it beside them)
+PATTERNS = [
+    ("out.####.zyk", ["out.0001.zyk", "out.0002.zyk", "out.0003.zyk"], [1, 2, 3]),
+    ("out.####.zyk", ["out.0001.zyk", "out.01.zyk", "out.00002.zyk", "out.1.zyk"], [1]),
+    ("out.####.zyk", ["out.9999.zyk", "out.10000.zyk"], [9999, 10000]),
+    ("out.####.zyk", ["out.-001.zyk", "out.0000.zyk", "out.0001.zyk", "out.-0001.zyk"],
+     [-1, 0, 1]),
+    ("out.#.zyk", ["out.-1.zyk", "out.0.zyk", "out.1.zyk", "out.01.zyk"], [-1, 0, 1]),
+    ("out.%04d.zyk", ["out.0007.zyk", "out.0008.zyk", "out.7.zyk"], [7, 8]),
+    ("out.%d.zyk", ["out.7.zyk", "out.8.zyk", "out.07.zyk"], [7, 8]),
+    ("a#b.##.zyk", ["a#b.05.zyk", "a1b.05.zyk"], [5]),  # the last field is the frame
+    ("out%%.###.zyk", ["out%.004.zyk", "out%%.004.zyk"], [4]),  # %% is one %
+    ("out.###", ["out.010", "out.010.zyk", "xout.011"], [10]),
+]
+
+
+@pytest.mark.parametrize("pattern, names, frames", PATTERNS)
+def test_the_frames_are_the_files_that_format_back_to_their_name(tmp_path, pattern, names,
+                                                                   frames):
+    make_files(tmp_path, names)
+    seq = zykio.sequence(str(tmp_path / pattern))
+    assert seq.frames == frames
+    assert list(seq) == frames and len(seq) == len(frames)
+    for frame in frames:
+        assert (tmp_path / seq.path(frame)).exists()
+
+
+def test_a_gap_is_an_error_naming_the_missing_file(tmp_path):
+    make_files(tmp_path, ["out.0001.zyk", "out.0002.zyk", "out.0004.zyk"])
+    pattern = str(tmp_path / "out.####.zyk")
+    with pytest.raises(FileNotFoundError) as caught:
+        zykio.sequence(pattern)
+    missing = str(tmp_path / "out.0003.zyk")
+    assert str(caught.value) == "%s: frame 3 of the sequence %s is missing" % (missing, pattern)
+    assert caught.value.filename == missing and caught.value.errno == errno.ENOENT
+
+
+def test_no_frame_on_disk_is_an_error_naming_the_pattern(tmp_path):
+    make_files(tmp_path, ["out.01.zyk", "other.0001.zyk"])
+    for pattern in [str(tmp_path / "out.####.zyk"), str(tmp_path / "nowhere" / "o.#.zyk")]:
+        with pytest.raises(FileNotFoundError) as caught:
+            zykio.sequence(pattern)
+        assert str(caught.value) == pattern + ": no frame of this sequence exists"
+        assert caught.value.filename == pattern
+
+
+@pytest.mark.parametrize("frames, expected", [
+    ((2, 4), [2, 3, 4]), ("2:4", [2, 3, 4]), ((1, 6, 2), [1, 3, 5]), ("1:6:2", [1, 3, 5]),
+    ("3:3", [3]), ("1:5:10", [1]), ((6, 6), [6]),
+])
+def test_frames_limit_the_sequence(tmp_path, frames, expected):
+    make_files(tmp_path, ["out.%04d.zyk" % f for f in [1, 2, 3, 4, 5, 6]])
+    assert zykio.sequence(str(tmp_path / "out.####.zyk"), frames=frames).frames == expected
+
+
+def test_a_limit_needs_every_frame_of_its_range(tmp_path):
+    make_files(tmp_path, ["out.%04d.zyk" % f for f in [1, 2, 3]])
+    pattern = str(tmp_path / "out.####.zyk")
+    with pytest.raises(FileNotFoundError, match=r"out\.0004\.zyk: frame 4 of the sequence"):
+        zykio.sequence(pattern, frames=(2, 5))
+    assert zykio.sequence(pattern, frames=(1, 3, 2)).frames == [1, 3]
+    with pytest.raises(FileNotFoundError, match="frame 5 of"):
+        zykio.sequence(pattern, frames="1:5:2")
+
+
+@pytest.mark.parametrize("frames", ["4:2", "1:3:0", "1", "1:2:3:4", "a:b", "1.5:3", "", (1,),
+                                    (3, 1), (1, 2, 0), (1.0, 2), 7])
+def test_a_bad_limit_is_a_value_error(tmp_path, frames):
+    make_files(tmp_path, ["out.0001.zyk"])
+    with pytest.raises(ValueError, match="frames"):
+        zykio.sequence(str(tmp_path / "out.####.zyk"), frames=frames)
+
+
+def test_a_pattern_without_a_field_is_a_value_error(tmp_path):
+    for name in ["out.zyk", "out.%4d.zyk", "out%%d.zyk", "o##/out.zyk"]:
+        with pytest.raises(ValueError, match="no frame field"):
+            zykio.sequence(str(tmp_path / name))
+
+
+def test_the_folder_part_is_taken_as_it_is(tmp_path):
+    folder = tmp_path / "take.##"
+    folder.mkdir()
+    make_files(folder, ["f.01.zyk", "f.02.zyk"])
+    (folder / "f.03.zyk").mkdir()  # a folder is no frame
+    seq = zykio.sequence(str(folder / "f.##.zyk"))
+    assert seq.frames == [1, 2]
+    assert seq.path(12345) == str(folder / "f.12345.zyk")
+    assert seq.path(-3) == str(folder / "f.-3.zyk")
+
+
+def test_frames_read_as_read_reads_their_files(tmp_path):
+    for frame in [10, 11, 12]:
+        zykio.write(tmp_path / ("p.%03d.zyk" % frame), frame_data(frame, count=frame))
+    seq = zykio.sequence(tmp_path / "p.###.zyk")
+    assert seq.pattern == tmp_path / "p.###.zyk"
+    for frame in seq:
+        assert seq[frame].tobytes() == zykio.read(seq.path(frame)).tobytes()
+        assert len(seq[frame]) == frame and seq[frame]["Position"][0, 0] == frame
+    assert [(f, len(p)) for f, p in seq.items()] == [(10, 10), (11, 11), (12, 12)]
+    assert 11 in seq and 13 not in seq
+    for absent in [9, 13, "10", True]:
+        with pytest.raises(KeyError):
+            seq[absent]
+
+
+def test_frames_are_read_when_asked_with_reads_errors(tmp_path):
+    zykio.write(tmp_path / "p.1.zyk", frame_data(1))
+    (tmp_path / "p.2.zyk").write_bytes(b"not a zyk file at all, long enough to be a header")
+    seq = zykio.sequence(tmp_path / "p.#.zyk")  # opening reads no frame
+    items = seq.items()
+    assert next(items)[0] == 1
+    with pytest.raises(zykio.ZykError) as from_sequence:
+        next(items)
+    with pytest.raises(zykio.ZykError) as from_read:
+        zykio.read(tmp_path / "p.2.zyk")
+    assert str(from_sequence.value) == str(from_read.value)
+    (tmp_path / "p.1.zyk").unlink()
+    with pytest.raises(FileNotFoundError):
+        seq[1]
