@@ -19,6 +19,7 @@
 
 #include "deflate_at_once.hpp"
 #include "fountain_records.hpp"
+#include "hardware_threads.hpp"
 #include "scratch_folder.hpp"
 #include "stopwatch.hpp"
 
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
   std::size_t single_size = 0;
   const double single =
       zyk_bench::seconds_of([&] { single_size = zyk_bench::deflate_at_once(body, out); });
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = zyk_bench::hardware_threads();
   std::printf("%u cores, %u particles, body %zu bytes; compress2: %.3f s, %lu bytes\n", cores,
               count, body.size(), single, static_cast<unsigned long>(single_size));
   for (unsigned workers : {4u, 8u, cores}) {

@@ -16,10 +16,10 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fountain_records.hpp"
+#include "hardware_threads.hpp"
 #include "scratch_folder.hpp"
 #include "tools/zykconvert/conversion.hpp"
 #include "tools/zykconvert/ply_reader.hpp"
@@ -84,7 +84,7 @@ void set_rate(benchmark::State& state, unsigned long long count) {
   state.counters["Mrecords/s"] =
       benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()) / 1e6,
                          benchmark::Counter::kIsRate);
-  state.counters["cores"] = std::thread::hardware_concurrency();
+  state.counters["cores"] = zyk_bench::hardware_threads();
 }
 
 void convert_benchmark(benchmark::State& state, const std::string& from, const std::string& to) {

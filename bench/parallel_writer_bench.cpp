@@ -10,26 +10,21 @@
 #include <zlib.h>
 #include <zykio/zyk_write_options.hpp>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "benchmark_suite.hpp"
 #include "deflate_at_once.hpp"
 #include "fountain_records.hpp"
+#include "hardware_threads.hpp"
 #include "paired_timing.hpp"
 #include "scratch_folder.hpp"
 #include "stopwatch.hpp"
 
 namespace zyk_bench {
 namespace {
-
-unsigned hardware_threads() {
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 // state.range(0): particles; state.range(1): threads, 0 for one per hardware thread.
 void parallel_writer_against_deflate(benchmark::State& state) {

@@ -23,34 +23,41 @@ endif()
 #                 the conversions inline, so no Imath library is linked;
 #   nlohmann_json::nlohmann_json  header-only, from nlohmann-json3-dev;
 #   GTest::gtest, GTest::gmock, GTest::gtest_main  built from the googletest package's sources.
-# The headers of the build machine stay off the include path: each header-only library is
-# reached through a folder of its own in the build tree that holds only a link to it.
+# The header-only libraries and GoogleTest's sources are the build machine's, found by the
+# normal search outside the cross root. The headers of the build machine stay off the include
+# path: each header-only library is reached through a folder of its own in the build tree
+# that holds only a link to it.
 find_package(ZLIB REQUIRED)
 
 set(zyk_cross_include ${PROJECT_BINARY_DIR}/cross-include)
 
-# zyk_cross_header_library(TARGET HEADER_DIR [DEFINITIONS...])
-#   An imported header-only target whose includes find HEADER_DIR by its folder name.
-function(zyk_cross_header_library target header_dir)
-  if(NOT IS_DIRECTORY ${header_dir})
-    message(FATAL_ERROR "${header_dir} is missing: install the Debian package that holds it "
+# zyk_cross_header_library(TARGET FOLDER/HEADER [DEFINITIONS...])
+#   An imported header-only target for the build machine's FOLDER/HEADER, whose includes find
+#   FOLDER by its name (and nothing else of the build machine's include folder).
+function(zyk_cross_header_library target header)
+  get_filename_component(name ${header} DIRECTORY)
+  string(TOUPPER "ZYK_${name}_INCLUDE_DIR" include_dir)
+  find_path(${include_dir} ${header} NO_CMAKE_FIND_ROOT_PATH
+    DOC "The build machine's include folder that holds ${header}")
+  if(NOT ${include_dir})
+    message(FATAL_ERROR "${header} is missing: install the Debian package that holds it "
       "(scripts/install-deps)")
   endif()
-  get_filename_component(name ${header_dir} NAME)
-  set(root ${zyk_cross_include}/${target})
-  string(REPLACE "::" "_" root ${root})
+  string(REPLACE "::" "_" root ${zyk_cross_include}/${target})
   file(MAKE_DIRECTORY ${root})
-  file(CREATE_LINK ${header_dir} ${root}/${name} SYMBOLIC)
+  file(CREATE_LINK ${${include_dir}}/${name} ${root}/${name} SYMBOLIC)
   add_library(${target} INTERFACE IMPORTED)
   target_include_directories(${target} SYSTEM INTERFACE ${root})
   target_compile_definitions(${target} INTERFACE ${ARGN})
 endfunction()
 
-zyk_cross_header_library(Imath::Imath /usr/include/Imath IMATH_HALF_NO_LOOKUP_TABLE)
-zyk_cross_header_library(nlohmann_json::nlohmann_json /usr/include/nlohmann)
+zyk_cross_header_library(Imath::Imath Imath/half.h IMATH_HALF_NO_LOOKUP_TABLE)
+zyk_cross_header_library(nlohmann_json::nlohmann_json nlohmann/json.hpp)
 
 if(ZYK_BUILD_TESTS)
-  set(ZYK_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
+  # The googletest package's sources: <prefix>/src/googletest.
+  find_path(ZYK_GOOGLETEST_SOURCE googletest/CMakeLists.txt PATH_SUFFIXES src/googletest
+    NO_CMAKE_FIND_ROOT_PATH DOC "GoogleTest's sources")
   if(NOT EXISTS ${ZYK_GOOGLETEST_SOURCE}/CMakeLists.txt)
     message(FATAL_ERROR "No GoogleTest sources in ${ZYK_GOOGLETEST_SOURCE}: install the Debian "
       "package googletest (scripts/install-deps)")

@@ -4,6 +4,9 @@
 #                          ZYK_WARNINGS_AS_ERRORS). Link it PRIVATE; for installed targets
 #                          through $<BUILD_INTERFACE:zyk::warnings>.
 #   ZYK_SANITIZERS         sanitizers for the whole build, e.g. address,undefined (empty: none)
+#   ZYK_SANITIZER_OPTIMIZATION
+#                          the optimization flag such a build adds after the build type's and
+#                          the user's flags (default -O1: fast enough for the whole suite)
 #   zyk_sanitizer_options(<compile-var> <link-var> <sanitizers>)
 #                          the flags for a list of sanitizers, for targets that pick their own
 #                          (the fuzzer); the whole-build setting uses the same flags.
@@ -12,6 +15,8 @@ include_guard(GLOBAL)
 option(ZYK_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 set(ZYK_SANITIZERS "" CACHE STRING
     "Sanitizers for every target, as for -fsanitize= (e.g. address,undefined); empty: none")
+set(ZYK_SANITIZER_OPTIMIZATION -O1 CACHE STRING
+    "The optimization flag of a build with ZYK_SANITIZERS; empty: the build type's own")
 
 add_library(zyk_warnings INTERFACE)
 add_library(zyk::warnings ALIAS zyk_warnings)
@@ -33,7 +38,7 @@ endfunction()
 if(ZYK_SANITIZERS)
   zyk_sanitizer_options(zyk_sanitizer_compile_options zyk_sanitizer_link_options
     "${ZYK_SANITIZERS}")
-  add_compile_options(${zyk_sanitizer_compile_options})
+  add_compile_options(${zyk_sanitizer_compile_options} ${ZYK_SANITIZER_OPTIMIZATION})
   add_link_options(${zyk_sanitizer_link_options})
 endif()
 

@@ -2,12 +2,19 @@
 #
 #   zyk_add_gtest(<name> SOURCES <file>...
 #                 [LIBRARIES <target>...] [DEFINITIONS <name=value>...] [DEPENDS <target>...]
-#                 [PROPERTIES <property> <value>...])
+#                 [LABEL <label>] [PROPERTIES <property> <value>...])
 #     A GoogleTest binary (gtest, gmock and gtest_main linked, plus LIBRARIES) whose tests
 #     CTest discovers. Every test gets ZYK_TEST_TMP, a scratch folder in the build tree;
 #     PROPERTIES are further test properties for the discovered tests. DEPENDS: targets to
-#     build first (files the test runs, such as the plug-in). Further settings go on the
-#     target <name> as usual.
+#     build first (files the test runs, such as the plug-in). LABEL: the CTest label of every
+#     test of the binary; the target zyk_tests_<label> builds the binaries of a label (the
+#     tsan preset builds and runs the label threads: the tests of the worker threads).
+#     Further settings go on the target <name> as usual.
+#
+#   zyk_add_nested_build_test(<name> COMMAND <program> <args>...)
+#     A test that configures and builds a project of its own (the installed package's
+#     consumer, a devkit build). Labelled nested_build, so that a suite can leave it out, and
+#     run one at a time, so that two nested builds do not share the machine's cores.
 #
 #   zyk_add_command_test(<name> EXIT <n> [STDOUT <text>] [STDERR <text>]
 #                        [NO_STDOUT] [NO_STDERR] [WORKING_DIRECTORY <dir>]
@@ -20,7 +27,7 @@ include_guard(GLOBAL)
 include(GoogleTest)
 
 function(zyk_add_gtest name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" ""
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL"
     "SOURCES;LIBRARIES;DEFINITIONS;DEPENDS;PROPERTIES")
   if(NOT arg_SOURCES)
     message(FATAL_ERROR "zyk_add_gtest(${name}): no SOURCES")
@@ -29,6 +36,7 @@ function(zyk_add_gtest name)
     message(FATAL_ERROR "zyk_add_gtest(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
   add_executable(${name} ${arg_SOURCES})
+  target_compile_features(${name} PRIVATE cxx_std_17)
   target_link_libraries(${name} PRIVATE
     ${arg_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main zyk::warnings)
   if(arg_DEFINITIONS)
@@ -37,8 +45,28 @@ function(zyk_add_gtest name)
   if(arg_DEPENDS)
     add_dependencies(${name} ${arg_DEPENDS})
   endif()
+  set(label_property)
+  if(arg_LABEL)
+    # One label: gtest_discover_tests hands its PROPERTIES on as a flat list, so a list value
+    # would not survive.
+    set(label_property LABELS ${arg_LABEL})
+    if(NOT TARGET zyk_tests_${arg_LABEL})
+      add_custom_target(zyk_tests_${arg_LABEL})
+    endif()
+    add_dependencies(zyk_tests_${arg_LABEL} ${name})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZYK_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp" ${arg_PROPERTIES})
+    PROPERTIES ENVIRONMENT "ZYK_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp" ${label_property}
+      ${arg_PROPERTIES})
+endfunction()
+
+function(zyk_add_nested_build_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "COMMAND")
+  if(NOT arg_COMMAND OR arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "zyk_add_nested_build_test(${name}): give COMMAND alone")
+  endif()
+  add_test(NAME ${name} COMMAND ${arg_COMMAND})
+  set_tests_properties(${name} PROPERTIES LABELS nested_build RESOURCE_LOCK nested_build)
 endfunction()
 
 function(zyk_add_command_test name)

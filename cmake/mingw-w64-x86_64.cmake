@@ -17,9 +17,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# zlib from libz-mingw-w64-dev, linked into each binary rather than beside it as zlib1.dll.
-set(ZLIB_USE_STATIC_LIBS ON)
-
 # The compiler's own runtime (libgcc, libstdc++, winpthread) goes into every binary too, so
 # that the programs, the host API library and the plug-in need no DLL from the compiler. A
 # DLL that exports all its symbols (the host API library) exports none of the static
