@@ -25,11 +25,11 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "benchmark_suite.hpp"
 #include "fountain_records.hpp"
+#include "hardware_threads.hpp"
 #include "scratch_folder.hpp"
 #include "stopwatch.hpp"
 
@@ -37,10 +37,6 @@ namespace zyk_bench {
 namespace {
 
 constexpr std::size_t body_offset = 288;  // 68 bytes of header, 5 channels of 44
-
-unsigned hardware_threads() {
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 double load_average() {
   std::ifstream in("/proc/loadavg");
