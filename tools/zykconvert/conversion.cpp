@@ -40,7 +40,7 @@ std::unique_ptr<record_sink> make_sink(file_format format, const std::string& te
                                        const conversion_options& options) {
   switch (format) {
     case file_format::zyk:
-      return make_zyk_writer(temp, source.channels(), options.threads);
+      return make_zyk_writer(temp, source.channels(), options.threads, options.fast);
     case file_format::ply:
       return std::make_unique<ply_writer>(temp, output, source.channels(), source.total());
     case file_format::vdb:

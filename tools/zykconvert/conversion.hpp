@@ -16,6 +16,7 @@ std::optional<file_format> format_of(const std::string& path);
 struct conversion_options {
   unsigned threads = 0;                          ///< 0: every core
   double voxel_size = 0;                         ///< VDB output: 0 chooses one
+  bool fast = false;                             ///< ZYK output: fast compression
   bool progress = false;                         ///< draw a progress line on standard error
   std::function<void(const std::string&)> warn;  ///< receives warning lines
 };

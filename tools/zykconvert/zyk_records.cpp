@@ -42,7 +42,8 @@ class zyk_reader : public record_source {
 // that every write is a plain copy; each slot starts at a multiple of 8 bytes.
 class zyk_writer : public record_sink {
  public:
-  zyk_writer(const std::string& path, const channel_table& table, unsigned threads) : table(table) {
+  zyk_writer(const std::string& path, const channel_table& table, unsigned threads, bool fast)
+      : table(table) {
     std::uint64_t at = 0;
     for (const channel& c : table.channels()) {
       slots.push_back(at);
@@ -52,6 +53,7 @@ class zyk_writer : public record_sink {
     for (std::size_t i = 0; i < table.size(); ++i) bind(table[i], slot(i));
     zykio::zyk_write_options options;
     options.threads = threads;
+    if (fast) options.compression = zykio::zyk_compression::fast;
     out.open(path, options);
   }
 
@@ -104,8 +106,8 @@ std::unique_ptr<record_source> open_zyk_reader(const std::string& path) {
 }
 
 std::unique_ptr<record_sink> make_zyk_writer(const std::string& path, const channel_table& table,
-                                             unsigned threads) {
-  return std::make_unique<zyk_writer>(path, table, threads);
+                                             unsigned threads, bool fast) {
+  return std::make_unique<zyk_writer>(path, table, threads, fast);
 }
 
 }  // namespace zykconvert
