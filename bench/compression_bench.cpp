@@ -4,9 +4,9 @@
 // with standard and with fast compression, and the same body's bytes are copied plainly
 // into a file (the floor: what the machine moves with no compression at all); the order
 // turns round from iteration to iteration. The time is fast's. Counters: speedup =
-// standard / fast; size_excess_% of fast's body over standard's; fast_vs_copy and
-// standard_vs_copy, each mode's time over the copy's; MB/s of input for each; cores and
-// load (the one-minute load average as the benchmark starts).
+// standard / fast; size_excess_% of fast's body over standard's (fast_body, standard_body);
+// fast_vs_copy and standard_vs_copy, each mode's time over the copy's; MB/s of input for each;
+// cores and load (the one-minute load average as the benchmark starts).
 //
 // ReaderAgainstUncompress/particles: zyk_ifstream reads and checks every record of a
 // standard file (open, skip_to_end), paired with one uncompress call on the same body,
@@ -107,6 +107,8 @@ void fast_against_standard(benchmark::State& state) {
   state.counters["load"] = load;
   state.counters["speedup"] = standard_seconds / fast_seconds;
   state.counters["size_excess_%"] = 100.0 * (fast_body / standard_body - 1.0);
+  state.counters["fast_body"] = fast_body;
+  state.counters["standard_body"] = standard_body;
   state.counters["fast_vs_copy"] = fast_seconds / copy_seconds;
   state.counters["standard_vs_copy"] = standard_seconds / copy_seconds;
   state.counters["fast_MB/s"] = input_mb / fast_seconds;
