@@ -33,11 +33,11 @@ double parse_voxel_size(const char* text) {
 }  // namespace
 
 const char* usage_line() {
-  return "usage: zykconvert [--threads N] [--voxel-size S] [--quiet] INPUT OUTPUT\n";
+  return "usage: zykconvert [--threads N] [--fast] [--voxel-size S] [--quiet] INPUT OUTPUT\n";
 }
 
 const char* help_text() {
-  return "usage: zykconvert [--threads N] [--voxel-size S] [--quiet] INPUT OUTPUT\n"
+  return "usage: zykconvert [--threads N] [--fast] [--voxel-size S] [--quiet] INPUT OUTPUT\n"
          "\n"
          "Converts particle files between ZYK, OpenVDB Points and PLY, keeping every value\n"
          "exactly. The formats come from the extensions .zyk, .vdb and .ply (any case):\n"
@@ -48,6 +48,8 @@ const char* help_text() {
          "\n"
          "  --threads N       threads for compression and for building the points grid\n"
          "                    (0, the default: every core)\n"
+         "  --fast            ZYK output: fast compression, several times as fast for about\n"
+         "                    1 % more bytes (zykio's zyk_compression::fast)\n"
          "  --voxel-size S    VDB output: the voxel size, rounded to the nearest power of\n"
          "                    two so that positions stay exact (default: chosen for about\n"
          "                    8 points per voxel)\n"
@@ -87,6 +89,8 @@ options parse_options(int argc, const char* const argv[]) {
       return parsed;
     } else if (arg == "--threads") {
       parsed.threads = parse_threads(value());
+    } else if (arg == "--fast") {
+      parsed.fast = true;
     } else if (arg == "--voxel-size") {
       parsed.voxel_size = parse_voxel_size(value());
     } else if (arg == "--quiet" || arg == "-q") {
