@@ -1,4 +1,4 @@
-"""Installing from the command line as the README says: the add-on stays enabled for later
+"""Installing from the command line as docs/blender.md says: the add-on stays enabled for later
 Blender sessions, which import with it from a script."""
 
 import os

@@ -1,9 +1,11 @@
 """Shared fixtures: the built C++ programs that the tests run against the package.
 
-ZYK_BIN names the folder of zykhost, zykinfo and zyk_test_writer (default: build/dev/bin
-of this checkout). A missing program fails the test that needs it; nothing is skipped.
+ZYK_BIN names the folder of zykhost, zykinfo, zyk_test_writer and zyk_test_types (default:
+build/dev/bin of this checkout). A missing program fails the test that needs it; nothing is
+skipped.
 """
 
+import json
 import os
 import subprocess
 from pathlib import Path
@@ -46,3 +48,24 @@ def zykhost():
 @pytest.fixture(scope="session")
 def test_writer():
     return Program("zyk_test_writer")
+
+
+class CppTypes:
+    """zykio's type table and compatibility rule, as zyk_test_types prints them."""
+
+    def __init__(self, printed):
+        facts = json.loads(printed)
+        self.table = tuple((t["code"], t["name"], t["size"], t["float"], t["signed"])
+                           for t in facts["types"])
+        self.names = tuple(row[1] for row in self.table)
+        self._rows = facts["compatible"]
+
+    def is_compatible(self, destination, source):
+        """Whether the library binds values of type `source` into a `destination` channel
+        (type names)."""
+        return self._rows[self.names.index(source)][self.names.index(destination)] == "Y"
+
+
+@pytest.fixture(scope="session")
+def cpp_types():
+    return CppTypes(Program("zyk_test_types").run(check=True).stdout)

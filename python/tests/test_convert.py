@@ -1,11 +1,13 @@
 """Conversions at their edges, and the compatibility rule that write() applies."""
 
+import itertools
 import math
 
 import numpy as np
 import pytest
 
 import zykio
+from zykio import _types
 
 HALF_CASES = [  # (float32 value, float16 bits)
     (1.0, 0x3C00), (0.1, 0x2E66), (-0.0, 0x8000), (65504.0, 0x7BFF), (65519.0, 0x7BFF),
@@ -89,28 +91,20 @@ def test_convert_refuses_what_it_cannot_name():
         zykio.convert([True], "uint8")
 
 
-# Rows by source, columns by destination, in code order (Y: write accepts the pair).
-COMPATIBLE = {
-    "int16":   "YYYYYY-----",
-    "int32":   "-YY-YY-----",
-    "int64":   "--Y--Y-----",
-    "float16": "---YYY-----",
-    "float32": "---YYY-----",
-    "float64": "---YYY-----",
-    "uint16":  "-YY-YYYYY--",
-    "uint32":  "--Y--Y-YY--",
-    "uint64":  "--------Y--",
-    "int8":    "YYYYYY---Y-",
-    "uint8":   "YYYYYYYYY-Y",
-}
+def test_the_type_table_and_the_rule_are_the_librarys(cpp_types):
+    assert _types._TABLE == cpp_types.table
+    assert zykio.TYPES == cpp_types.names
+    for destination, source in itertools.product(range(_types.TYPE_COUNT), repeat=2):
+        assert _types.is_compatible(destination, source) == cpp_types.is_compatible(
+            _types.NAMES[destination], _types.NAMES[source]), (source, destination)
 
 
-@pytest.mark.parametrize("source", list(COMPATIBLE))
-def test_write_applies_the_compatibility_rule(tmp_path, source):
+@pytest.mark.parametrize("source", zykio.TYPES)
+def test_write_applies_the_compatibility_rule(tmp_path, cpp_types, source):
     values = np.array([0, 1, 2], dtype=source)
-    for destination, mark in zip(zykio.TYPES, COMPATIBLE[source]):
+    for destination in zykio.TYPES:
         path = tmp_path / ("%s_%s.zyk" % (source, destination))
-        if mark == "Y":
+        if cpp_types.is_compatible(destination, source):
             zykio.write(path, {"V": (values, destination)})
             assert zykio.read(path)["V"].tolist() == [0, 1, 2]
         else:

@@ -12,7 +12,6 @@ import pytest
 
 import zykio
 from conftest import REPO
-from zykio._types import is_compatible
 
 SOURCES = {"float": np.dtype("<f4"), "double": np.dtype("<f8"), "uint16": np.dtype("<u2")}
 TYPES = list(zykio.TYPES)
@@ -43,12 +42,12 @@ def cpp_write(test_writer, path, count, channels, check=True):
     return test_writer.run(path, count, *descriptions, input=stdin, check=check)
 
 
-def bindable_channels(count):
-    """Every (type, source) pair that bind accepts, at arities 0, 1, 3 and 7."""
+def bindable_channels(count, cpp_types):
+    """Every (type, source) pair that the library's bind accepts, at arities 0, 1, 3 and 7."""
     channels = []
     for type_name in TYPES:
         for source, dtype in SOURCES.items():
-            if not is_compatible(TYPES.index(type_name), TYPES.index(dtype.name)):
+            if not cpp_types.is_compatible(type_name, dtype.name):
                 continue
             for arity in (0, 1, 3, 7):
                 values = source_values(source, count, arity, len(channels))
@@ -63,9 +62,9 @@ def bits(array):
     return array.view("u%d" % array.dtype.itemsize) if array.dtype.kind == "f" else array
 
 
-def test_reads_every_type_the_writer_binds_value_for_value(tmp_path, test_writer):
+def test_reads_every_type_the_writer_binds_value_for_value(tmp_path, test_writer, cpp_types):
     count = 40
-    channels = bindable_channels(count)
+    channels = bindable_channels(count, cpp_types)
     assert {c[1] for c in channels} == set(TYPES) - {"int8", "uint8", "int16"}
     path = tmp_path / "types.zyk"
     cpp_write(test_writer, path, count, channels)
@@ -80,9 +79,9 @@ def test_reads_every_type_the_writer_binds_value_for_value(tmp_path, test_writer
         np.testing.assert_array_equal(bits(field), bits(expected), err_msg=name)
 
 
-def test_writes_the_file_the_cpp_writer_writes(tmp_path, test_writer):
+def test_writes_the_file_the_cpp_writer_writes(tmp_path, test_writer, cpp_types):
     count = 40
-    channels = bindable_channels(count)
+    channels = bindable_channels(count, cpp_types)
     cpp_path, py_path = tmp_path / "cpp.zyk", tmp_path / "py.zyk"
     cpp_write(test_writer, cpp_path, count, channels)
     zykio.write(py_path, {name: (values.reshape((count,) if arity == 1 else (count, arity)),

@@ -23,14 +23,14 @@ def test_pip_installs_the_package_without_an_index(tmp_path):
     assert shown == [str(target / "zykio" / "__init__.py"), "1.0.0"]
 
 
-def test_the_readme_examples_run_as_shown(tmp_path, zykhost, monkeypatch, capsys):
-    readme = (REPO / "README.md").read_text()
-    section = readme.split("## Python: the `zykio` package", 1)[1].split("\n## ", 1)[0]
+def test_the_documented_examples_run_as_shown(tmp_path, zykhost, monkeypatch, capsys):
+    page = (REPO / "docs" / "python.md").read_text()
+    section = page.split("## Reading and writing", 1)[1].split("\n## ", 1)[0]
     example = section.split("```python\n", 1)[1].split("```", 1)[0]
     zykhost.run("--fountain", 70000, "ZYKExporter", tmp_path / "out.zyk", "nParticle1",
                 check=True)
     monkeypatch.chdir(tmp_path)
-    exec(compile(example, "README.md", "exec"), {})
+    exec(compile(example, "docs/python.md", "exec"), {})
     assert capsys.readouterr().out.startswith("70000 (Channel(name='Position'")
     assert zykio.open("big.zyk").count == 70000
     assert zykio.read("new.zyk").dtype.names == ("Position", "Color", "ID")

@@ -31,15 +31,24 @@ import numpy as np
 
 from . import _types
 
-MAGIC = b"\xc0\x5a\x59\x4b\x0d\x0a\x1a\x0a"
+# The header: its fields' offsets, then their values.
+HEADER_LENGTH_OFFSET = 8
+SIGNATURE_OFFSET = 12
+VERSION_OFFSET = 44
+COUNT_OFFSET = 48  # the particle count follows the version
 HEADER_LENGTH = 56
-SIGNATURE = b"Compressed Particle Stream".ljust(32, b"\0")
+
+MAGIC = b"\xc0\x5a\x59\x4b\x0d\x0a\x1a\x0a"
+SIGNATURE_LENGTH = 32
+SIGNATURE = b"Compressed Particle Stream".ljust(SIGNATURE_LENGTH, b"\0")
 VERSION = 1
-COUNT_OFFSET = 48
+UNCLOSED_COUNT = -1  # the particle count of a file whose writer has not closed it
+
+# The channel table: the prefix (reserved, channel count, entry length), then the entries.
 PREFIX_LENGTH = 12
 RESERVED = 4
 ENTRY_LENGTH = 44
-NAME_LENGTH = 32
+NAME_LENGTH = 32  # the name field, at the start of an entry; type, arity and offset follow
 TABLE_START = HEADER_LENGTH + PREFIX_LENGTH
 
 INT32_MAX = 2**31 - 1
@@ -71,6 +80,18 @@ def name_text(name):
 
 def name_bytes(name):
     return name.encode("utf-8", "surrogateescape")
+
+
+def name_field_bytes(name):
+    """What a channel's name field holds of the name's bytes: the first NAME_LENGTH, zero
+    bytes included (the rest of the field is zeros)."""
+    return name[:NAME_LENGTH]
+
+
+def stored_name(name):
+    """The name a reader finds for a name of these bytes: its field's bytes up to the first
+    zero byte. Two names with one stored name cannot both be in a file's table."""
+    return name_field_bytes(name).split(b"\0", 1)[0]
 
 
 def record_dtype(channels):
@@ -111,18 +132,18 @@ def read_table(file, file_name, file_size, allow_unclosed):
         fail("not a ZYK file (bad magic number)")
     if len(header) < HEADER_LENGTH:
         fail("truncated header (%d of %d bytes)" % (len(header), HEADER_LENGTH))
-    length, = struct.unpack_from("<i", header, 8)
+    length, = struct.unpack_from("<i", header, HEADER_LENGTH_OFFSET)
     if length != HEADER_LENGTH:
         fail("unsupported header length %d (expected %d)" % (length, HEADER_LENGTH))
-    if header[12:44] != SIGNATURE:
+    if header[SIGNATURE_OFFSET:SIGNATURE_OFFSET + SIGNATURE_LENGTH] != SIGNATURE:
         fail("not a ZYK file (bad signature)")
-    version, count = struct.unpack_from("<iq", header, 44)
+    version, count = struct.unpack_from("<iq", header, VERSION_OFFSET)
     if version != VERSION:
         fail("unsupported version %d (expected %d)" % (version, VERSION))
-    unclosed = count == -1
+    unclosed = count == UNCLOSED_COUNT
     if unclosed and not allow_unclosed:
         fail("file was not closed (particle count is -1)")
-    if count < -1:
+    if count < UNCLOSED_COUNT:
         fail("bad particle count %d" % count)
 
     prefix = file.read(PREFIX_LENGTH)
@@ -148,7 +169,7 @@ def read_table(file, file_name, file_size, allow_unclosed):
         entry = file.read(ENTRY_LENGTH)
         if len(entry) < ENTRY_LENGTH:
             fail("truncated channel table (%d of %d entries)" % (i, wanted))
-        name = entry[:NAME_LENGTH].split(b"\0", 1)[0]
+        name = stored_name(entry)
         code, arity, offset = struct.unpack_from("<iii", entry, NAME_LENGTH)
         label = "channel " + quoted(name)
         if not 0 <= code < _types.TYPE_COUNT:
@@ -171,13 +192,14 @@ def read_table(file, file_name, file_size, allow_unclosed):
                  file_size)
 
 
-def header_bytes(channels, stored_names):
-    """The header (count -1) and channel table of a file with these channels."""
+def header_bytes(channels, name_fields):
+    """The header (count UNCLOSED_COUNT) and channel table of a file with these channels;
+    name_fields holds each channel's name_field_bytes."""
     parts = [MAGIC, struct.pack("<i", HEADER_LENGTH), SIGNATURE,
-             struct.pack("<iq", VERSION, -1),
+             struct.pack("<iq", VERSION, UNCLOSED_COUNT),
              struct.pack("<iii", RESERVED, len(channels), ENTRY_LENGTH)]
-    for channel, stored in zip(channels, stored_names):
-        parts.append(stored.ljust(NAME_LENGTH, b"\0"))
+    for channel, field in zip(channels, name_fields):
+        parts.append(field.ljust(NAME_LENGTH, b"\0"))
         parts.append(struct.pack("<iii", _types.NAMES.index(channel.type), channel.arity,
                                  channel.offset))
     return b"".join(parts)

@@ -1,9 +1,10 @@
 """Reading ZYK files: read() for a whole file, open() to stream one in blocks.
 
 Opening reads and checks the header and channel table only. The body is inflated on demand,
-straight into the arrays handed out: read() allocates the result once and inflates into its
-buffer, blocks() one block at a time, so memory is the result (or one block) plus one chunk
-of compressed input and one inflated piece, whatever the file's size.
+one piece of at most OUTPUT_PIECE bytes at a time, and each piece is copied into the array
+handed out: read() allocates the result once, blocks() one block at a time, so memory is the
+result (or one block) plus one chunk of compressed input and one inflated piece, whatever
+the file's size.
 
 Nothing is allocated beyond what the body could inflate to, so a damaged count or table
 cannot make the reader allocate much: a record longer than that is not allocated at all, and
@@ -142,7 +143,7 @@ class Reader:
         # table with longer records still opens, and reads that need no record work.
         size = self._table.record_size
         self._dtype = _format.record_dtype(self._table.channels) if size <= INT32_MAX else None
-        self._unclosed = self._table.count == -1
+        self._unclosed = self._table.count == _format.UNCLOSED_COUNT
         self._delivered = 0
         self._tail = 0  # bytes of a record cut short by the end of the body
         self._exhausted = False  # a read found fewer bytes than it asked for

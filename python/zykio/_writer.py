@@ -17,6 +17,7 @@ import collections
 import collections.abc
 import operator
 import os
+import struct
 import zlib
 
 import numpy as np
@@ -86,14 +87,14 @@ def _arity(values):
 
 
 def _layout(tuples, file_name):
-    """Channels at their offsets from (name, code, arity), with the stored names.
+    """Channels at their offsets from (name, code, arity), with their name fields' bytes.
 
     Refuses, in the library's words, what the table cannot hold: a name bound twice, two
     names stored alike (a name keeps 32 bytes, up to its first zero byte), an arity or a
     record size beyond 2**31 - 1.
     """
     channels = []
-    stored_names = []
+    name_fields = []
     stored_by = {}
     names = set()
     offset = 0
@@ -104,15 +105,15 @@ def _layout(tuples, file_name):
     for name, code, arity in tuples:
         if name in names:
             refuse('Channel "%s" is already bound' % name)
-        stored = _format.name_bytes(name)[:_format.NAME_LENGTH]
-        as_read = stored.split(b"\0", 1)[0]
-        if as_read in stored_by:
+        field = _format.name_field_bytes(_format.name_bytes(name))
+        stored = _format.stored_name(field)
+        if stored in stored_by:
             # Quoted with escapes, as the library quotes them: a zero byte ends no line.
             refuse("Channel %s and channel %s have the same stored name %s (a name keeps its "
                    "first 32 bytes, up to a zero byte)"
                    % (_format.quoted(_format.name_bytes(name)),
-                      _format.quoted(_format.name_bytes(stored_by[as_read])),
-                      _format.quoted(as_read)))
+                      _format.quoted(_format.name_bytes(stored_by[stored])),
+                      _format.quoted(stored)))
         if arity < 0:
             refuse('Channel "%s" has arity %d; an arity cannot be negative' % (name, arity))
         if arity > _format.INT32_MAX:
@@ -122,12 +123,12 @@ def _layout(tuples, file_name):
         if end > _format.INT32_MAX:
             refuse('Channel "%s" makes records of %d bytes; a record holds at most %d'
                    % (name, end, _format.INT32_MAX))
-        stored_by[as_read] = name
+        stored_by[stored] = name
         names.add(name)
-        stored_names.append(stored)
+        name_fields.append(field)
         channels.append(Channel(name, _types.NAMES[code], arity, offset))
         offset = end
-    return tuple(channels), stored_names
+    return tuple(channels), name_fields
 
 
 def _channel_tuples(channels, file_name):
@@ -205,14 +206,14 @@ class Writer:
         tuples = _channel_tuples(channels, self.name)
         self._open(path, *_layout(tuples, self.name))
 
-    def _open(self, path, channels, stored_names):
+    def _open(self, path, channels, name_fields):
         self.channels = channels
         self.dtype = _format.record_dtype(channels)
         self.count = 0
         self._file = None
         file = builtins.open(path, "wb")
         try:
-            file.write(_format.header_bytes(channels, stored_names))
+            file.write(_format.header_bytes(channels, name_fields))
             file.flush()  # a reader sees the table (and count -1) while records are written
         except BaseException:
             _close_quietly(file)
@@ -221,10 +222,10 @@ class Writer:
         self._zlib = zlib.compressobj(-1, zlib.DEFLATED, 15, 8, zlib.Z_DEFAULT_STRATEGY)
 
     @classmethod
-    def _for(cls, path, channels, stored_names):
+    def _for(cls, path, channels, name_fields):
         writer = cls.__new__(cls)
         writer.name = _file_name(path)
-        writer._open(path, channels, stored_names)
+        writer._open(path, channels, name_fields)
         return writer
 
     closed = property(lambda self: self._file is None)
@@ -265,7 +266,7 @@ class Writer:
         try:
             self._file.write(self._zlib.flush(zlib.Z_FINISH))
             self._file.seek(_format.COUNT_OFFSET)
-            self._file.write(self.count.to_bytes(8, "little", signed=True))
+            self._file.write(struct.pack("<q", self.count))
         except BaseException:
             self.abandon()
             raise
@@ -342,13 +343,13 @@ def write(path, data):
     fields = _fields_of(data, name, named_types=True)
     tuples = [(f.name, f.source if f.named is None else f.named, _arity(f.values))
              for f in fields]
-    channels, stored_names = _layout(tuples, name)
+    channels, name_fields = _layout(tuples, name)
     dtype = _format.record_dtype(channels)
     if (isinstance(data, np.ndarray) and data.dtype == dtype
             and data.flags.c_contiguous):
-        with Writer._for(path, channels, stored_names) as writer:
+        with Writer._for(path, channels, name_fields) as writer:
             writer._write_records(data)
         return
     plan = _plan(channels, fields, name)
-    with Writer._for(path, channels, stored_names) as writer:
+    with Writer._for(path, channels, name_fields) as writer:
         writer._write_plan(plan)

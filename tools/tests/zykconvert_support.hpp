@@ -1,10 +1,9 @@
-// Helpers for zykconvert's tests: run the built tool, write ZYK files of any channel types,
-// read a ZYK file's table and records back with the library's reader.
+// Helpers for zykconvert's tests: run the built tool (its path compiled in as
+// ZYKCONVERT_PATH), write ZYK files of any channel types, read a ZYK file's table and records
+// back with the library's reader.
 #pragma once
 
 #include <zykio/zyk_ifstream.hpp>
-
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,37 +16,23 @@
 #include "zykio/tests/zyk_file_support.hpp"
 #include "zykio/tests/zyk_read_test_support.hpp"
 
+#include "tool_process.hpp"
+
 namespace zyk_test {
 
-struct tool_result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-inline std::string read_text(const std::filesystem::path& path) {
-  const bytes data = read_file(path);
-  return std::string(data.begin(), data.end());
-}
-
-// Runs zykconvert with `args` (each quoted), standard output and error captured in `dir`.
+// Runs zykconvert with `args`, standard output and error captured in `dir` (or on a terminal,
+// as `output` says).
 inline tool_result run_zykconvert(const std::filesystem::path& dir,
                                   const std::vector<std::string>& args,
-                                  const std::string& wrap = "") {
+                                  tool_output output = tool_output::files) {
+  std::vector<std::string> argv = {ZYKCONVERT_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  tool_run_options options;
   // Under LeakSanitizer, leaks inside OpenVDB's own reader (on damaged files) are not ours.
-  std::string command = std::string("LSAN_OPTIONS=suppressions='") + ZYKCONVERT_LSAN_SUPPRESSIONS +
-                        "':print_suppressions=0 '" + ZYKCONVERT_PATH + "'";
-  for (const std::string& arg : args) command += " '" + arg + "'";
-  if (!wrap.empty()) command = wrap + " \"" + command + "\" /dev/null";
-  const std::filesystem::path out = dir / "stdout.txt";
-  const std::filesystem::path err = dir / "stderr.txt";
-  command += " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
-  const int raw = std::system(command.c_str());
-  tool_result r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = read_text(out);
-  r.err = read_text(err);
-  return r;
+  options.environment = {std::string("LSAN_OPTIONS=suppressions=") + ZYKCONVERT_LSAN_SUPPRESSIONS +
+                         ":print_suppressions=0"};
+  options.output = output;
+  return run_tool(argv, dir, options);
 }
 
 // A channel of a table: name, type code, arity.

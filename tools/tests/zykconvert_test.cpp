@@ -677,9 +677,13 @@ TEST(CommandLine, UsageHelpAndExitStatus) {
       {{}, 2, "needs an INPUT and an OUTPUT file"},
       {{"a.zyk"}, 2, "needs an INPUT and an OUTPUT file"},
       {{"a.zyk", "b.zyk", "c.zyk"}, 2, "needs an INPUT and an OUTPUT file"},
-      {{"--slow", "a.zyk", "b.zyk"}, 2, "unknown option \"--slow\""},
+      {{"--slow", "a.zyk", "b.zyk"}, 2, "unknown option --slow"},
+      {{"--fast=1", "a.zyk", "b.zyk"}, 2, "--fast takes no value"},
       {{"--threads", "many", "a.zyk", "b.zyk"}, 2, "--threads needs a whole number"},
+      {{"--threads=many", "a.zyk", "b.zyk"}, 2, "--threads needs a whole number"},
+      {{"--threads=", "a.zyk", "b.zyk"}, 2, "--threads needs a whole number"},
       {{"--threads"}, 2, "--threads needs a value"},
+      {{"--quiet=yes", "a.zyk", "b.zyk"}, 2, "--quiet takes no value"},
       {{"--voxel-size", "0", "a.zyk", "b.vdb"}, 2, "--voxel-size needs a positive number"},
       {{"--voxel-size", "-1", "a.zyk", "b.vdb"}, 2, "--voxel-size needs a positive number"},
       {{"--voxel-size", "nan", "a.zyk", "b.vdb"}, 2, "--voxel-size needs a positive number"},
@@ -691,25 +695,43 @@ TEST(CommandLine, UsageHelpAndExitStatus) {
     const tool_result r = run_zykconvert(dir, c.args);
     EXPECT_EQ(r.status, c.status);
     if (c.status == 2) {
-      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-      EXPECT_NE(r.err.find("usage: zykconvert"), std::string::npos) << r.err;
+      // "zykconvert: <message>" and the hint, the one form of every tool's usage errors.
+      const std::string hint = "\nTry 'zykconvert --help'.\n";
+      EXPECT_EQ(r.err.rfind(std::string("zykconvert: ") + c.message, 0), 0u) << r.err;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - hint.size()) << r.err;
+      EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), hint.size())), hint);
       EXPECT_EQ(r.out, "");
     } else {
       EXPECT_EQ(r.err, "");
       EXPECT_EQ(r.out.rfind("usage: zykconvert", 0), 0u);
+      EXPECT_EQ(r.out.find("usage: zykconvert", 1), std::string::npos);  // the line once
       EXPECT_NE(r.out.find("not their order"), std::string::npos);
     }
   }
 }
 
-// Options and extensions in any case; --threads accepted with every output format.
+// Options and extensions in any case; --threads accepted with every output format, its value
+// after a space or '='; file names holding quotes and spaces reach the tool as they are.
 TEST(CommandLine, OptionsAndExtensionCase) {
   const fs::path dir = scratch_dir();
   const zyk_contents original = export_file(dir / "in.zyk", 1000);
-  for (const char* output : {"OUT.PLY", "Out.Vdb", "out.ZYK"}) {
+  const struct {
+    const char* output;
+    std::vector<std::string> threads;
+  } cases[] = {
+      {"OUT.PLY", {"--threads", "2"}},
+      {"it's \"out\".Vdb", {"--threads=2"}},
+      {"a 'b' \"c\".ZYK", {"--threads=2"}},
+  };
+  for (const auto& c : cases) {
+    const std::string output = c.output;
     SCOPED_TRACE(output);
-    const tool_result r = run_zykconvert(
-        dir, {"--threads", "2", "--quiet", (dir / "in.zyk").string(), (dir / output).string()});
+    std::vector<std::string> args = c.threads;
+    for (const std::string& arg :
+         {std::string("--quiet"), (dir / "in.zyk").string(), (dir / output).string()}) {
+      args.push_back(arg);
+    }
+    const tool_result r = run_zykconvert(dir, args);
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(run_zykconvert(dir, {(dir / output).string(), (dir / "back.zyk").string()}).status,
               0);
@@ -754,22 +776,21 @@ TEST(CommandLine, VdbAndPlyIntoEachOther) {
   EXPECT_TRUE(sorted(back.records) == sorted(original.records));
 }
 
-// A progress line only on a terminal, and not with --quiet. `script` gives the tool a
-// terminal for its standard error.
+// A progress line only on a terminal, and not with --quiet.
 TEST(Progress, OnATerminalOnly) {
-  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
   const fs::path dir = scratch_dir();
   export_file(dir / "in.zyk", 1000);
   const std::string in = (dir / "in.zyk").string();
   const std::string out = (dir / "out.ply").string();
 
   EXPECT_EQ(run_zykconvert(dir, {in, out}).err, "");
-  const tool_result terminal = run_zykconvert(dir, {in, out}, "script -qec");
-  EXPECT_EQ(terminal.status, 0) << terminal.out;
-  EXPECT_NE(terminal.out.find("records/s"), std::string::npos) << terminal.out;
-  const tool_result quiet = run_zykconvert(dir, {"--quiet", in, out}, "script -qec");
+  const tool_result terminal = run_zykconvert(dir, {in, out}, tool_output::stderr_on_terminal);
+  EXPECT_EQ(terminal.status, 0) << terminal.err;
+  EXPECT_NE(terminal.err.find("records/s"), std::string::npos) << terminal.err;
+  const tool_result quiet =
+      run_zykconvert(dir, {"--quiet", in, out}, tool_output::stderr_on_terminal);
   EXPECT_EQ(quiet.status, 0);
-  EXPECT_EQ(quiet.out.find("records/s"), std::string::npos) << quiet.out;
+  EXPECT_EQ(quiet.err.find("records/s"), std::string::npos) << quiet.err;
 }
 
 }  // namespace

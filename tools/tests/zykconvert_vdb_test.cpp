@@ -131,14 +131,13 @@ TEST(VdbOutput, OpenVdbSeesTheExportsPointsAttributesAndValues) {
 
 // vdb_print, from Debian's OpenVDB tools, reads the file and lists the grid and the table.
 TEST(VdbOutput, VdbPrintReadsIt) {
-  if (std::system("command -v vdb_print >/dev/null 2>&1") != 0) GTEST_SKIP() << "no vdb_print";
   const fs::path dir = scratch_dir();
   write_export(dir / "in.zyk", 100);
   ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "out.vdb").string()}).status, 0);
-  const std::string command = "vdb_print -l -m '" + (dir / "out.vdb").string() + "' >'" +
-                              (dir / "print.txt").string() + "' 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << read_text(dir / "print.txt");
-  const std::string printed = read_text(dir / "print.txt");
+  const tool_result print = run_tool({"vdb_print", "-l", "-m", (dir / "out.vdb").string()}, dir);
+  if (print.status == -1) GTEST_SKIP() << "no vdb_print";
+  ASSERT_EQ(print.status, 0) << print.err;
+  const std::string& printed = print.out;
   for (const char* line : {"Name: points", "Type: Tree_ptdataidx32", "zyk.channel_count: 5",
                            "zyk.channel.0.attribute: P", "zyk.channel.4.name: ID",
                            "zyk.channel.4.type: uint16", "zyk.channel.4.attribute: id"}) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -232,6 +234,39 @@ fs::path write_numbered(const fs::path& path, std::uint64_t total) {
   }
   stream.close();
   return path;
+}
+
+// The page's starting view: the axes the preview draws, decided by zykinfo (as [right, up])
+// from the drawable positions alone.
+TEST(ZykinfoHtml, ViewAxesAreThePreviewsPlane) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const struct {
+    const char* what;
+    std::vector<std::array<float, 3>> positions;
+    std::array<int, 2> axes;
+  } cases[] = {
+      {"xz widest", {{0, 0, 0}, {10, 1, 5}}, {0, 2}},
+      {"yz widest: y stays up", {{0, 0, 0}, {1, 10, 5}}, {2, 1}},
+      {"xy widest", {{0, 0, 0}, {4, 3, 1}}, {0, 1}},
+      {"a tie goes to the earlier axis", {{0, 0, 0}, {1, 1, 1}}, {0, 1}},
+      {"an undrawable position spreads nothing", {{0, 0, 0}, {1, 0, 2}, {0, inf_f, 0}}, {0, 2}},
+      {"nothing drawable", {{nan_f, 0, 0}}, {0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<zyk_test::export_record> particles;
+    for (const auto& p : c.positions) {
+      zyk_test::export_record r{};
+      std::copy(p.begin(), p.end(), r.position);
+      particles.push_back(r);
+    }
+    const fs::path file = zyk_test::write_export_file(dir / "axes.zyk", particles);
+    const fs::path html = dir / "axes.html";
+    const tool_result r = run_zykinfo(dir, {"--html", html.string(), file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const page p = read_page(html);
+    EXPECT_EQ(p.meta["view_axes"], nlohmann::json(c.axes));
+  }
 }
 
 TEST(ZykinfoHtml, SampleKeepsExactlyNPointsSpreadOverTheFile) {

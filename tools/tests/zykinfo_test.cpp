@@ -10,14 +10,8 @@
 #if ZYKINFO_HAS_PREVIEW
 #include <png.h>
 #endif
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +35,6 @@ namespace {
 
 using result = zyk_test::tool_result;
 using zyk_test::read_text;
-using zyk_test::run_with_output;
 using zyk_test::run_zykinfo;
 
 // The blank-separated words of a line.
@@ -234,6 +227,17 @@ TEST(Zykinfo, CheckSaysOkOrGivesTheReadersMessage) {
   EXPECT_EQ(r.out, good.string() + ": ok (3 particles)\n");
   EXPECT_EQ(r.err, "zykinfo: " + bad.string() + ": data after the end of the compressed body\n");
 
+  // A name holding quotes and a space reaches zykinfo as it is (Windows allows no '"').
+#if defined(_WIN32)
+  const fs::path odd = dir / "it's a copy.zyk";
+#else
+  const fs::path odd = dir / "it's a \"copy\".zyk";
+#endif
+  fs::copy_file(good, odd);
+  r = run_zykinfo(dir, {"--check", odd.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, odd.string() + ": ok (3 particles)\n");
+
   const fs::path missing = dir / "missing.zyk";
   r = run_zykinfo(dir, {missing.string()});
   EXPECT_EQ(r.status, 1);
@@ -379,10 +383,11 @@ TEST(Zykinfo, HelpAndVersionGoToStandardOutputOrFail) {
   // Output that cannot be written is a failure, however short.
   for (const char* option : {"--help", "--version"}) {
     SCOPED_TRACE(option);
-    const fs::path err = dir / "stderr.txt";
-    EXPECT_EQ(run_with_output({option}, "/dev/full", err), 1);
-    EXPECT_EQ(read_text(err),
-              "zykinfo: cannot write to standard output (No space left on device)\n");
+    zyk_test::tool_run_options full;
+    full.output_file = "/dev/full";
+    const result r = run_zykinfo(dir, {option}, full);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zykinfo: cannot write to standard output (No space left on device)\n");
   }
 #endif
 }
@@ -445,47 +450,19 @@ TEST(Zykinfo, NamesAndPathsKeepTheirControlCharactersOutOfTheTerminal) {
 
 // -- progress --------------------------------------------------------------------------------
 
+// Runs with 16 KiB of records making a run long, in place of zykinfo's 16 MiB.
+const std::vector<std::string> long_runs_from_16_kib = {"ZYKINFO_TEST_LONG_RUN_BYTES=16384"};
+
 // Runs zykinfo with its standard error on a pseudo-terminal and its standard output to
 // /dev/null, or to the same terminal with `stdout_too`; `err` is what reached the terminal.
-result run_on_terminal(const std::vector<std::string>& args, bool stdout_too = false) {
-  result r;
-  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
-    return r;
-  }
-  // Opened before the fork, so the terminal has a reader-side end from the start.
-  const int side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
-  const int null = open("/dev/null", O_WRONLY);
-  std::vector<std::string> words = {ZYKINFO_PATH};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(side, STDERR_FILENO);
-    dup2(stdout_too ? side : null, STDOUT_FILENO);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(side);
-  close(null);
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = read(terminal, buffer, sizeof buffer);
-    if (got > 0) {
-      r.err.append(buffer, static_cast<std::size_t>(got));
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // EIO once the child's end is closed
-    }
-  }
-  close(terminal);
-  int raw = 0;
-  waitpid(child, &raw, 0);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+result run_on_terminal(const std::vector<std::string>& args, bool stdout_too = false,
+                       const std::vector<std::string>& environment = long_runs_from_16_kib) {
+  zyk_test::tool_run_options options;
+  options.environment = environment;
+  options.output = stdout_too ? zyk_test::tool_output::both_on_terminal
+                              : zyk_test::tool_output::stderr_on_terminal;
+  const result r = run_zykinfo(fs::path(), args, options);  // no output files
+  EXPECT_NE(r.status, -1) << "no pseudo-terminal or zykinfo did not run";
   return r;
 }
 
@@ -503,15 +480,13 @@ bool is_progress_text(const std::string& text, std::uint64_t total) {
          text.find_first_not_of(' ', end) == std::string::npos;
 }
 
-// 4200 records of 4092 bytes (Position and a float64 channel of arity 510): just over the
-// 16 MiB of records from which a run shows its progress.
+// 4200 records of 12 bytes (Position): over the 16 KiB of records from which the tests make
+// a run show its progress; the preview updates its line every 1024 records.
 fs::path write_large_file(const fs::path& dir) {
   const fs::path path = dir / "large.zyk";
   float position[3] = {0, 0, 0};
-  std::vector<double> pad(510, 0.5);
   zyk_ofstream stream;
   stream.bind("Position", position, 3, data_types::float32);
-  stream.bind("Pad", pad.data(), pad.size(), data_types::float64);
   stream.open(path.string());
   for (int i = 0; i < 4200; ++i) {
     position[0] = static_cast<float>(i);
@@ -558,11 +533,15 @@ TEST(ZykinfoProgress, LongRunsShowOneLineOnATerminalAndBlankIt) {
     EXPECT_EQ(r.err[blank], '\r');
     EXPECT_GT(r.err.size() - blank, 40u);
 
-    // None with --quiet, for a small file, or away from a terminal.
+    // None with --quiet, below zykinfo's own 16 MiB, for a small file, or away from a
+    // terminal.
     args.insert(args.begin(), "--quiet");
     EXPECT_EQ(run_on_terminal(args).err, "");
     args.erase(args.begin());
-    EXPECT_EQ(run_zykinfo(dir, args).err, "");
+    EXPECT_EQ(run_on_terminal(args, false, {}).err, "");
+    zyk_test::tool_run_options away;
+    away.environment = long_runs_from_16_kib;
+    EXPECT_EQ(run_zykinfo(dir, args, away).err, "");
     args.back() = small.string();
     EXPECT_EQ(run_on_terminal(args).err, "");
   }
@@ -740,15 +719,20 @@ TEST(ZykinfoPreview, FailedWriteLeavesTheOutputAsItWas) {
   zyk_test::write_file(target, {'t', 'o', 'o'});
   fs::create_symlink(target, link);
 
-  // Files may grow to 512 bytes here, less than the picture needs; the write fails.
-  const std::string small_files = "trap '' XFSZ; ulimit -f 1; exec ";
+  // Files may grow to 512 bytes here, less than the picture needs; the write fails. The
+  // shell sets the limit and runs zykinfo with the arguments as they are ("$0" "$@").
+  const std::vector<std::string> small_files = {
+      "/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"", ZYKINFO_PATH};
   for (const fs::path& path : {existing, link}) {
     SCOPED_TRACE(path.filename());
-    const fs::path err = dir / "stderr.txt";
-    EXPECT_EQ(run_with_output({"--preview", path.string(), "--size", "1024", known.string()},
-                              dir / "stdout.txt", err, small_files),
-              1);
-    EXPECT_EQ(read_text(err),
+    std::vector<std::string> argv = small_files;
+    for (const std::string& arg : {std::string("--preview"), path.string(), std::string("--size"),
+                                   std::string("1024"), known.string()}) {
+      argv.push_back(arg);
+    }
+    const result r = zyk_test::run_tool(argv, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
               "zykinfo: " + path.string() + ": cannot write the PNG file (File too large)\n");
   }
   EXPECT_EQ(read_text(existing), "keep");

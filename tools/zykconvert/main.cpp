@@ -8,13 +8,14 @@
 #include "conversion.hpp"
 #include "options.hpp"
 
+#include "tools/common/option_parser.hpp"
+
 int main(int argc, char* argv[]) {
   zykconvert::options options;
   try {
     options = zykconvert::parse_options(argc, argv);
-  } catch (const zykconvert::usage_error& e) {
-    std::cerr << "zykconvert: " << e.what() << '\n'
-              << zykconvert::usage_line() << "Try 'zykconvert --help' for more.\n";
+  } catch (const zyktools::usage_error& e) {
+    zyktools::print_usage_error(std::cerr, "zykconvert", e.what());
     return 2;
   }
   if (options.help) {

@@ -1,40 +1,54 @@
 #include "options.hpp"
 
-#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
+
+#include "tools/common/option_parser.hpp"
 
 namespace zykconvert {
 
 namespace {
 
-unsigned parse_threads(const char* text) {
-  unsigned value = 0;
-  const char* end = text + std::strlen(text);
-  const auto result = std::from_chars(text, end, value);
-  if (end == text || result.ec != std::errc() || result.ptr != end || value > 4096) {
-    throw usage_error(std::string("--threads needs a whole number from 0 to 4096, not \"") + text +
-                      "\"");
+using zyktools::usage_error;
+
+unsigned parse_threads(const std::string& text) {
+  std::uint64_t value = 0;
+  if (!zyktools::read_whole_number(text, value) || value > 4096) {
+    throw usage_error("--threads needs a whole number from 0 to 4096, not \"" + text + "\"");
+  }
+  return static_cast<unsigned>(value);
+}
+
+double parse_voxel_size(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || !std::isfinite(value) || value <= 0) {
+    throw usage_error("--voxel-size needs a positive number, not \"" + text + "\"");
   }
   return value;
 }
 
-double parse_voxel_size(const char* text) {
-  char* end = nullptr;
-  const double value = std::strtod(text, &end);
-  if (end == text || *end != '\0' || !std::isfinite(value) || value <= 0) {
-    throw usage_error(std::string("--voxel-size needs a positive number, not \"") + text + "\"");
-  }
-  return value;
+using value = const std::string&;
+
+// zykconvert's options, applied to `parsed`.
+std::vector<zyktools::option_rule> option_table(options& parsed) {
+  auto help = [&parsed](value, value) { parsed.help = true; };
+  auto quiet = [&parsed](value, value) { parsed.quiet = true; };
+  return {
+      {"--help", false, help, true},
+      {"-h", false, help, true},
+      {"--threads", true, [&parsed](value, value v) { parsed.threads = parse_threads(v); }},
+      {"--fast", false, [&parsed](value, value) { parsed.fast = true; }},
+      {"--voxel-size", true,
+       [&parsed](value, value v) { parsed.voxel_size = parse_voxel_size(v); }},
+      {"--quiet", false, quiet},
+      {"-q", false, quiet},
+  };
 }
 
 }  // namespace
-
-const char* usage_line() {
-  return "usage: zykconvert [--threads N] [--fast] [--voxel-size S] [--quiet] INPUT OUTPUT\n";
-}
 
 const char* help_text() {
   return "usage: zykconvert [--threads N] [--fast] [--voxel-size S] [--quiet] INPUT OUTPUT\n"
@@ -67,38 +81,15 @@ const char* help_text() {
          "\n"
          "The output is written beside OUTPUT and renamed over it only when complete; an\n"
          "OUTPUT that is the INPUT is refused.\n"
+         "An option's value may also follow it after '=': --threads=4.\n"
          "Exit status: 0 success, 1 a file could not be converted, 2 bad usage.\n";
 }
 
 options parse_options(int argc, const char* const argv[]) {
   options parsed;
-  std::vector<std::string> files;
-  bool only_files = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> const char* {
-      if (i + 1 >= argc) throw usage_error(arg + " needs a value");
-      return argv[++i];
-    };
-    if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
-      files.push_back(arg);
-    } else if (arg == "--") {
-      only_files = true;
-    } else if (arg == "--help" || arg == "-h") {
-      parsed.help = true;
-      return parsed;
-    } else if (arg == "--threads") {
-      parsed.threads = parse_threads(value());
-    } else if (arg == "--fast") {
-      parsed.fast = true;
-    } else if (arg == "--voxel-size") {
-      parsed.voxel_size = parse_voxel_size(value());
-    } else if (arg == "--quiet" || arg == "-q") {
-      parsed.quiet = true;
-    } else {
-      throw usage_error("unknown option \"" + arg + "\"");
-    }
-  }
+  const std::vector<std::string> files =
+      zyktools::parse_arguments(argc, argv, option_table(parsed));
+  if (parsed.help) return parsed;
   if (files.size() != 2) throw usage_error("needs an INPUT and an OUTPUT file");
   parsed.input = files[0];
   parsed.output = files[1];

@@ -2,7 +2,6 @@
 #ifndef ZYKCONVERT_OPTIONS_HPP
 #define ZYKCONVERT_OPTIONS_HPP
 
-#include <stdexcept>
 #include <string>
 
 namespace zykconvert {
@@ -17,19 +16,12 @@ struct options {
   std::string output;
 };
 
-/// A command line that zykconvert cannot run; what() says why.
-class usage_error : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-/// Parses argv[1..argc-1]. Throws usage_error.
+/// Parses argv[1..argc-1] as zyktools::parse_arguments reads a command line
+/// ("--threads 4", "--threads=4"); --help stops the parsing where it stands. Throws
+/// zyktools::usage_error.
 options parse_options(int argc, const char* const argv[]);
 
-/// The one-line usage, ending in a line feed.
-const char* usage_line();
-
-/// The help text, ending in a line feed.
+/// The help text, starting with the usage line and ending in a line feed.
 const char* help_text();
 
 }  // namespace zykconvert

@@ -21,7 +21,7 @@ class zyk_reader : public record_source {
     const zykio::zyk_layout& layout = in.get_layout();
     for (std::uint64_t i = 0; i < layout.num_channels(); ++i) {
       const std::string& name = layout.get_channel_name(i);
-      const zykio::detail::zyk_channel& c = layout.get_channel(name);
+      const zykio::zyk_channel& c = layout.get_channel(name);
       table.add(name, c.type, c.arity);
     }
   }
@@ -84,7 +84,7 @@ class zyk_writer : public record_sink {
 
   template <std::size_t... Code>
   void bind_as(const channel& c, unsigned char* data, std::index_sequence<Code...>) {
-    (void)(bind_if<zykio::detail::element_type_t<static_cast<enum_t>(Code)>>(
+    (void)(bind_if<zykio::data_types::element_type_t<static_cast<enum_t>(Code)>>(
                c, static_cast<enum_t>(Code), data) ||
            ...);
   }

@@ -24,7 +24,7 @@ std::string csv_cell(const std::string& text) {
 }  // namespace
 
 void dump_csv(std::ostream& out, zykio::zyk_ifstream& in, std::uint64_t head,
-              bool progress_allowed) {
+              const progress_policy& policy) {
   const std::vector<record_component> components = record_components(in.get_layout());
   if (components.empty()) {
     in.skip_to_end();
@@ -38,7 +38,7 @@ void dump_csv(std::ostream& out, zykio::zyk_ifstream& in, std::uint64_t head,
   }
   out << line << '\n';
 
-  record_progress progress(progress_allowed, in, "dumping", head);
+  record_progress progress(policy, in, "dumping", head);
   for (std::uint64_t r = 0; r < head; ++r) {
     if (r % 1024 == 0) progress.update();
     const char* record = in.read_next_record();

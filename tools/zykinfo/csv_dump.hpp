@@ -12,15 +12,17 @@
 #include <cstdint>
 #include <ostream>
 
+#include "record_progress.hpp"
+
 namespace zykinfo {
 
 /// Prints the header row and the first `head` records (all of them, with the end of the body
 /// checked, when head is not smaller than the count). A file without components prints
 /// nothing. Channel names are written exactly as stored (quoted as CSV needs), since the
-/// output is data for other programs. With `progress_allowed`, a long run shows a progress
+/// output is data for other programs. As `progress` allows, a long run shows a progress
 /// line.
 void dump_csv(std::ostream& out, zykio::zyk_ifstream& in, std::uint64_t head,
-              bool progress_allowed);
+              const progress_policy& progress);
 
 }  // namespace zykinfo
 

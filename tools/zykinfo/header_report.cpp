@@ -55,7 +55,7 @@ void print_header(std::ostream& out, const zykio::zyk_ifstream& in, bool unclose
   channels.add_row({"name", "type", "arity", "offset"});
   for (std::uint64_t i = 0; i < layout.num_channels(); ++i) {
     const std::string& name = layout.get_channel_name(i);
-    const zykio::detail::zyk_channel& channel = layout.get_channel(name);
+    const zykio::zyk_channel& channel = layout.get_channel(name);
     channels.add_row({zyktools::printable(name), zykio::data_types::names[channel.type],
                       std::to_string(channel.arity), std::to_string(channel.offset)});
   }

@@ -15,6 +15,7 @@
 
 #include "base64.hpp"
 #include "colour_byte.hpp"
+#include "drawable_points.hpp"
 #include "even_sample.hpp"
 #include "json_text.hpp"
 #include "record_components.hpp"
@@ -51,14 +52,12 @@ std::vector<record_component> components_of(const zykio::zyk_layout& layout,
 record_plan plan_records(const zykio::zyk_ifstream& in, const html_settings& settings) {
   const zykio::zyk_layout& layout = in.get_layout();
   const std::string& file = in.get_file_name();
-  if (!layout.has_channel("Position") || layout.get_channel("Position").arity != 3) {
-    throw std::runtime_error(file + ": no \"Position\" channel of arity 3 to draw");
-  }
+  const drawn_channels drawn = find_drawn_channels(layout, file);
   record_plan plan;
   plan.record_size = in.record_size();
   const std::vector<record_component> position = components_of(layout, "Position");
   std::copy(position.begin(), position.end(), plan.position);
-  if (layout.has_channel("Color") && layout.get_channel("Color").arity == 3) {
+  if (drawn.has_color) {
     plan.has_color = true;
     const std::vector<record_component> color = components_of(layout, "Color");
     std::copy(color.begin(), color.end(), plan.color);
@@ -100,20 +99,12 @@ float to_float(double value) {
   return static_cast<float>(value);
 }
 
-// A position is drawn when all three coordinates are finite as float32.
-bool drawable(const double p[3]) {
-  for (int k = 0; k < 3; ++k) {
-    if (!std::isfinite(p[k]) || std::fabs(p[k]) > FLT_MAX) return false;
-  }
-  return true;
-}
-
 // Calls f(record) for the records of the stream in file order, up to `limit` of them, with a
 // progress line called `step` when that is allowed and the run is long.
 template <class F>
-void for_each_record(zykio::zyk_ifstream& in, std::uint64_t limit, bool progress_allowed,
+void for_each_record(zykio::zyk_ifstream& in, std::uint64_t limit, const progress_policy& policy,
                      const char* step, F f) {
-  record_progress progress(progress_allowed, in, step, limit);
+  record_progress progress(policy, in, step, limit);
   const std::uint64_t size = in.record_size();
   const std::uint64_t batch = std::max<std::uint64_t>((1 << 16) / size, 1);
   std::vector<char> buffer(batch * size);
@@ -129,23 +120,19 @@ void for_each_record(zykio::zyk_ifstream& in, std::uint64_t limit, bool progress
 struct survey {
   std::uint64_t count = 0;
   std::uint64_t drawable = 0;
-  double min[3] = {0, 0, 0};
-  double max[3] = {0, 0, 0};
+  position_bounds bounds;  ///< of the drawable positions
 };
 
 // First read: how many records, how many drawable, their bounds and the value ranges.
-survey survey_records(zykio::zyk_ifstream& in, record_plan& plan, bool progress_allowed) {
+survey survey_records(zykio::zyk_ifstream& in, record_plan& plan, const progress_policy& policy) {
   survey s;
   const std::uint64_t all = std::numeric_limits<std::uint64_t>::max();
-  for_each_record(in, all, progress_allowed, "measuring", [&](const char* record) {
+  for_each_record(in, all, policy, "measuring", [&](const char* record) {
     ++s.count;
     double p[3];
     for (int k = 0; k < 3; ++k) p[k] = element(record, plan.position[k]);
-    if (!drawable(p)) return;
-    for (int k = 0; k < 3; ++k) {
-      s.min[k] = s.drawable == 0 ? p[k] : std::min(s.min[k], p[k]);
-      s.max[k] = s.drawable == 0 ? p[k] : std::max(s.max[k], p[k]);
-    }
+    if (!is_finite_float32_position(p)) return;
+    s.bounds.add(p);
     ++s.drawable;
     for (value_component& v : plan.values) {
       const double value = element(record, v.component);
@@ -191,17 +178,18 @@ struct block_layout {
 // first read found, so that a file still being written (--unclosed) gives the same ones.
 std::vector<unsigned char> collect_points(zykio::zyk_ifstream& in, const record_plan& plan,
                                           const survey& s, std::uint64_t max_points,
-                                          const block_layout& block, bool progress_allowed) {
+                                          const block_layout& block,
+                                          const progress_policy& policy) {
   even_sample sample(s.drawable, max_points);
   std::vector<unsigned char> data(block.bytes);
   std::uint64_t count = 0;
   std::uint64_t drawable_seen = 0;
   std::uint64_t i = 0;  // the next point
-  for_each_record(in, s.count, progress_allowed, "sampling", [&](const char* record) {
+  for_each_record(in, s.count, policy, "sampling", [&](const char* record) {
     ++count;
     double p[3];
     for (int k = 0; k < 3; ++k) p[k] = element(record, plan.position[k]);
-    if (!drawable(p)) return;
+    if (!is_finite_float32_position(p)) return;
     ++drawable_seen;
     if (!sample.take()) return;
     for (int k = 0; k < 3; ++k) store_float(&data[block.position + 12 * i + 4 * k], to_float(p[k]));
@@ -247,7 +235,7 @@ std::string metadata(const zykio::zyk_ifstream& in, const record_plan& plan, con
   json += ",\"channels\":[";
   for (std::uint64_t i = 0; i < layout.num_channels(); ++i) {
     const std::string& name = layout.get_channel_name(i);
-    const zykio::detail::zyk_channel& channel = layout.get_channel(name);
+    const zykio::zyk_channel& channel = layout.get_channel(name);
     if (i > 0) json += ',';
     json += "{\"name\":";
     append_json_string(json, name);
@@ -256,15 +244,17 @@ std::string metadata(const zykio::zyk_ifstream& in, const record_plan& plan, con
     json += ",\"arity\":" + std::to_string(channel.arity) + "}";
   }
   json += "],\"bounds\":";
-  if (s.drawable > 0) {
+  if (!s.bounds.empty) {
     json += "{\"min\":";
-    append_number_list(json, s.min);
+    append_number_list(json, s.bounds.min);
     json += ",\"max\":";
-    append_number_list(json, s.max);
+    append_number_list(json, s.bounds.max);
     json += '}';
   } else {
     json += "null";
   }
+  const view_axes axes = choose_view_axes(s.bounds);
+  json += ",\"view_axes\":[" + std::to_string(axes.right) + "," + std::to_string(axes.up) + "]";
   json += ",\"layout\":{\"position\":" + std::to_string(block.position) +
           ",\"color\":" + (plan.has_color ? std::to_string(block.color) : std::string("null")) +
           ",\"bytes\":" + std::to_string(block.bytes) + "}";
@@ -319,7 +309,7 @@ void write_html_page(const std::string& file, zykio::zyk_read_options options,
   record_plan plan = plan_records(in, settings);
   zyktools::replacing_file output(settings.path);
 
-  const survey s = survey_records(in, plan, settings.progress_allowed);
+  const survey s = survey_records(in, plan, settings.progress);
   const std::uint64_t points = std::min(s.drawable, settings.max_points);
   const block_layout block(plan, points);
   in.open(file, options);
@@ -327,7 +317,7 @@ void write_html_page(const std::string& file, zykio::zyk_read_options options,
     throw std::runtime_error(file + ": the file changed while it was read");
   }
   const std::vector<unsigned char> data =
-      collect_points(in, plan, s, settings.max_points, block, settings.progress_allowed);
+      collect_points(in, plan, s, settings.max_points, block, settings.progress);
   const std::string meta = metadata(in, plan, s, points, block);
   in.close();
 

@@ -9,6 +9,10 @@
 //    "points": 998,                     records embedded: min(drawable, max_points)
 //    "channels": [{"name": "Position", "type": "float32", "arity": 3}, ...],   table order
 //    "bounds": {"min": [x, y, z], "max": [x, y, z]},   of the drawable positions, or null
+//    "view_axes": [0, 1],               the file's axes (0 x, 1 y, 2 z) that the starting
+//                                       view shows to the right and upwards, chosen from
+//                                       the bounds as the preview chooses its plane
+//                                       (choose_view_axes in drawable_points.hpp)
 //    "layout": {"position": 0, "color": 11976, "bytes": 23952},   byte offsets in the data
 //    "values": [{"name": "Density", "channel": "Density", "type": "float64",
 //                "min": 0, "max": 1, "offset": 14972}, ...]}
@@ -32,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "record_progress.hpp"
+
 namespace zykinfo {
 
 struct html_settings {
@@ -39,7 +45,7 @@ struct html_settings {
   std::uint64_t max_points = 1000000;       ///< most records embedded
   bool color_channels_given = false;        ///< use color_channels, not the default
   std::vector<std::string> color_channels;  ///< channels whose components are embedded
-  bool progress_allowed = false;            ///< a progress line for each long read
+  progress_policy progress;                 ///< when a long read shows a progress line
 };
 
 /// Reads `file` twice (bounds and counts, then the records) and writes the page through a

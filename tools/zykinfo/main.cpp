@@ -1,4 +1,4 @@
-// zykinfo: shows what a ZYK particle file holds. See usage_text() in options.cpp.
+// zykinfo: shows what a ZYK particle file holds. See help_text() in options.cpp.
 #include <zykio/zyk_ifstream.hpp>
 
 #if defined(_WIN32)
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -27,6 +28,7 @@
 #include "record_progress.hpp"
 #include "stats_report.hpp"
 
+#include "tools/common/option_parser.hpp"
 #include "tools/common/printable.hpp"
 #include "tools/common/progress_line.hpp"
 #if ZYKINFO_HAS_PREVIEW
@@ -36,8 +38,8 @@
 namespace {
 
 // Reads every record left, with a progress line, and says what the file held.
-void check(std::ostream& out, zykio::zyk_ifstream& in, bool progress_allowed) {
-  zykinfo::record_progress progress(progress_allowed, in, "checking");
+void check(std::ostream& out, zykio::zyk_ifstream& in, const zykinfo::progress_policy& policy) {
+  zykinfo::record_progress progress(policy, in, "checking");
   const std::uint64_t size = in.record_size();
   const std::uint64_t batch = size == 0 ? std::numeric_limits<std::uint64_t>::max()
                                         : std::max<std::uint64_t>((4u << 20) / size, 1);
@@ -56,9 +58,23 @@ void check(std::ostream& out, zykio::zyk_ifstream& in, bool progress_allowed) {
   }
 }
 
+// When a run shows its progress line. For tests, ZYKINFO_TEST_LONG_RUN_BYTES (a whole
+// number) takes the place of both sizes that make a run long, so that a few records do.
+zykinfo::progress_policy progress_policy(const zykinfo::options& options) {
+  zykinfo::progress_policy policy;
+  policy.allowed = !options.quiet && zyktools::is_terminal(stderr);
+  const char* text = std::getenv("ZYKINFO_TEST_LONG_RUN_BYTES");
+  std::uint64_t bytes = 0;
+  if (text != nullptr && zyktools::read_whole_number(text, bytes)) {
+    policy.long_run_bytes = bytes;
+    policy.long_unclosed_body = bytes;
+  }
+  return policy;
+}
+
 // Runs the chosen mode on one file; throws what the reader or the mode throws.
 void run(const zykinfo::options& options, const std::string& file) {
-  const bool progress_allowed = !options.quiet && zyktools::is_terminal(stderr);
+  const zykinfo::progress_policy progress = progress_policy(options);
   zykio::zyk_read_options read_options{options.allow_unclosed};
 #if ZYKINFO_HAS_PREVIEW
   if (options.what == zykinfo::mode::preview) {
@@ -66,8 +82,7 @@ void run(const zykinfo::options& options, const std::string& file) {
       throw std::runtime_error(options.preview_path +
                                ": is the input file; the preview would overwrite it");
     }
-    zykinfo::write_preview(file, read_options, options.preview_path, options.size,
-                           progress_allowed);
+    zykinfo::write_preview(file, read_options, options.preview_path, options.size, progress);
     return;
   }
 #endif
@@ -75,7 +90,7 @@ void run(const zykinfo::options& options, const std::string& file) {
   if (options.what == zykinfo::mode::html) {
     zykinfo::write_html_page(file, read_options,
                              {options.html_path, options.max_points, options.color_channels_given,
-                              options.color_channels, progress_allowed});
+                              options.color_channels, progress});
     return;
   }
 #endif
@@ -88,16 +103,18 @@ void run(const zykinfo::options& options, const std::string& file) {
       zykinfo::print_header(std::cout, in, options.allow_unclosed);
       break;
     case zykinfo::mode::stats:
-      zykinfo::print_stats(std::cout, in, progress_allowed);
+      zykinfo::print_stats(std::cout, in, progress);
       break;
     case zykinfo::mode::check:
-      check(std::cout, in, progress_allowed);
+      check(std::cout, in, progress);
       break;
-    case zykinfo::mode::dump:
+    case zykinfo::mode::dump: {
       // Records shown on the terminal say themselves how far the dump is.
-      zykinfo::dump_csv(std::cout, in, options.head,
-                        progress_allowed && !zyktools::is_terminal(stdout));
+      zykinfo::progress_policy dump_progress = progress;
+      dump_progress.allowed = progress.allowed && !zyktools::is_terminal(stdout);
+      zykinfo::dump_csv(std::cout, in, options.head, dump_progress);
       break;
+    }
     default:
       break;
   }
@@ -130,13 +147,12 @@ int main(int argc, char* argv[]) {
   zykinfo::options options;
   try {
     options = zykinfo::parse_options(argc, argv);
-  } catch (const zykinfo::usage_error& e) {
-    print_error(e.what());
-    std::cerr << "Try 'zykinfo --help'.\n";
+  } catch (const zyktools::usage_error& e) {
+    zyktools::print_usage_error(std::cerr, "zykinfo", e.what());
     return 2;
   }
   if (options.what == zykinfo::mode::help || options.what == zykinfo::mode::version) {
-    std::cout << (options.what == zykinfo::mode::help ? zykinfo::usage_text()
+    std::cout << (options.what == zykinfo::mode::help ? zykinfo::help_text()
                                                       : zykinfo::version_text());
     return flush_stdout() ? 0 : 1;
   }

@@ -1,11 +1,14 @@
 #include "options.hpp"
 
-#include <charconv>
-#include <cstring>
 #include <string>
+
+#include "tools/common/option_parser.hpp"
 
 namespace zykinfo {
 namespace {
+
+using zyktools::option_rule;
+using zyktools::usage_error;
 
 // A build without a PNG library (the Windows cross build) has no --preview, and one without
 // the tools' output-file support (the same build) no --html.
@@ -20,19 +23,9 @@ struct parse_state {
   bool max_points_given = false;
 };
 
-// One option: its name, whether it takes a value, and what it does with it.
-struct option_rule {
-  const char* name;
-  bool takes_value;
-  void (*apply)(parse_state& state, const std::string& name, const std::string& value);
-};
-
 std::uint64_t parse_count(const std::string& option, const std::string& text) {
   std::uint64_t value = 0;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  const auto result = std::from_chars(begin, end, value);
-  if (end == begin || result.ec != std::errc() || result.ptr != end) {
+  if (!zyktools::read_whole_number(text, value)) {
     throw usage_error(option + " needs a whole number, not \"" + text + "\"");
   }
   return value;
@@ -58,68 +51,69 @@ void set_mode(options& parsed, mode what, const std::string& option) {
 
 using value = const std::string&;
 
-const option_rule option_table[] = {
-    {"--help", false, [](parse_state& s, value, value) { s.parsed.what = mode::help; }},
-    {"-h", false, [](parse_state& s, value, value) { s.parsed.what = mode::help; }},
-    {"--version", false, [](parse_state& s, value, value) { s.parsed.what = mode::version; }},
-    {"--stats", false, [](parse_state& s, value n, value) { set_mode(s.parsed, mode::stats, n); }},
-    {"--check", false, [](parse_state& s, value n, value) { set_mode(s.parsed, mode::check, n); }},
-    {"--dump", false, [](parse_state& s, value n, value) { set_mode(s.parsed, mode::dump, n); }},
-    {"--preview", true,
-     [](parse_state& s, value n, value v) {
-       if (!has_preview) throw usage_error("--preview is not in this build (it needs libpng)");
-       set_mode(s.parsed, mode::preview, n);
-       s.parsed.preview_path = v;
-     }},
-    {"--html", true,
-     [](parse_state& s, value n, value v) {
-       if (!has_html) {
-         throw usage_error("--html is not in this build (it needs the tools' output-file support)");
-       }
-       set_mode(s.parsed, mode::html, n);
-       s.parsed.html_path = v;
-     }},
-    {"--max-points", true,
-     [](parse_state& s, value n, value v) {
-       s.parsed.max_points = parse_count(n, v);
-       if (s.parsed.max_points < 1 || s.parsed.max_points > max_html_points) {
-         throw usage_error("--max-points must be from 1 to " + std::to_string(max_html_points));
-       }
-       s.max_points_given = true;
-     }},
-    {"--color-channels", true,
-     [](parse_state& s, value, value v) {
-       split_names(v, s.parsed.color_channels);
-       s.parsed.color_channels_given = true;
-     }},
-    {"--head", true,
-     [](parse_state& s, value n, value v) {
-       s.parsed.head = parse_count(n, v);
-       s.head_given = true;
-     }},
-    {"--size", true,
-     [](parse_state& s, value n, value v) {
-       const std::uint64_t size = parse_count(n, v);
-       if (size < 1 || size > max_preview_size) {
-         throw usage_error("--size must be from 1 to " + std::to_string(max_preview_size));
-       }
-       s.parsed.size = static_cast<std::uint32_t>(size);
-       s.size_given = true;
-     }},
-    {"--unclosed", false, [](parse_state& s, value, value) { s.parsed.allow_unclosed = true; }},
-    {"--quiet", false, [](parse_state& s, value, value) { s.parsed.quiet = true; }},
-};
-
-const option_rule* find_option(const std::string& name) {
-  for (const option_rule& rule : option_table) {
-    if (name == rule.name) return &rule;
-  }
-  return nullptr;
+// zykinfo's options, applied to `s`.
+std::vector<option_rule> option_table(parse_state& s) {
+  auto help = [&s](value, value) { s.parsed.what = mode::help; };
+  auto mode_of = [&s](mode what) {
+    return [&s, what](value n, value) { set_mode(s.parsed, what, n); };
+  };
+  return {
+      {"--help", false, help, true},
+      {"-h", false, help, true},
+      {"--version", false, [&s](value, value) { s.parsed.what = mode::version; }, true},
+      {"--stats", false, mode_of(mode::stats)},
+      {"--check", false, mode_of(mode::check)},
+      {"--dump", false, mode_of(mode::dump)},
+      {"--preview", true,
+       [&s](value n, value v) {
+         if (!has_preview) throw usage_error("--preview is not in this build (it needs libpng)");
+         set_mode(s.parsed, mode::preview, n);
+         s.parsed.preview_path = v;
+       }},
+      {"--html", true,
+       [&s](value n, value v) {
+         if (!has_html) {
+           throw usage_error(
+               "--html is not in this build (it needs the tools' output-file support)");
+         }
+         set_mode(s.parsed, mode::html, n);
+         s.parsed.html_path = v;
+       }},
+      {"--max-points", true,
+       [&s](value n, value v) {
+         s.parsed.max_points = parse_count(n, v);
+         if (s.parsed.max_points < 1 || s.parsed.max_points > max_html_points) {
+           throw usage_error("--max-points must be from 1 to " + std::to_string(max_html_points));
+         }
+         s.max_points_given = true;
+       }},
+      {"--color-channels", true,
+       [&s](value, value v) {
+         split_names(v, s.parsed.color_channels);
+         s.parsed.color_channels_given = true;
+       }},
+      {"--head", true,
+       [&s](value n, value v) {
+         s.parsed.head = parse_count(n, v);
+         s.head_given = true;
+       }},
+      {"--size", true,
+       [&s](value n, value v) {
+         const std::uint64_t size = parse_count(n, v);
+         if (size < 1 || size > max_preview_size) {
+           throw usage_error("--size must be from 1 to " + std::to_string(max_preview_size));
+         }
+         s.parsed.size = static_cast<std::uint32_t>(size);
+         s.size_given = true;
+       }},
+      {"--unclosed", false, [&s](value, value) { s.parsed.allow_unclosed = true; }},
+      {"--quiet", false, [&s](value, value) { s.parsed.quiet = true; }},
+  };
 }
 
 }  // namespace
 
-const char* usage_text() {
+const char* help_text() {
   static const std::string text =
       std::string(
           "usage: zykinfo [--unclosed] FILE...\n"
@@ -160,32 +154,8 @@ std::string version_text() {
 options parse_options(int argc, const char* const argv[]) {
   parse_state state;
   options& parsed = state.parsed;
-  bool only_files = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
-      parsed.files.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      only_files = true;
-      continue;
-    }
-    const std::size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
-    const std::string name = arg.substr(0, equals);
-    const option_rule* rule = find_option(name);
-    if (rule == nullptr) throw usage_error("unknown option " + name);
-    std::string value;
-    if (equals != std::string::npos) {
-      if (!rule->takes_value) throw usage_error(name + " takes no value");
-      value = arg.substr(equals + 1);
-    } else if (rule->takes_value) {
-      if (i + 1 >= argc) throw usage_error(name + " needs a value");
-      value = argv[++i];
-    }
-    rule->apply(state, name, value);
-    if (parsed.what == mode::help || parsed.what == mode::version) return parsed;
-  }
+  parsed.files = zyktools::parse_arguments(argc, argv, option_table(state));
+  if (parsed.what == mode::help || parsed.what == mode::version) return parsed;
   if (state.head_given && parsed.what != mode::dump) throw usage_error("--head goes with --dump");
   if (state.size_given && parsed.what != mode::preview) {
     throw usage_error("--size goes with --preview");

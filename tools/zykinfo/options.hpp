@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,19 +31,13 @@ inline constexpr std::uint32_t max_preview_size = 4096;
 /// Most particles one page may hold: a browser cannot read much more text than such a page.
 inline constexpr std::uint64_t max_html_points = 10000000;
 
-/// A command line that zykinfo cannot run; what() says why.
-class usage_error : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-/// Parses argv[1..argc-1]. An option that takes a value has it in the next argument or after
-/// "=" in the same one ("--head 10", "--head=10"); "--" ends the options. --help and
-/// --version stop the parsing where they stand. Throws usage_error.
+/// Parses argv[1..argc-1] as zyktools::parse_arguments reads a command line ("--head 10",
+/// "--head=10"); --help and --version stop the parsing where they stand. Throws
+/// zyktools::usage_error.
 options parse_options(int argc, const char* const argv[]);
 
-/// The usage text, ending in a line feed.
-const char* usage_text();
+/// The --help text, starting with the usage lines and ending in a line feed.
+const char* help_text();
 
 /// The --version text, ending in a line feed.
 std::string version_text();

@@ -2,51 +2,34 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <stdexcept>
 
 #include "colour_byte.hpp"
+#include "drawable_points.hpp"
 #include "png_writer.hpp"
 #include "record_progress.hpp"
 
 namespace zykinfo {
 namespace {
 
-struct bounds {
-  double min[3];
-  double max[3];
-  bool empty = true;
-};
-
-bool is_finite(const double position[3]) {
-  return std::isfinite(position[0]) && std::isfinite(position[1]) && std::isfinite(position[2]);
-}
-
-void open_positions(zykio::zyk_ifstream& in, const std::string& file,
-                    zykio::zyk_read_options options, double position[3]) {
+// Opens `file` with Position bound to `position`; what is drawn of it.
+drawn_channels open_positions(zykio::zyk_ifstream& in, const std::string& file,
+                              zykio::zyk_read_options options, double position[3]) {
   in.open(file, options);
-  const zykio::zyk_layout& layout = in.get_layout();
-  if (!layout.has_channel("Position") || layout.get_channel("Position").arity != 3) {
-    throw std::runtime_error(file + ": no \"Position\" channel of arity 3 to draw");
-  }
+  const drawn_channels channels = find_drawn_channels(in.get_layout(), file);
   in.bind("Position", position, 3);
+  return channels;
 }
 
-bounds find_bounds(const std::string& file, zykio::zyk_read_options options,
-                   bool progress_allowed) {
+position_bounds find_bounds(const std::string& file, zykio::zyk_read_options options,
+                            const progress_policy& policy) {
   zykio::zyk_ifstream in;
   double position[3];
   open_positions(in, file, options, position);
-  record_progress progress(progress_allowed, in, "measuring");
-  bounds b;
+  record_progress progress(policy, in, "measuring");
+  position_bounds b;
   while (in.read_next_particle()) {
     if (in.records_read() % 1024 == 0) progress.update();
-    if (!is_finite(position)) continue;
-    for (int k = 0; k < 3; ++k) {
-      b.min[k] = b.empty ? position[k] : std::min(b.min[k], position[k]);
-      b.max[k] = b.empty ? position[k] : std::max(b.max[k], position[k]);
-    }
-    b.empty = false;
+    if (is_finite_position(position)) b.add(position);
   }
   return b;
 }
@@ -62,22 +45,13 @@ struct projection {
   double min_up = 0;
   std::uint32_t size = 0;
 
-  projection(const bounds& b, std::uint32_t size) : size(size) {
+  projection(const position_bounds& b, std::uint32_t size) : size(size) {
     if (b.empty) return;
-    // Halves, so that the extent of any finite positions is finite too.
     double extent[3];
-    for (int k = 0; k < 3; ++k) extent[k] = b.max[k] / 2 - b.min[k] / 2;
-    int order[3] = {0, 1, 2};
-    std::stable_sort(order, order + 3, [&](int a, int c) { return extent[a] > extent[c]; });
-    const int first = std::min(order[0], order[1]);
-    const int second = std::max(order[0], order[1]);
-    if (first == 1) {
-      right = second;
-      up = 1;
-    } else {
-      right = first;
-      up = second;
-    }
+    b.half_extent(extent);
+    const view_axes axes = choose_view_axes(b);
+    right = axes.right;
+    up = axes.up;
     const double margin = static_cast<double>(size / 16);
     const double span = size - 1 - 2 * margin;
     const double widest = std::max(extent[right], extent[up]);
@@ -113,23 +87,20 @@ void draw_dot(rgb_image& image, std::uint32_t x, std::uint32_t y, const unsigned
 }  // namespace
 
 void write_preview(const std::string& file, zykio::zyk_read_options options,
-                   const std::string& png_path, std::uint32_t size, bool progress_allowed) {
-  const projection project(find_bounds(file, options, progress_allowed), size);
+                   const std::string& png_path, std::uint32_t size, const progress_policy& policy) {
+  const projection project(find_bounds(file, options, policy), size);
 
   zykio::zyk_ifstream in;
   double position[3];
-  open_positions(in, file, options, position);
+  const drawn_channels channels = open_positions(in, file, options, position);
   double colour[3] = {1, 1, 1};
-  const zykio::zyk_layout& layout = in.get_layout();
-  if (layout.has_channel("Color") && layout.get_channel("Color").arity == 3) {
-    in.bind("Color", colour, 3);
-  }
+  if (channels.has_color) in.bind("Color", colour, 3);
 
   rgb_image image(size, size, preview_background);
-  record_progress progress(progress_allowed, in, "drawing");
+  record_progress progress(policy, in, "drawing");
   while (in.read_next_particle()) {
     if (in.records_read() % 1024 == 0) progress.update();
-    if (!is_finite(position)) continue;
+    if (!is_finite_position(position)) continue;
     const unsigned char rgb[3] = {colour_byte(colour[0]), colour_byte(colour[1]),
                                   colour_byte(colour[2])};
     draw_dot(image, project.x(position), project.y(position), rgb);

@@ -3,11 +3,12 @@
 // The "Position" channel (arity 3) is projected on the plane of the two axes along which the
 // positions spread widest (ties go to the earlier axis). Of those two, y is drawn upwards
 // when it is one of them; otherwise the earlier axis runs to the right and the later one
-// upwards. Both axes share one scale, so shapes keep their proportions: the wider extent
-// spans the picture from `margin` pixels (size / 16) to size - 1 - margin, the other is
-// centred. Each particle is a square dot of max(1, size / 256) pixels, drawn in file order
-// in its "Color" (clamped to 0..1; white when there is no Color channel of arity 3) on a
-// dark background (16, 16, 24). Positions that are not finite are left out.
+// upwards (choose_view_axes, which the 3D page's starting view follows too). Both axes
+// share one scale, so shapes keep their proportions: the wider extent spans the picture
+// from `margin` pixels (size / 16) to size - 1 - margin, the other is centred. Each
+// particle is a square dot of max(1, size / 256) pixels, drawn in file order in its
+// "Color" (clamped to 0..1; white when there is no Color channel of arity 3) on a dark
+// background (16, 16, 24). Positions that are not finite are left out.
 //
 // Two passes over the file (bounds, then drawing); memory is the picture plus the reader.
 #ifndef ZYKINFO_PREVIEW_HPP
@@ -18,6 +19,8 @@
 #include <cstdint>
 #include <string>
 
+#include "record_progress.hpp"
+
 namespace zykinfo {
 
 /// The background colour of a preview.
@@ -26,10 +29,11 @@ inline constexpr unsigned char preview_background[3] = {16, 16, 24};
 /// Draws `file` into a size x size PNG at `png_path`, which changes only when the picture is
 /// complete (see write_png). Throws zyk_read_error for a bad file, std::runtime_error when
 /// there is no "Position" channel of arity 3 or the PNG cannot be written, and the reader's
-/// std::logic_error when Position's type cannot be read as double. With `progress_allowed`,
+/// std::logic_error when Position's type cannot be read as double. As `progress` allows,
 /// a long run shows a progress line for each pass.
 void write_preview(const std::string& file, zykio::zyk_read_options options,
-                   const std::string& png_path, std::uint32_t size, bool progress_allowed);
+                   const std::string& png_path, std::uint32_t size,
+                   const progress_policy& progress);
 
 }  // namespace zykinfo
 

@@ -21,7 +21,7 @@ struct record_component {
 /// Appends the components of the channel `name` of `layout` (which must hold it).
 inline void append_channel_components(std::vector<record_component>& components,
                                       const zykio::zyk_layout& layout, const std::string& name) {
-  const zykio::detail::zyk_channel& channel = layout.get_channel(name);
+  const zykio::zyk_channel& channel = layout.get_channel(name);
   for (std::uint64_t j = 0; j < channel.arity; ++j) {
     components.push_back({component_name(name, channel.arity, j), channel.type,
                           channel.offset + j * zykio::data_types::sizes[channel.type]});

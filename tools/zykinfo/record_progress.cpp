@@ -13,19 +13,23 @@ std::uint64_t records_to_read(const zykio::zyk_ifstream& in, std::uint64_t limit
   return std::min(static_cast<std::uint64_t>(in.particle_count()), limit);
 }
 
-bool is_long_run(const zykio::zyk_ifstream& in, std::uint64_t records) {
-  if (in.particle_count() < 0) return in.file_size() - in.body_offset() >= large_unclosed_body;
+bool is_long_run(const progress_policy& policy, const zykio::zyk_ifstream& in,
+                 std::uint64_t records) {
+  if (in.particle_count() < 0) {
+    return in.file_size() - in.body_offset() >= policy.long_unclosed_body;
+  }
   const std::uint64_t size = in.record_size();
-  return size > 0 && records >= large_run_bytes / size + (large_run_bytes % size != 0);
+  const std::uint64_t bytes = policy.long_run_bytes;
+  return size > 0 && records >= bytes / size + (bytes % size != 0);
 }
 
 }  // namespace
 
-record_progress::record_progress(bool allowed, const zykio::zyk_ifstream& in,
+record_progress::record_progress(const progress_policy& policy, const zykio::zyk_ifstream& in,
                                  const std::string& step, std::uint64_t limit)
     : in(in),
       total(records_to_read(in, limit)),
-      line(std::cerr, allowed && is_long_run(in, total),
+      line(std::cerr, policy.allowed && is_long_run(policy, in, total),
            "zykinfo: " + step + " " + zyktools::printable(in.get_file_name())) {}
 
 }  // namespace zykinfo

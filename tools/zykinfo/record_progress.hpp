@@ -1,8 +1,8 @@
 // zykinfo: the progress line of a run over the records of one file.
 //
 // It is shown only when the caller allows it (standard error is a terminal, no --quiet) and
-// the run is long: at least large_run_bytes of records, or, for an unclosed file whose count
-// is unknown, a compressed body of at least large_unclosed_body bytes.
+// the run is long: at least progress_policy::long_run_bytes of records, or, for an unclosed
+// file whose count is unknown, a compressed body of at least long_unclosed_body bytes.
 #ifndef ZYKINFO_RECORD_PROGRESS_HPP
 #define ZYKINFO_RECORD_PROGRESS_HPP
 
@@ -16,15 +16,20 @@
 
 namespace zykinfo {
 
-/// Records, in bytes, that make a run long enough for a progress line.
-inline constexpr std::uint64_t large_run_bytes = std::uint64_t{16} << 20;
-/// The same for an unclosed file, in compressed bytes.
-inline constexpr std::uint64_t large_unclosed_body = std::uint64_t{1} << 20;
+/// When a run over the records shows its progress line.
+struct progress_policy {
+  bool allowed = false;  ///< standard error is a terminal and there is no --quiet
+  /// Records, in bytes, that make a run long enough for a progress line.
+  std::uint64_t long_run_bytes = std::uint64_t{16} << 20;
+  /// The same for an unclosed file, in compressed bytes.
+  std::uint64_t long_unclosed_body = std::uint64_t{1} << 20;
+};
 
 class record_progress {
  public:
   /// A line "zykinfo: <step> <file>: ..." for reading at most `limit` records of `in`.
-  record_progress(bool allowed, const zykio::zyk_ifstream& in, const std::string& step,
+  record_progress(const progress_policy& policy, const zykio::zyk_ifstream& in,
+                  const std::string& step,
                   std::uint64_t limit = std::numeric_limits<std::uint64_t>::max());
 
   /// Redraws the line with the records read so far.

@@ -58,7 +58,7 @@ std::vector<channel_span> channel_spans(const zykio::zyk_layout& layout) {
   std::vector<channel_span> spans;
   for (std::uint64_t i = 0; i < layout.num_channels(); ++i) {
     const std::string& name = layout.get_channel_name(i);
-    const zykio::detail::zyk_channel& channel = layout.get_channel(name);
+    const zykio::zyk_channel& channel = layout.get_channel(name);
     spans.push_back({zyktools::printable(name), channel.type, channel.arity, channel.offset,
                      zykio::data_types::sizes[channel.type]});
   }
@@ -120,7 +120,7 @@ void print_table(std::ostream& out, const std::vector<channel_span>& channels,
 
 }  // namespace
 
-void print_stats(std::ostream& out, zykio::zyk_ifstream& in, bool progress_allowed) {
+void print_stats(std::ostream& out, zykio::zyk_ifstream& in, const progress_policy& policy) {
   const std::vector<channel_span> channels = channel_spans(in.get_layout());
   std::uint64_t components = 0;
   for (const channel_span& channel : channels) components += channel.arity;
@@ -130,7 +130,7 @@ void print_stats(std::ostream& out, zykio::zyk_ifstream& in, bool progress_allow
     // Records of 0 bytes: nothing to add up, but the body is still checked.
     in.skip_to_end();
   } else {
-    record_progress progress(progress_allowed, in, "reading");
+    record_progress progress(policy, in, "reading");
     const std::uint64_t size = in.record_size();
     const std::uint64_t batch = std::max<std::uint64_t>(batch_bytes / size, 1);
     std::vector<char> buffer(batch * size);

@@ -11,6 +11,8 @@
 
 #include <ostream>
 
+#include "record_progress.hpp"
+
 namespace zykinfo {
 
 /// Reads every record of `in` (checking the whole file) and prints, per component, min, max
@@ -18,8 +20,8 @@ namespace zykinfo {
 /// infinite values. Min and max are printed as --dump prints the element, the mean in the
 /// channel's precision (a float for float16 and float32 channels, a double otherwise); the
 /// sum behind the mean is kept wide enough that it neither overflows nor loses the low bits
-/// of 64-bit integers. With `progress_allowed`, a long run shows a progress line.
-void print_stats(std::ostream& out, zykio::zyk_ifstream& in, bool progress_allowed);
+/// of 64-bit integers. As `progress` allows, a long run shows a progress line.
+void print_stats(std::ostream& out, zykio::zyk_ifstream& in, const progress_policy& progress);
 
 }  // namespace zykinfo
 

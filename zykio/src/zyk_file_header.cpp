@@ -124,8 +124,8 @@ void header_reader::read_channel_table(zyk_file_header& found) {
       throw zyk_read_error(file_name, "truncated channel table (" + std::to_string(i) + " of " +
                                           std::to_string(wanted) + " entries)");
     }
-    const char* name_bytes = reinterpret_cast<const char*>(entry + name_field);
-    const std::string name(name_bytes, std::find(name_bytes, name_bytes + name_length, '\0'));
+    const std::string name(
+        stored_name({reinterpret_cast<const char*>(entry + name_field), name_length}));
     const std::int32_t type = load_i32(entry + type_field);
     const std::int32_t arity = load_i32(entry + arity_field);
     const std::int32_t offset = load_i32(entry + offset_field);

@@ -170,7 +170,7 @@ void zyk_ifstream::add_binding(const std::string& name, void* data, std::uint64_
   if (file->bound_names.count(name) != 0) {
     throw std::logic_error(file_name + ": " + channel_label(name) + " is already bound");
   }
-  const detail::zyk_channel& channel = layout.get_channel(name);
+  const zyk_channel& channel = layout.get_channel(name);
   if (!detail::is_compatible(element_type, channel.type)) {
     throw std::logic_error(file_name + ": incompatible types for " + channel_label(name) +
                            ", cannot convert from type: \"" + data_types::names[channel.type] +

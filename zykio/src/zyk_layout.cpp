@@ -10,7 +10,7 @@ void zyk_layout::add_channel(const std::string& name, data_types::enum_t type, s
     throw std::runtime_error("Duplicate channel \"" + name + "\" detected");
   }
   detail::require_valid_type(type, name);
-  channel_map.emplace(name, detail::zyk_channel{offset, arity, type});
+  channel_map.emplace(name, zyk_channel{offset, arity, type});
   channel_names.push_back(name);
   record_size += data_types::sizes[type] * arity;
 }
@@ -19,7 +19,7 @@ bool zyk_layout::has_channel(const std::string& name) const {
   return channel_map.count(name) != 0;
 }
 
-const detail::zyk_channel& zyk_layout::get_channel(const std::string& name) const {
+const zyk_channel& zyk_layout::get_channel(const std::string& name) const {
   const auto found = channel_map.find(name);
   if (found == channel_map.end()) {
     throw std::out_of_range("There is no channel named \"" + name + "\"");

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 #include "deflate_method.hpp"
 #include "little_endian.hpp"
@@ -14,11 +15,6 @@ namespace zykio {
 namespace {
 
 constexpr std::uint64_t default_buffer_size = 524288;
-
-// Copies at most a name field's worth of text into a zero-filled field.
-void store_name(unsigned char* at, const char* text, std::size_t length) {
-  std::memcpy(at, text, std::min(length, zyk_format::name_length));
-}
 
 }  // namespace
 
@@ -143,11 +139,9 @@ void zyk_ofstream::on_file(const char* failed_to, Operation&& operation) {
 void zyk_ofstream::write_header() {
   using namespace zyk_format;
   unsigned char header[header_length] = {};
-  detail::store_le64(header + magic_field, detail::zyk_magic_number());
+  std::memcpy(header + magic_field, magic, magic_length);
   detail::store_le32(header + header_length_field, header_length);
-  const char* signature_text = detail::zyk_signature_string();
-  std::memcpy(header + signature_field, signature_text,
-              std::min(std::strlen(signature_text), signature_length));
+  std::memcpy(header + signature_field, signature, signature_length);
   detail::store_le32(header + version_field, version);
   detail::store_le64(header + count_field, static_cast<std::uint64_t>(unclosed_count));
 
@@ -163,9 +157,10 @@ void zyk_ofstream::write_header() {
 
   for (std::uint64_t i = 0; i < channels; ++i) {
     const std::string& name = layout.get_channel_name(i);
-    const detail::zyk_channel& channel = layout.get_channel(name);
+    const zyk_channel& channel = layout.get_channel(name);
     unsigned char entry[entry_length] = {};
-    store_name(entry + name_field, name.data(), name.size());
+    const std::string_view field = name_field_bytes(name);
+    std::memcpy(entry + name_field, field.data(), field.size());
     detail::store_le32(entry + type_field, static_cast<std::uint32_t>(channel.type));
     detail::store_le32(entry + arity_field, static_cast<std::uint32_t>(channel.arity));
     detail::store_le32(entry + offset_field, static_cast<std::uint32_t>(channel.offset));

@@ -9,16 +9,6 @@
 
 namespace zykio {
 
-namespace {
-
-// The name as a reader finds it in the channel table: at most 32 bytes, up to a zero byte.
-std::string stored_name(const std::string& name) {
-  const std::string field = name.substr(0, zyk_format::name_length);
-  return field.substr(0, field.find('\0'));
-}
-
-}  // namespace
-
 zyk_ostream::zyk_ostream() = default;
 
 zyk_ostream::~zyk_ostream() = default;
@@ -39,7 +29,7 @@ void zyk_ostream::bind_channel(const std::string& name, const void* data, std::u
     throw std::logic_error("Channel \"" + name + "\" is already bound");
   }
   // Two names that a file would store alike make a table that names one channel twice.
-  std::string stored = stored_name(name);
+  std::string stored(zyk_format::stored_name(name));
   const auto earlier = stored_names.find(stored);
   if (earlier != stored_names.end()) {
     // Quoted with escapes: a zero byte would end the message.

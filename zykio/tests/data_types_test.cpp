@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "compatibility_table.hpp"
+
 namespace {
 
 using zykio::data_types::enum_t;
@@ -76,28 +78,12 @@ TEST(DataTypes, ValuesOutsideTheCodesAreNoTypes) {
   }
 }
 
-// Rows by source, columns by destination, both in code order:
-// int16 int32 int64 float16 float32 float64 uint16 uint32 uint64 int8 uint8.
-const char* const compatibility_rows[11] = {
-    /* int16   */ "YYYYYY-----",
-    /* int32   */ "-YY-YY-----",
-    /* int64   */ "--Y--Y-----",
-    /* float16 */ "---YYY-----",
-    /* float32 */ "---YYY-----",
-    /* float64 */ "---YYY-----",
-    /* uint16  */ "-YY-YYYYY--",
-    /* uint32  */ "--Y--Y-YY--",
-    /* uint64  */ "--------Y--",
-    /* int8    */ "YYYYYY---Y-",
-    /* uint8   */ "YYYYYYYYY-Y",
-};
-
 TEST(DataTypes, CompatibilityTable) {
   for (int source = 0; source < 11; ++source) {
     for (int destination = 0; destination < 11; ++destination) {
       SCOPED_TRACE(std::string("from ") + data_types::names[source] + " to " +
                    data_types::names[destination]);
-      const bool expected = compatibility_rows[source][destination] == 'Y';
+      const bool expected = zyk_test::compatible(destination, source);
       EXPECT_EQ(detail::is_compatible(code(destination), code(source)), expected);
     }
   }

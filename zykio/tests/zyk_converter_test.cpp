@@ -416,9 +416,9 @@ TEST(OtherElementTypes, ConvertByTheSameRules) {
 template <std::size_t... Code>
 std::array<write_converter, data_types::type_count> own_type_converters(
     std::index_sequence<Code...>) {
-  return {
-      {get_write_converter<zykio::detail::element_type_t<static_cast<data_types::enum_t>(Code)>>(
-          static_cast<data_types::enum_t>(Code))...}};
+  return {{get_write_converter<
+      zykio::data_types::element_type_t<static_cast<data_types::enum_t>(Code)>>(
+      static_cast<data_types::enum_t>(Code))...}};
 }
 
 // Same type: a block copy for every element type, bit patterns unchanged.

@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "compatibility_table.hpp"
 #include "zyk_export_record.hpp"
 #include "zyk_file_support.hpp"
 #include "zyk_read_test_support.hpp"
@@ -392,25 +393,67 @@ TEST(ReadConverter, KeepsWideValuesAndNanPayloads) {
 }
 
 TEST(ReadConverter, ExistsExactlyForTheCompatiblePairs) {
-  using namespace data_types;
-  const std::vector<enum_t> into_float = {int16,   int32,  float16, float32,
-                                          float64, uint16, int8,    uint8};
-  const std::vector<enum_t> into_double = {int16,   int32,  int64,  float16, float32,
-                                           float64, uint16, uint32, int8,    uint8};
-  const std::vector<enum_t> into_uint16 = {uint16, uint8};
-  auto listed = [](const std::vector<enum_t>& list, int code) {
-    return std::find(list.begin(), list.end(), static_cast<enum_t>(code)) != list.end();
-  };
-  for (int code = 0; code < type_count; ++code) {
-    SCOPED_TRACE(names[code]);
-    const auto type = static_cast<enum_t>(code);
-    EXPECT_EQ(detail::get_read_converter<float>(type) != nullptr, listed(into_float, code));
-    EXPECT_EQ(detail::get_read_converter<double>(type) != nullptr, listed(into_double, code));
-    EXPECT_EQ(detail::get_read_converter<std::uint16_t>(type) != nullptr,
-              listed(into_uint16, code));
-  }
-  EXPECT_EQ(detail::get_read_converter<float>(type_count), nullptr);
-  EXPECT_EQ(detail::get_read_converter<double>(static_cast<enum_t>(-1)), nullptr);
+  zyk_test::for_each_element_type([](auto* element) {
+    using T = std::remove_pointer_t<decltype(element)>;
+    const data_types::enum_t caller = data_types::traits<T>::data_type();
+    for (int code = 0; code < data_types::type_count; ++code) {
+      const auto type = static_cast<data_types::enum_t>(code);
+      SCOPED_TRACE(std::string(data_types::names[type]) + " into " + data_types::names[caller]);
+      EXPECT_EQ(detail::get_read_converter<T>(type) != nullptr, zyk_test::compatible(caller, type));
+    }
+    EXPECT_EQ(detail::get_read_converter<T>(data_types::type_count), nullptr);
+    EXPECT_EQ(detail::get_read_converter<T>(static_cast<data_types::enum_t>(-1)), nullptr);
+  });
+}
+
+namespace {
+
+// A file with one channel of each type, "c0" to "c10" by code, each written as stored.
+fs::path write_one_channel_per_type(const fs::path& path) {
+  const double zero[1] = {};  // the largest element type: any of them reads it as zero
+  zyk_ofstream out;
+  zyk_test::for_each_element_type([&](auto* element) {
+    using T = std::remove_pointer_t<decltype(element)>;
+    const data_types::enum_t type = data_types::traits<T>::data_type();
+    out.bind("c" + std::to_string(type), reinterpret_cast<const T*>(zero), 1, type);
+  });
+  out.open(path.string());
+  out.write_next_particle();
+  out.close();
+  return path;
+}
+
+}  // namespace
+
+TEST(Binding, AcceptsExactlyTheCompatiblePairs) {
+  const std::string file =
+      write_one_channel_per_type(zyk_test::scratch_dir() / "one-per-type.zyk").string();
+  zyk_test::for_each_element_type([&](auto* element) {
+    using T = std::remove_pointer_t<decltype(element)>;
+    const data_types::enum_t caller = data_types::traits<T>::data_type();
+    zyk_ifstream in;
+    in.open(file);
+    T values[data_types::type_count] = {};
+    for (int code = 0; code < data_types::type_count; ++code) {
+      const auto type = static_cast<data_types::enum_t>(code);
+      SCOPED_TRACE(std::string(data_types::names[type]) + " into " + data_types::names[caller]);
+      const std::string name = "c" + std::to_string(code);
+      const std::string expected = zyk_test::compatible(caller, type)
+                                       ? "bound"
+                                       : file + ": incompatible types for channel \"" + name +
+                                             "\", cannot convert from type: \"" +
+                                             data_types::names[type] + "\" to: \"" +
+                                             data_types::names[caller] + "\"";
+      std::string outcome = "bound";
+      try {
+        in.bind(name, &values[code], 1);
+      } catch (const std::logic_error& e) {
+        outcome = e.what();
+      }
+      EXPECT_EQ(outcome, expected);
+    }
+    ASSERT_TRUE(in.read_next_particle());
+  });
 }
 
 // Every element type written into its own channel type by bind comes back unchanged through

@@ -86,15 +86,6 @@ bytes write_random_records(const fs::path& path, std::size_t count, std::size_t 
 
 }  // namespace
 
-TEST(ZykFormat, MagicNumberAndSignature) {
-  unsigned char stored[8];
-  const std::uint64_t magic = detail::zyk_magic_number();
-  for (int i = 0; i < 8; ++i) stored[i] = static_cast<unsigned char>(magic >> (8 * i));
-  const unsigned char expected[8] = {0xC0, 0x5A, 0x59, 0x4B, 0x0D, 0x0A, 0x1A, 0x0A};
-  EXPECT_EQ(0, std::memcmp(stored, expected, 8));
-  EXPECT_STREQ("Compressed Particle Stream", detail::zyk_signature_string());
-}
-
 TEST(ZykOfstream, ExportChannelsGiveTheHandComputedTable) {
   const fs::path path = zyk_test::scratch_dir() / "export.zyk";
   export_record record;

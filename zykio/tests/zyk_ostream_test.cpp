@@ -10,8 +10,10 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "compatibility_table.hpp"
 #include "zyk_export_record.hpp"
 
 namespace {
@@ -248,48 +250,26 @@ TEST(ZykOstream, ChannelsTheTableCannotStoreAreRefusedBeforeAnythingIsAllocated)
   }
 }
 
-struct bind_case {
-  const char* source;  ///< the caller's element type
-  int type;            ///< the channel type code
-  bool accepted;
-};
-
-std::vector<bind_case> every_bind_case() {
-  std::vector<bind_case> cases;
-  for (int type = 0; type < data_types::type_count; ++type) {
-    const bool float_channel = type == 3 || type == 4 || type == 5;
-    const bool wider_or_unsigned =
-        type == 1 || type == 2 || type == 4 || type == 5 || type == 6 || type == 7 || type == 8;
-    cases.push_back({"float32", type, float_channel});
-    cases.push_back({"float64", type, float_channel});
-    cases.push_back({"uint16", type, wider_or_unsigned});
-  }
-  return cases;
-}
-
-std::string bind_one(capture_stream& stream, const std::string& source, data_types::enum_t type) {
-  const float f = 1.0f;
-  const double d = 1.0;
-  const std::uint16_t u = 1;
-  if (source == "float32") return bind_message(stream, "Position", &f, type);
-  if (source == "float64") return bind_message(stream, "Position", &d, type);
-  return bind_message(stream, "Position", &u, type);
-}
-
 TEST(ZykOstream, BindAcceptsExactlyTheCompatiblePairs) {
-  for (const bind_case& c : every_bind_case()) {
-    const auto type = static_cast<data_types::enum_t>(c.type);
-    SCOPED_TRACE(std::string(c.source) + " into " + data_types::names[c.type]);
-    capture_stream stream;
-    const std::string expected =
-        c.accepted ? "bound"
+  zyk_test::for_each_element_type([](auto* element) {
+    using T = std::remove_pointer_t<decltype(element)>;
+    const data_types::enum_t source = data_types::traits<T>::data_type();
+    for (int code = 0; code < data_types::type_count; ++code) {
+      const auto type = static_cast<data_types::enum_t>(code);
+      SCOPED_TRACE(std::string(data_types::names[source]) + " into " + data_types::names[type]);
+      const bool accepted = zyk_test::compatible(type, source);
+      const std::string expected =
+          accepted ? "bound"
                    : std::string(
                          "Incompatible types for channel \"Position\", cannot convert "
                          "from type: \"") +
-                         c.source + "\"to: \"" + data_types::names[c.type] + "\"";
-    EXPECT_EQ(bind_one(stream, c.source, type), expected);
-    EXPECT_EQ(stream.channels().num_channels(), c.accepted ? 1u : 0u);
-  }
+                         data_types::names[source] + "\"to: \"" + data_types::names[type] + "\"";
+      capture_stream stream;
+      const T value{};
+      EXPECT_EQ(bind_message(stream, "Position", &value, type), expected);
+      EXPECT_EQ(stream.channels().num_channels(), accepted ? 1u : 0u);
+    }
+  });
 }
 
 // Every element type binds into its own channel type and lands in the record as stored.

@@ -1,6 +1,6 @@
 // Opens pages written by zykinfo --html in headless Chromium and checks what they show:
-// where the particles are and in which colour, that mouse, touch and keys move the view, and
-// what the panel says.
+// where the particles are and in which colour, that mouse, touch and keys move the view, that
+// it follows the window's size and a lost GL context, and what the panel says.
 import assert from "node:assert/strict";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -25,6 +25,8 @@ before(async () => {
     scene: path.join(fixtures, "upright.json"), object: "upright" });
   pages.sideways = makePage(scratch.dir, "sideways", {
     scene: path.join(fixtures, "sideways.json"), object: "sideways" });
+  pages.gaps = makePage(scratch.dir, "gaps", {
+    scene: path.join(fixtures, "gaps.json"), object: "gaps" });
   pages.sampled = makePage(scratch.dir, "sampled", {
     scene: path.join(fixtures, "square.json"), object: "square", htmlArgs: ["--max-points", "2"] });
   browser = await launchBrowser();
@@ -47,6 +49,13 @@ async function openFolded(html, options) {
   const opened = await openPage(browser, html, { width: WIDTH, height: HEIGHT, ...options });
   await fold(opened.page);
   return opened;
+}
+
+// Presses each key in turn, and waits until the view has been drawn again.
+async function press(page, ...keys) {
+  const frames = await frameCount(page);
+  for (const key of keys) await page.keyboard.press(key);
+  await waitForRedraw(page, frames);
 }
 
 function near(actual, expected, tolerance, what) {
@@ -178,6 +187,111 @@ describe("moving the view", () => {
     near(pinched[2].y, start[2].y, 2, "centre y");
     assert.deepEqual(problems, []);
   });
+
+  test("arrow keys orbit, - and + zoom, F frames all; a focused slider keeps its arrows",
+       async (t) => {
+    const { page, context, problems } = await openFolded(pages.square.html);
+    t.after(() => context.close());
+    const colours = [RED, GREEN, BLUE, ORANGE, WHITE];
+    const look = async () => findColours(await screenshot(page), colours);
+    const across = (found) => found[1].x - found[0].x;  // from red right to green
+    const up = (found) => found[0].y - found[2].y;  // from blue down to red
+    const start = await look();
+
+    // - steps away, by a quarter of the distance; + steps back.
+    await press(page, "-");
+    near(up(await look()) / up(start), 1 / 1.25, 0.02, "- zooms out");
+    await press(page, "+");
+    near(up(await look()) / up(start), 1, 0.02, "+ zooms in");
+    await press(page, "-", "-");  // room to turn in
+    const away = await look();
+
+    // Right: the square turns about the vertical, as a drag to the right turns it; left
+    // turns it back.
+    await press(page, "ArrowRight", "ArrowRight", "ArrowRight", "ArrowRight");
+    const turned = await look();
+    assert.ok(Math.abs(across(turned)) < 0.85 * across(away),
+              `red and green draw together: ${across(away)} -> ${across(turned)}`);
+    near(turned[4].x, away[4].x, 2, "the centre stays");
+    near(turned[4].y, away[4].y, 2, "the centre stays");
+    await press(page, "ArrowLeft", "ArrowLeft", "ArrowLeft", "ArrowLeft");
+    near(across(await look()), across(away), 2, "left undoes right");
+
+    // Up: it tips about the horizontal; down tips it back.
+    await press(page, "ArrowUp", "ArrowUp", "ArrowUp", "ArrowUp");
+    const tipped = await look();
+    assert.ok(Math.abs(up(tipped)) < 0.85 * up(away), `red and blue draw together: ${up(tipped)}`);
+    near(tipped[4].x, away[4].x, 2, "the centre stays");
+    near(tipped[4].y, away[4].y, 2, "the centre stays");
+    await press(page, "ArrowDown", "ArrowDown", "ArrowDown", "ArrowDown");
+    near(up(await look()), up(away), 2, "down undoes up");
+
+    // F frames all again: as at the start.
+    await press(page, "f");
+    const framed = await look();
+    near(up(framed), up(start), 2, "F frames all");
+
+    // With the slider focused, its arrows change the point size and leave the view alone.
+    await page.evaluate(() => document.getElementById("toggle").click());
+    await page.focus("#point-size");
+    const size = await page.inputValue("#point-size");
+    await press(page, "ArrowRight");
+    assert.notEqual(await page.inputValue("#point-size"), size, "the slider moved");
+    await page.evaluate(() => document.activeElement.blur());
+    await fold(page);
+    const after = await look();
+    near(after[0].x, framed[0].x, 1, "red stays");
+    near(after[2].y, framed[2].y, 1, "blue stays");
+    assert.deepEqual(problems, []);
+  });
+});
+
+describe("the window and the GL context", () => {
+  test("a smaller window: the view stays centred, at the same angle of view", async (t) => {
+    const { page, context, problems } = await openFolded(pages.square.html);
+    t.after(() => context.close());
+    const colours = [RED, ORANGE, WHITE];  // blue, high left, would be under the folded panel
+    const start = findColours(await screenshot(page), colours);
+    const frames = await frameCount(page);
+    await page.setViewportSize({ width: 600, height: 400 });
+    await waitForRedraw(page, frames);
+    const small = findColours(await screenshot(page), colours);
+    near(small[2].x, 300, 2, "centre x");
+    near(small[2].y, 200, 2, "centre y");
+    near((small[0].y - small[1].y) / (start[0].y - start[1].y), 400 / HEIGHT, 0.02,
+         "the height of the square follows the window's");
+    near((small[1].x - small[0].x) / (small[0].y - small[1].y), 1, 0.03, "still a square");
+    assert.deepEqual(problems, []);
+  });
+
+  test("a lost context is said on the page, and the view returns on its restore", async (t) => {
+    const { page, context, problems } = await openFolded(pages.square.html);
+    t.after(() => context.close());
+    const colours = [RED, GREEN, BLUE, ORANGE, WHITE];
+    const start = findColours(await screenshot(page), colours);
+    await page.evaluate(() => {
+      window.loseContext = document.getElementById("view").getContext("webgl2")
+          .getExtension("WEBGL_lose_context");
+      window.loseContext.loseContext();
+    });
+    await page.waitForSelector("#message", { state: "visible" });
+    assert.match(await page.textContent("#message"), /graphics context was lost/);
+    // Keys still move the camera while nothing can be drawn, and raise no error.
+    await page.keyboard.press("-");
+
+    const frames = await frameCount(page);
+    await page.evaluate(() => window.loseContext.restoreContext());
+    await waitForRedraw(page, frames);
+    assert.equal(await page.isHidden("#message"), true);
+    const back = findColours(await screenshot(page), colours);
+    back.forEach((f, i) => assert.ok(f, `particle ${i} is drawn again`));
+    // Drawn as the camera is now: a step farther away, by the key pressed while lost.
+    near(back[4].x, start[4].x, 2, "centre x");
+    near(back[4].y, start[4].y, 2, "centre y");
+    near((back[0].y - back[2].y) / (start[0].y - start[2].y), 1 / 1.25, 0.02, "the zoom was kept");
+    assert.equal(await page.evaluate(() => window.zykViewer.error), null);
+    assert.deepEqual(problems, []);
+  });
 });
 
 describe("the panel", () => {
@@ -226,6 +340,51 @@ describe("the panel", () => {
     assert.ok(low.x < 500 && low.y > 300, "the lowest Density is red's particle, low left");
     assert.ok(high.x > 500 && high.y < 300, "the highest is orange's, high right");
     assert.equal(findColours(picture, [RED, ORANGE])[0], null, "no Color left");
+    assert.deepEqual(problems, []);
+  });
+
+  test("names its controls and its view for assistive technology", async (t) => {
+    const { page, context, problems } = await openPage(browser, pages.square.html,
+                                                      { width: WIDTH, height: HEIGHT });
+    t.after(() => context.close());
+    const named = [
+      ["application", "The particles of square.zyk in 3D"],
+      ["slider", "Point size"],
+      ["combobox", "Colour by"],
+      ["button", "Panel"],
+    ];
+    for (const [role, name] of named) {
+      assert.equal(await page.getByRole(role, { name, exact: true }).count(), 1, `${role} "${name}"`);
+    }
+    assert.equal(await page.getAttribute("#view", "aria-describedby"), "help");
+    assert.equal(await page.getAttribute("#view", "tabindex"), "0");
+    const toggle = page.getByRole("button", { name: "Panel" });
+    assert.equal(await toggle.getAttribute("aria-expanded"), "true");
+    await fold(page);
+    assert.equal(await toggle.getAttribute("aria-expanded"), "false");
+    assert.deepEqual(problems, []);
+  });
+
+  test("colours a NaN value grey and infinities at the ends of the map", async (t) => {
+    const { page, context, problems } = await openPage(browser, pages.gaps.html,
+                                                      { width: WIDTH, height: HEIGHT });
+    t.after(() => context.close());
+    // Where each particle is, right of the panel, found by its Color.
+    const panel = await page.locator("#panel").boundingBox();
+    const names = ["red (0)", "green (-inf)", "blue (0.5)", "orange (1)", "white (NaN)"];
+    const where = findColours(await screenshot(page), [RED, GREEN, BLUE, ORANGE, WHITE], 6,
+                              panel.x + panel.width);
+    where.forEach((f, i) => assert.ok(f, `no ${names[i]} particle drawn`));
+    const frames = await frameCount(page);
+    await page.selectOption("#colour-by", { label: "Density" });
+    await waitForRedraw(page, frames);
+    await page.mouse.move(900, 500);
+    const picture = await screenshot(page);
+    const LOW = [68, 1, 84], MIDDLE = [35, 144, 140], HIGH = [253, 231, 37], GREY = [128, 128, 128];
+    [LOW, LOW, MIDDLE, HIGH, GREY].forEach((expected, i) => {
+      const got = picture.at(Math.round(where[i].x), Math.round(where[i].y));
+      got.forEach((c, k) => near(c, expected[k], 2, `${names[i]}: ${got} for ${expected}`));
+    });
     assert.deepEqual(problems, []);
   });
 

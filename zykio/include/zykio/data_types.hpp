@@ -152,6 +152,27 @@ template <> struct traits<std::int8_t> : traits_of_code<int8> {};
 template <> struct traits<std::uint8_t> : traits_of_code<uint8> {};
 // clang-format on
 
+/// The C++ element type that stores a channel type, the other way round from traits:
+/// element_type_t<float16> is Imath::half, element_type_t<uint16> is std::uint16_t.
+template <enum_t Code>
+struct element_type;
+// clang-format off
+template <> struct element_type<int16> { using type = std::int16_t; };
+template <> struct element_type<int32> { using type = std::int32_t; };
+template <> struct element_type<int64> { using type = std::int64_t; };
+template <> struct element_type<float16> { using type = Imath::half; };
+template <> struct element_type<float32> { using type = float; };
+template <> struct element_type<float64> { using type = double; };
+template <> struct element_type<uint16> { using type = std::uint16_t; };
+template <> struct element_type<uint32> { using type = std::uint32_t; };
+template <> struct element_type<uint64> { using type = std::uint64_t; };
+template <> struct element_type<int8> { using type = std::int8_t; };
+template <> struct element_type<uint8> { using type = std::uint8_t; };
+// clang-format on
+
+template <enum_t Code>
+using element_type_t = typename element_type<Code>::type;
+
 /// Parses "<name>[<arity>]" (see the top of this header) into (code, arity).
 /// The code is type_count when the name is no type's exact, case-sensitive name.
 /// Throws std::runtime_error "Invalid data type string: \"<text>\"" (the text untrimmed) when
@@ -161,6 +182,21 @@ std::pair<enum_t, std::size_t> parse_data_type(const std::string& text);
 }  // namespace data_types
 
 namespace detail {
+
+/// element_type_t<Code> has the size of Code's type, and traits gives Code back.
+template <data_types::enum_t Code>
+constexpr bool element_type_fits() {
+  using stored = data_types::element_type_t<Code>;
+  return sizeof(stored) == data_types::sizes[Code] &&
+         data_types::traits<stored>::data_type() == Code;
+}
+
+template <std::size_t... Code>
+constexpr bool element_types_fit(std::index_sequence<Code...>) {
+  return (element_type_fits<static_cast<data_types::enum_t>(Code)>() && ...);
+}
+static_assert(element_types_fit(std::make_index_sequence<data_types::type_count>{}),
+              "each channel type's element type has its size and traits code");
 
 /// True for float16, float32 and float64; false for any other value.
 constexpr bool is_float(data_types::enum_t type) {

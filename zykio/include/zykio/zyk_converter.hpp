@@ -5,7 +5,7 @@
 // type D at the destination, which lies inside a packed record and so may have any
 // alignment: every element is stored through std::memcpy. zyk_converter<D, S> exists for the
 // 11 x 11 pairs; get_write_converter<S>(code) picks one per channel, once, when the channel
-// is bound. The pairs of float, double and std::uint16_t are the library's first 33.
+// is bound.
 //
 // Half rounding (into float16). A float becomes Imath's half: round to nearest, ties to even,
 // subnormals included; the sign is kept (-0.0 gives 0x8000); magnitudes that round above
@@ -59,48 +59,21 @@ namespace detail {
 /// Converts `count` elements from `source` into the record at `destination` (any alignment).
 using write_converter = void (*)(void* destination, const void* source, std::size_t count);
 
-/// The C++ element type that stores a channel type: element_type_t<float16> is Imath::half.
-template <data_types::enum_t Code>
-struct element_type;
-// clang-format off
-template <> struct element_type<data_types::int16> { using type = std::int16_t; };
-template <> struct element_type<data_types::int32> { using type = std::int32_t; };
-template <> struct element_type<data_types::int64> { using type = std::int64_t; };
-template <> struct element_type<data_types::float16> { using type = Imath::half; };
-template <> struct element_type<data_types::float32> { using type = float; };
-template <> struct element_type<data_types::float64> { using type = double; };
-template <> struct element_type<data_types::uint16> { using type = std::uint16_t; };
-template <> struct element_type<data_types::uint32> { using type = std::uint32_t; };
-template <> struct element_type<data_types::uint64> { using type = std::uint64_t; };
-template <> struct element_type<data_types::int8> { using type = std::int8_t; };
-template <> struct element_type<data_types::uint8> { using type = std::uint8_t; };
-// clang-format on
+/// True for the eleven element types, those with data_types::traits (data_types.hpp checks
+/// that they are the eleven element_type_t), and false for any other type.
+template <class T, class = void>
+inline constexpr bool is_element_type = false;
+template <class T>
+inline constexpr bool
+    is_element_type<T, std::void_t<decltype(data_types::traits<T>::data_type())>> = true;
 
-template <data_types::enum_t Code>
-using element_type_t = typename element_type<Code>::type;
-
-template <std::size_t... Code>
-constexpr bool element_sizes_match(std::index_sequence<Code...>) {
-  return (
-      (sizeof(element_type_t<static_cast<data_types::enum_t>(Code)>) == data_types::sizes[Code]) &&
-      ...);
-}
-static_assert(element_sizes_match(std::make_index_sequence<data_types::type_count>{}),
-              "each element type has the size of its channel type");
-
-/// The channel element types that converters store: the eleven element_type_t.
+/// The channel element types that converters store.
 template <class D>
-inline constexpr bool is_destination_type =
-    std::is_same_v<D, std::int8_t> || std::is_same_v<D, std::int16_t> ||
-    std::is_same_v<D, std::int32_t> || std::is_same_v<D, std::int64_t> ||
-    std::is_same_v<D, std::uint8_t> || std::is_same_v<D, std::uint16_t> ||
-    std::is_same_v<D, std::uint32_t> || std::is_same_v<D, std::uint64_t> ||
-    std::is_same_v<D, Imath::half> || std::is_same_v<D, float> || std::is_same_v<D, double>;
+inline constexpr bool is_destination_type = is_element_type<D>;
 
-/// The caller element types that converters read: those with data_types::traits, which are
-/// the same eleven.
+/// The caller element types that converters read: the same eleven.
 template <class S>
-inline constexpr bool is_source_type = is_destination_type<S>;
+inline constexpr bool is_source_type = is_element_type<S>;
 
 /// Truncates toward zero into integer type D, saturating at D's limits; NaN gives 0.
 template <class D, class S>
@@ -198,7 +171,8 @@ struct zyk_converter {
 template <class S, std::size_t... Code>
 constexpr std::array<write_converter, data_types::type_count> make_write_converters(
     std::index_sequence<Code...>) {
-  return {{&zyk_converter<element_type_t<static_cast<data_types::enum_t>(Code)>, S>::apply...}};
+  return {{&zyk_converter<data_types::element_type_t<static_cast<data_types::enum_t>(Code)>,
+                          S>::apply...}};
 }
 
 /// The converters from caller type S, indexed by channel type code.

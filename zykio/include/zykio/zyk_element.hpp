@@ -1,11 +1,11 @@
 // zykio/zyk_element.hpp: one element of a record, whatever its channel's type.
 //
-// The bound variables of a reader take float, double or std::uint16_t only; a caller that
-// wants every channel of any type (a dump, statistics) reads the raw record and looks at its
-// elements here:
+// A bound variable of a reader takes its channel converted into the variable's own type; a
+// caller that wants every channel as it is stored, whatever its type (a dump, statistics),
+// reads the raw record and looks at its elements here:
 //
 //   const char* record = in.read_next_record();
-//   const detail::zyk_channel& c = in.get_layout().get_channel("ID");
+//   const zykio::zyk_channel& c = in.get_layout().get_channel("ID");
 //   double id = zykio::element_as_double(c.type, record + c.offset);
 //   zykio::visit_element(c.type, record + c.offset, [](auto value) { ... });
 //
@@ -36,7 +36,7 @@ decltype(auto) visit_element_from(data_types::enum_t type, const unsigned char* 
       return visit_element_from<Code + 1>(type, element, f);
     }
   }
-  using stored = element_type_t<static_cast<data_types::enum_t>(Code)>;
+  using stored = data_types::element_type_t<static_cast<data_types::enum_t>(Code)>;
   if constexpr (std::is_same_v<stored, Imath::half>) {
     return f(static_cast<float>(load_element<stored>(element)));
   } else {

@@ -17,7 +17,8 @@
 //
 //   Channel entry i, 44 bytes at offset 68 + 44 * i, in the order channels were bound
 //     0  32  name                the name's bytes, zero-padded; a name of 32 bytes or more
-//                                keeps its first 32 and has no terminating zero
+//                                keeps its first 32 and has no terminating zero; a reader
+//                                takes the bytes up to the first zero (stored_name below)
 //    32   4  data type           the code of data_types::enum_t, 0 to 10
 //    36   4  arity               elements per particle
 //    40   4  offset              byte offset of the channel within a record
@@ -39,6 +40,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace zykio {
 namespace zyk_format {
@@ -83,6 +85,19 @@ inline constexpr std::size_t entry_length = 44;
 
 inline constexpr std::size_t name_length = 32;
 
+/// What a channel's name field holds of its name: the first name_length bytes, zero bytes
+/// included (the writer zero-pads the rest of the field).
+constexpr std::string_view name_field_bytes(std::string_view name) {
+  return name.substr(0, name_length);
+}
+
+/// The name a reader finds for a channel named `name`: its field's bytes up to the first
+/// zero byte. Two names with one stored name cannot both be in a file's table.
+constexpr std::string_view stored_name(std::string_view name) {
+  const std::string_view field = name_field_bytes(name);
+  return field.substr(0, field.find('\0'));
+}
+
 /// Largest value of a channel count, arity or offset field (signed 32-bit); the writer also
 /// keeps a record to this many bytes, so that the offset after the last channel fits too.
 inline constexpr std::uint64_t max_field_value = 0x7FFFFFFF;
@@ -96,16 +111,6 @@ static_assert(table_offset == 68 && body_offset(2) == 156 && body_offset(5) == 2
               "the worked example above");
 
 }  // namespace zyk_format
-
-namespace detail {
-
-/// The magic number as one integer; stored little-endian it gives C0 5A 59 4B 0D 0A 1A 0A.
-std::uint64_t zyk_magic_number();
-
-/// "Compressed Particle Stream", zero-terminated; the header keeps at most 32 bytes of it.
-const char* zyk_signature_string();
-
-}  // namespace detail
 }  // namespace zykio
 
 #endif  // ZYKIO_ZYK_FORMAT_HPP

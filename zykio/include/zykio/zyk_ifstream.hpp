@@ -32,8 +32,8 @@
 //
 // Every problem is thrown as one zyk_read_error "<file>: <what is wrong>". After a read has
 // thrown, the stream stays open but failed: every further read throws the same error.
-// Binding errors are std::logic_error or std::out_of_range, naming the file and the channel;
-// a read on a stream that is not open throws std::logic_error.
+// Binding errors are std::logic_error or std::out_of_range, naming the channel and, once a
+// file is open, the file; a read on a stream that is not open throws std::logic_error.
 #ifndef ZYKIO_ZYK_IFSTREAM_HPP
 #define ZYKIO_ZYK_IFSTREAM_HPP
 
@@ -59,14 +59,6 @@ struct zyk_read_options {
 
 class zyk_ifstream {
  public:
-  /// One binding: where a record's channel goes in the caller's variable.
-  struct bound_channel {
-    void* data;                        ///< the caller's first element, written at every read
-    std::uint64_t arity;               ///< number of elements
-    std::uint64_t offset;              ///< byte offset of the channel in the record
-    detail::read_converter converter;  ///< from the channel's type into the caller's type
-  };
-
   /// A closed stream.
   zyk_ifstream();
   /// Runs close().
@@ -127,11 +119,12 @@ class zyk_ifstream {
 
   /*
      Binds the caller's variable `data` (arity elements of T, one of the eleven element types
-   of data_types::traits)
-   to the channel `name`: every read_next_particle() converts the channel into it.
+   of data_types::traits) to the channel `name`: every read_next_particle() converts the
+   channel into it.
 
-     Errors (the stream is then unchanged):
-     std::logic_error "<file>: cannot bind channel \"<name>\": no file is open";
+     Errors (the stream is then unchanged; the name is quoted with bytes outside printable
+   ASCII written as \xNN):
+     std::logic_error "cannot bind channel \"<name>\": no file is open" (no file to name);
      std::out_of_range "<file>: there is no channel named \"<name>\"";
      std::logic_error "<file>: channel \"<name>\" is already bound";
      std::logic_error "<file>: incompatible types for channel \"<name>\", cannot convert
@@ -167,6 +160,14 @@ class zyk_ifstream {
   std::uint64_t skip_to_end();
 
  private:
+  /// One binding: where a record's channel goes in the caller's variable.
+  struct bound_channel {
+    void* data;                        ///< the caller's first element, written at every read
+    std::uint64_t arity;               ///< number of elements
+    std::uint64_t offset;              ///< byte offset of the channel in the record
+    detail::read_converter converter;  ///< from the channel's type into the caller's type
+  };
+
   /// Everything that belongs to one open file: open makes it, close drops it.
   struct open_file;
 

@@ -28,7 +28,6 @@
 #include <zykio/data_types.hpp>
 
 namespace zykio {
-namespace detail {
 
 /// One channel of a record.
 struct zyk_channel {
@@ -36,8 +35,6 @@ struct zyk_channel {
   std::uint64_t arity;      ///< number of elements (3 for a vector, 1 for a scalar)
   data_types::enum_t type;  ///< type of each element as stored in the record
 };
-
-}  // namespace detail
 
 /// The named channels of a particle record, listed in order of addition, and the record size.
 class zyk_layout {
@@ -52,7 +49,7 @@ class zyk_layout {
   bool has_channel(const std::string& name) const;
 
   /// The channel of that name. Throws std::out_of_range "There is no channel named \"<name>\"".
-  const detail::zyk_channel& get_channel(const std::string& name) const;
+  const zyk_channel& get_channel(const std::string& name) const;
 
   /// Number of channels. (Inline: the output stream asks for it at every record.)
   std::uint64_t num_channels() const { return channel_map.size(); }
@@ -67,8 +64,8 @@ class zyk_layout {
   void clear();
 
  private:
-  std::map<std::string, detail::zyk_channel> channel_map;  ///< lookups, by name
-  std::vector<std::string> channel_names;                  ///< names in order of addition
+  std::map<std::string, zyk_channel> channel_map;  ///< lookups, by name
+  std::vector<std::string> channel_names;          ///< names in order of addition
   std::uint64_t record_size = 0;
 };
 

@@ -33,14 +33,6 @@ namespace zykio {
 
 class zyk_ostream {
  public:
-  /// One binding: where the caller's variable is, and how it lands in the record.
-  struct bound_channel {
-    const void* data;                   ///< the caller's first element, read at every write
-    std::uint64_t arity;                ///< number of elements
-    std::uint64_t offset;               ///< byte offset of the channel in the record
-    detail::write_converter converter;  ///< from the caller's type into the channel's type
-  };
-
   /// Largest record assembled on the stack; larger ones use the stream's own buffer.
   static constexpr std::size_t stack_record_capacity = 256;
 
@@ -113,6 +105,14 @@ class zyk_ostream {
   void end_binding(const std::string& file);
 
  private:
+  /// One binding: where the caller's variable is, and how it lands in the record.
+  struct bound_channel {
+    const void* data;                   ///< the caller's first element, read at every write
+    std::uint64_t arity;                ///< number of elements
+    std::uint64_t offset;               ///< byte offset of the channel in the record
+    detail::write_converter converter;  ///< from the caller's type into the channel's type
+  };
+
   struct alignas(16) record_block {
     unsigned char bytes[16];
   };

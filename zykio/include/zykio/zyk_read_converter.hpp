@@ -87,7 +87,7 @@ struct zyk_read_converter {
 template <class T, data_types::enum_t Code>
 constexpr read_converter read_converter_for() {
   if constexpr (is_compatible(data_types::traits<T>::data_type(), Code)) {
-    return &zyk_read_converter<T, element_type_t<Code>>::apply;
+    return &zyk_read_converter<T, data_types::element_type_t<Code>>::apply;
   } else {
     return nullptr;
   }
