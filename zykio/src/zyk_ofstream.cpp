@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 
@@ -240,33 +241,58 @@ void zyk_ofstream::init_zlib(int level) {
 void zyk_ofstream::write_impl(const char* record) {
   if (!failure.empty()) throw zyk_file_failure(given_up_message());
   ++particle_count;
-  if (compressor) {
-    // A failure leaves a hole in the body, so the file is given up at once.
-    guarded([&] { compressor->write(record, layout.size()); });
-    return;
+  write_bytes(record, layout.size());
+}
+
+void zyk_ofstream::write_records(const char* records, std::uint64_t count) {
+  if (!failure.empty()) throw zyk_file_failure(given_up_message());
+  if (!compressor && !out_buffer) {
+    throw std::logic_error("Cannot write records: no file is open for writing");
   }
-  // Without a compressor (Idle, or Header only) deflate refuses the record; no file to
-  // give up.
-  if (out_buffer) {
-    guarded([&] { deflate_record(record); });
+  if (count == 0) return;
+  const std::uint64_t size = layout.size();
+  if (size != 0 && count > std::numeric_limits<std::size_t>::max() / size) {
+    throw std::length_error("Cannot write " + std::to_string(count) + " records of " +
+                            std::to_string(size) + " bytes to \"" + file_name +
+                            "\": more bytes than a write can take");
+  }
+  particle_count += static_cast<std::int64_t>(count);
+  write_bytes(records, count * size);
+}
+
+// A failure leaves a hole in the body, so the file is given up at once. Without a
+// compressor (Idle, or Header only) deflate refuses the bytes; there is no file to give up.
+void zyk_ofstream::write_bytes(const char* bytes, std::uint64_t size) {
+  if (compressor) {
+    guarded([&] { compressor->write(bytes, static_cast<std::size_t>(size)); });
+  } else if (out_buffer) {
+    guarded([&] { deflate_bytes(bytes, size); });
   } else {
-    deflate_record(record);
+    deflate_bytes(bytes, size);
   }
 }
 
-void zyk_ofstream::deflate_record(const char* record) {
-  // zlib's input pointer is not const in older headers; it only reads through it.
-  deflate_state.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(record));
-  deflate_state.avail_in = static_cast<uInt>(layout.size());
-  for (;;) {
-    const int result = deflate(&deflate_state, Z_NO_FLUSH);
-    if (result == Z_STREAM_ERROR) {
-      throw std::runtime_error("deflate() call writing to \"" + file_name + "\" failed:\n\t" +
-                               zError(result));
+// Feeds `size` bytes to deflate, in pieces zlib's 32-bit counter can take, emptying the
+// output buffer into the file whenever it fills.
+void zyk_ofstream::deflate_bytes(const char* bytes, std::uint64_t size) {
+  constexpr std::uint64_t piece = std::uint64_t{1} << 30;
+  do {
+    const std::uint64_t now = std::min(size, piece);
+    // zlib's input pointer is not const in older headers; it only reads through it.
+    deflate_state.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+    deflate_state.avail_in = static_cast<uInt>(now);
+    for (;;) {
+      const int result = deflate(&deflate_state, Z_NO_FLUSH);
+      if (result == Z_STREAM_ERROR) {
+        throw std::runtime_error("deflate() call writing to \"" + file_name + "\" failed:\n\t" +
+                                 zError(result));
+      }
+      if (deflate_state.avail_out != 0) break;
+      flush();
     }
-    if (deflate_state.avail_out != 0) return;
-    flush();
-  }
+    bytes += now;
+    size -= now;
+  } while (size > 0);
 }
 
 void zyk_ofstream::flush() {
