@@ -214,6 +214,8 @@ TEST(ZykOfstreamFastBuild, FullDeviceGivesTheFileUpOnEveryRoad) {
     }
     EXPECT_EQ(full, message);
     EXPECT_THAT([&] { stream.write_next_particle(); }, ThrowsMessage<zyk_file_failure>(given_up));
+    EXPECT_THAT([&] { stream.write_records(nullptr, 0); },
+                ThrowsMessage<zyk_file_failure>(given_up));
     EXPECT_THAT([&] { stream.close(); }, ThrowsMessage<zyk_file_failure>(given_up));
     EXPECT_THAT([&] { stream.open("/dev/null", fast(threads)); },
                 ThrowsMessage<zyk_file_failure>(given_up));
