@@ -40,6 +40,7 @@ std::vector<zyktools::option_rule> option_table(options& parsed) {
       {"--help", false, help, true},
       {"-h", false, help, true},
       {"--threads", true, [&parsed](value, value v) { parsed.threads = parse_threads(v); }},
+      {"--fast", false, [&parsed](value, value) { parsed.fast = true; }},
       {"--voxel-size", true,
        [&parsed](value, value v) { parsed.voxel_size = parse_voxel_size(v); }},
       {"--quiet", false, quiet},
@@ -50,7 +51,7 @@ std::vector<zyktools::option_rule> option_table(options& parsed) {
 }  // namespace
 
 const char* help_text() {
-  return "usage: zykconvert [--threads N] [--voxel-size S] [--quiet] INPUT OUTPUT\n"
+  return "usage: zykconvert [--threads N] [--fast] [--voxel-size S] [--quiet] INPUT OUTPUT\n"
          "\n"
          "Converts particle files between ZYK, OpenVDB Points and PLY, keeping every value\n"
          "exactly. The formats come from the extensions .zyk, .vdb and .ply (any case):\n"
@@ -61,6 +62,8 @@ const char* help_text() {
          "\n"
          "  --threads N       threads for compression and for building the points grid\n"
          "                    (0, the default: every core)\n"
+         "  --fast            ZYK output: fast compression, several times as fast for about\n"
+         "                    1 % more bytes (zykio's zyk_compression::fast)\n"
          "  --voxel-size S    VDB output: the voxel size, rounded to the nearest power of\n"
          "                    two so that positions stay exact (default: chosen for about\n"
          "                    8 points per voxel)\n"
