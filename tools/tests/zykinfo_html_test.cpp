@@ -68,14 +68,16 @@ struct page {
     std::memcpy(&value, &bits, sizeof value);
     return value;
   }
-  float position(std::uint64_t point, int axis) const {
-    return float_at(meta["layout"]["position"].get<std::uint64_t>() + 12 * point + 4 * axis);
+  // Of the frame `f` (0 for one file).
+  const nlohmann::json& frame(std::size_t f) const { return meta["frames"].at(f); }
+  float position(std::uint64_t point, int axis, std::size_t f = 0) const {
+    return float_at(frame(f)["position"].get<std::uint64_t>() + 12 * point + 4 * axis);
   }
-  unsigned colour(std::uint64_t point, int k) const {
-    return data.at(meta["layout"]["color"].get<std::uint64_t>() + 3 * point + k);
+  unsigned colour(std::uint64_t point, int k, std::size_t f = 0) const {
+    return data.at(frame(f)["color"].get<std::uint64_t>() + 3 * point + k);
   }
-  float value(std::size_t v, std::uint64_t point) const {
-    return float_at(meta["values"][v]["offset"].get<std::uint64_t>() + 4 * point);
+  float value(std::size_t v, std::uint64_t point, std::size_t f = 0) const {
+    return float_at(frame(f)["values"][v].get<std::uint64_t>() + 4 * point);
   }
 };
 
@@ -92,7 +94,7 @@ page read_page(const fs::path& path) {
   p.text = zyk_test::read_text(path);
   p.meta = nlohmann::json::parse(script_text(p.text, "zyk-meta"));
   p.data = decode_base64(script_text(p.text, "zyk-data"));
-  EXPECT_EQ(p.data.size(), p.meta["layout"]["bytes"].get<std::size_t>());
+  EXPECT_EQ(p.data.size(), p.meta["bytes"].get<std::size_t>());
   return p;
 }
 
@@ -152,8 +154,12 @@ TEST(ZykinfoHtml, EmbedsWhatTheReaderReads) {
     std::vector<getter> get;
   } cases[] = {
       {{},
-       {"Density", "ID"},
-       {[](const zyk_test::export_record& r) { return static_cast<float>(r.density); },
+       {"|Velocity|", "Density", "ID"},
+       {[](const zyk_test::export_record& r) {
+          const double x = r.velocity[0], y = r.velocity[1], z = r.velocity[2];
+          return static_cast<float>(std::sqrt(x * x + y * y + z * z));
+        },
+        [](const zyk_test::export_record& r) { return static_cast<float>(r.density); },
         [](const zyk_test::export_record& r) { return static_cast<float>(r.id); }}},
       {{"--color-channels", "Velocity,Density"},
        {"Velocity.x", "Velocity.y", "Velocity.z", "Density"},
@@ -178,6 +184,12 @@ TEST(ZykinfoHtml, EmbedsWhatTheReaderReads) {
     EXPECT_EQ(p.meta["count"], 40);
     EXPECT_EQ(p.meta["drawable"], 38);
     EXPECT_EQ(p.meta["points"], 38);
+    EXPECT_EQ(p.meta["sequence"], false);
+    EXPECT_EQ(p.meta["sample"], "all");
+    ASSERT_EQ(p.meta["frames"].size(), 1u);
+    EXPECT_TRUE(p.frame(0)["frame"].is_null());
+    EXPECT_EQ(p.frame(0)["file"], "known.zyk");
+    EXPECT_EQ(p.frame(0)["points"], 38);
     EXPECT_EQ(p.meta["channels"],
               nlohmann::json::parse(R"([{"name":"Position","type":"float32","arity":3},
                                         {"name":"Color","type":"float16","arity":3},
@@ -288,7 +300,8 @@ TEST(ZykinfoHtml, SampleKeepsExactlyNPointsSpreadOverTheFile) {
     EXPECT_EQ(p.meta["count"], c.total);
     EXPECT_EQ(p.meta["points"], n);
     ASSERT_EQ(p.data.size(), 12 * n);
-    EXPECT_TRUE(p.meta["layout"]["color"].is_null());
+    EXPECT_EQ(p.meta["color"], false);
+    EXPECT_TRUE(p.frame(0)["color"].is_null());
 
     // In file order, evenly spaced (gaps of total / n rounded down or up), from one end of
     // the file to the other.
