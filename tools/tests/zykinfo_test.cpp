@@ -329,6 +329,7 @@ TEST(Zykinfo, BadUsageIsOneLineAndAPointerToHelp) {
       {{"--size", "64", "a.zyk"}, "--size goes with --preview"},
       {{"--max-points", "5", "a.zyk"}, "--max-points goes with --html"},
       {{"--color-channels", "ID", "a.zyk"}, "--color-channels goes with --html"},
+      {{"--fps", "30", "a.zyk"}, "--fps goes with --html"},
   };
   const std::vector<usage_case> preview_cases = {
       {{"--preview"}, "--preview needs a value"},
@@ -346,6 +347,10 @@ TEST(Zykinfo, BadUsageIsOneLineAndAPointerToHelp) {
       {{"--html"}, "--html needs a value"},
       {{"--html", "p.html", "a.zyk", "b.zyk"}, "--html reads one file"},
       {{"--html=p.html", "--max-points", "0", "a.zyk"}, "--max-points must be from 1 to 10000000"},
+      {{"--html=p.html", "--fps", "0", "a.####.zyk"}, "--fps must be from 1 to 1000"},
+      {{"--html=p.html", "--fps=1001", "a.####.zyk"}, "--fps must be from 1 to 1000"},
+      {{"--html=p.html", "--frames", "1:2", "a.zyk"},
+       "--frames goes with a sequence (a file name such as out.####.zyk)"},
   };
   const usage_case no_html = {{"--html", "p.html", "a.zyk"},
                               "--html is not in this build (it needs the tools' output-file "
