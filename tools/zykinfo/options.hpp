@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tools/common/frame_sequence.hpp"
 
 namespace zykinfo {
 
@@ -23,6 +26,7 @@ struct options {
   std::uint64_t max_points = 1000000;                              ///< --max-points N
   bool color_channels_given = false;                               ///< --color-channels seen
   std::vector<std::string> color_channels;                         ///< --color-channels A,B
+  std::optional<zyktools::frame_range> frames;                     ///< --frames A:B[:STEP]
 };
 
 /// Largest preview side in pixels.
