@@ -334,6 +334,7 @@ TEST(Zykinfo, BadUsageIsOneLineAndAPointerToHelp) {
   const std::vector<usage_case> preview_cases = {
       {{"--preview"}, "--preview needs a value"},
       {{"--preview", "p.png", "--size", "0", "a.zyk"}, "--size must be from 1 to 4096"},
+      {{"--preview", "p.png", "a.####.zyk"}, "--preview reads one file (one frame of a sequence)"},
       {{"--preview=p.png", "--size=4097", "a.zyk"}, "--size must be from 1 to 4096"},
   };
   const usage_case no_preview = {{"--preview", "p.png", "a.zyk"},
@@ -350,7 +351,7 @@ TEST(Zykinfo, BadUsageIsOneLineAndAPointerToHelp) {
       {{"--html=p.html", "--fps", "0", "a.####.zyk"}, "--fps must be from 1 to 1000"},
       {{"--html=p.html", "--fps=1001", "a.####.zyk"}, "--fps must be from 1 to 1000"},
       {{"--html=p.html", "--frames", "1:2", "a.zyk"},
-       "--frames goes with a sequence (a file name such as out.####.zyk)"},
+       "--frames goes with a sequence (a FILE with a run of # or %04d)"},
   };
   const usage_case no_html = {{"--html", "p.html", "a.zyk"},
                               "--html is not in this build (it needs the tools' output-file "
@@ -375,7 +376,7 @@ TEST(Zykinfo, HelpAndVersionGoToStandardOutputOrFail) {
     SCOPED_TRACE(option);
     const result help = run_zykinfo(dir, {option, "--no-such-option"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: zykinfo [--unclosed] FILE...\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("usage: zykinfo [--frames A:B[:STEP]] [--unclosed] FILE...\n", 0), 0u);
     EXPECT_EQ(help.err, "");
   }
   const result version = run_zykinfo(dir, {"--version"});

@@ -103,8 +103,6 @@ std::vector<option_rule> option_table(parse_state& s) {
          s.parsed.fps = static_cast<std::uint32_t>(fps);
          s.fps_given = true;
        }},
-      {"--frames", true,
-       [&s](value n, value v) { s.parsed.frames = zyktools::parse_frame_range(v, n); }},
       {"--head", true,
        [&s](value n, value v) {
          s.parsed.head = parse_count(n, v);
@@ -119,6 +117,8 @@ std::vector<option_rule> option_table(parse_state& s) {
          s.parsed.size = static_cast<std::uint32_t>(size);
          s.size_given = true;
        }},
+      {"--frames", true,
+       [&s](value n, value v) { s.parsed.frames = zyktools::parse_frame_range(v, n); }},
       {"--unclosed", false, [&s](value, value) { s.parsed.allow_unclosed = true; }},
       {"--quiet", false, [&s](value, value) { s.parsed.quiet = true; }},
   };
@@ -129,9 +129,9 @@ std::vector<option_rule> option_table(parse_state& s) {
 const char* help_text() {
   static const std::string text =
       std::string(
-          "usage: zykinfo [--unclosed] FILE...\n"
-          "       zykinfo --stats [--unclosed] FILE...\n"
-          "       zykinfo --check [--unclosed] FILE...\n"
+          "usage: zykinfo [--frames A:B[:STEP]] [--unclosed] FILE...\n"
+          "       zykinfo --stats [--frames A:B[:STEP]] [--unclosed] FILE...\n"
+          "       zykinfo --check [--frames A:B[:STEP]] [--unclosed] FILE...\n"
           "       zykinfo --dump [--head N] [--unclosed] FILE\n") +
       (has_preview ? "       zykinfo --preview OUT.png [--size PIXELS] [--unclosed] FILE\n" : "") +
       (has_html ? "       zykinfo --html OUT.html [--max-points N] [--color-channels A,B...]\n"
@@ -157,6 +157,13 @@ const char* help_text() {
                 : "") +
       "  --unclosed         also read files whose writer never closed them\n"
       "  --quiet            no progress line on a terminal during long runs\n"
+      "  --frames A:B[:STEP]\n"
+      "                     of a sequence, only frames A to B (every STEP-th)\n"
+      "A FILE with a run of # or a %04d field (out.####.zyk) is a sequence: one file\n"
+      "per frame, the frames on disk in order, every one from the first to the last\n"
+      "present (or of --frames) must exist. Without a mode: the frames in brief;\n"
+      "--check: a line per frame that fails and one for the whole; --stats: over\n"
+      "every frame.\n"
       "An option's value may also follow it after '=': --head=10.\n"
       "Exit status: 0 success, 1 a file could not be read, 2 bad usage.\n";
   return text.c_str();
@@ -183,9 +190,14 @@ options parse_options(int argc, const char* const argv[]) {
     throw usage_error("--color-channels goes with --html");
   }
   if (parsed.files.empty()) throw usage_error("no file given");
-  if (parsed.frames && std::none_of(parsed.files.begin(), parsed.files.end(),
-                                    zyktools::frame_pattern::names_sequence)) {
-    throw usage_error("--frames goes with a sequence (a file name such as out.####.zyk)");
+  const bool any_sequence = std::any_of(parsed.files.begin(), parsed.files.end(),
+                                        zyktools::frame_pattern::names_sequence);
+  if (parsed.frames && !any_sequence) {
+    throw usage_error("--frames goes with a sequence (a FILE with a run of # or %04d)");
+  }
+  if (any_sequence && parsed.what == mode::dump) throw usage_error("--dump reads one file");
+  if (any_sequence && parsed.what == mode::preview) {
+    throw usage_error("--preview reads one file (one frame of a sequence)");
   }
   if (parsed.files.size() > 1) {
     const char* one_file_mode = parsed.what == mode::dump      ? "--dump"
