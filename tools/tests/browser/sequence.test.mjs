@@ -138,7 +138,7 @@ test("the colour bar has ticks, |Velocity| colours by speed, the grid shows with
                    ["0", "1", "2", "3"]);
   await page.selectOption("#colour-by", { label: "|Velocity|" });
   assert.equal(await page.textContent("#range-max"), "3");
-  assert.equal(await page.textContent("#grid-label"), "(squares of 1, in x\u2013z at y = 0)");
+  assert.equal(await page.textContent("#grid-label"), "Squares of 1 in the x\u2013z plane, at y = 0.");
   await page.click("#toggle");
   await page.evaluate(() => document.activeElement.blur());
 
