@@ -32,7 +32,7 @@
 #include "tools/common/frame_sequence.hpp"
 #include "tools/common/option_parser.hpp"
 #include "tools/common/printable.hpp"
-#include "tools/common/progress_line.hpp"
+#include "tools/common/is_terminal.hpp"
 #if ZYKINFO_HAS_PREVIEW
 #include "tools/common/replacing_file.hpp"
 #endif
