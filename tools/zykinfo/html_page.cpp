@@ -75,7 +75,7 @@ std::vector<value_choice> choose_values(const zykio::zyk_layout& layout, const s
       continue;
     }
     for (std::uint64_t j = 0; j < c.arity; ++j) {
-      values.push_back({component_name(channel, c.arity, j), channel, false, c.type, j});
+      values.push_back({zyktools::component_name(channel, c.arity, j), channel, false, c.type, j});
     }
   }
   return values;
