@@ -480,7 +480,8 @@ TEST(ZykinfoHtmlSequence, EveryFrameWithItsOwnParticlesAndRangesOverAll) {
   const fs::path dir = zyk_test::scratch_dir();
   const fs::path pattern = write_sequence(dir);
   const fs::path html = dir / "seq.html";
-  const tool_result r = run_zykinfo(dir, {"--html", html.string(), "--fps", "30", pattern.string()});
+  const tool_result r =
+      run_zykinfo(dir, {"--html", html.string(), "--fps", "30", pattern.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const page p = read_page(html);
@@ -521,9 +522,8 @@ TEST(ZykinfoHtmlSequence, EveryFrameWithItsOwnParticlesAndRangesOverAll) {
   EXPECT_EQ(p.meta["bounds"]["max"], nlohmann::json::parse("[1099, 6, 0]"));
 
   // --frames limits the page to those frames, the ranges with it.
-  ASSERT_EQ(run_zykinfo(dir, {"--html", html.string(), "--frames", "2:6:2", pattern.string()})
-                .status,
-            0);
+  ASSERT_EQ(
+      run_zykinfo(dir, {"--html", html.string(), "--frames", "2:6:2", pattern.string()}).status, 0);
   const page limited = read_page(html);
   ASSERT_EQ(limited.meta["frames"].size(), 3u);
   EXPECT_EQ(limited.frame(0)["frame"], 2);
@@ -542,8 +542,8 @@ TEST(ZykinfoHtmlSequence, SampleByIdUnderOneBudgetForThePage) {
   for (const int max_points : {1, 100, 1000, 2999, 3000, 10000}) {
     SCOPED_TRACE("--max-points " + std::to_string(max_points));
     const fs::path html = dir / "seq.html";
-    const tool_result r = run_zykinfo(
-        dir, {"--html", html.string(), "--max-points", std::to_string(max_points), pattern.string()});
+    const tool_result r = run_zykinfo(dir, {"--html", html.string(), "--max-points",
+                                            std::to_string(max_points), pattern.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const page p = read_page(html);
     const int points = p.meta["points"].get<int>();
@@ -586,8 +586,8 @@ TEST(ZykinfoHtmlSequence, WithoutIdChannelByIndexAndMissingFrames) {
   }
   const fs::path html = dir / "plain.html";
   const std::string pattern = (dir / "plain.#.zyk").string();
-  tool_result r = run_zykinfo(dir, {"--html", html.string(), "--max-points", "60", "--frames",
-                                    "1:2", pattern});
+  tool_result r =
+      run_zykinfo(dir, {"--html", html.string(), "--max-points", "60", "--frames", "1:2", pattern});
   ASSERT_EQ(r.status, 0) << r.err;
   const page p = read_page(html);
   EXPECT_EQ(p.meta["sample"], "index");

@@ -697,7 +697,7 @@ TEST(ZykinfoPreview, ShadesEachPixelByItsParticleCount) {
   EXPECT_EQ(p.colour(4, 59), shaded({255, 255, 255}, 1));
   EXPECT_EQ(p.colour(59, 59), shaded({255, 255, 255}, 10));
   EXPECT_EQ(p.colour(4, 4), shaded({127.5, 0, 127.5}, 10));  // red and blue in equal parts
-  EXPECT_GT(p.at(4, 59)[0], 16 + 50);  // one particle is plainly visible
+  EXPECT_GT(p.at(4, 59)[0], 16 + 50);                        // one particle is plainly visible
   EXPECT_LT(p.at(4, 59)[0], p.at(59, 59)[0]);
   EXPECT_LT(p.at(59, 59)[0], p.at(59, 4)[0]);
 

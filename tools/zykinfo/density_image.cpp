@@ -25,8 +25,7 @@ rgb_image density_image::shade(const unsigned char background[3]) const {
   for (std::size_t i = 0; i < pixels_.size(); ++i) {
     const sums& s = pixels_[i];
     if (s.count == 0) continue;
-    const double brightness =
-        densest > 1 ? lowest_brightness + per_log * std::log(s.count) : 1.0;
+    const double brightness = densest > 1 ? lowest_brightness + per_log * std::log(s.count) : 1.0;
     unsigned char* out = &image.pixels[3 * i];
     for (int k = 0; k < 3; ++k) {
       const double mean = static_cast<double>(s.rgb[k]) / s.count;

@@ -284,8 +284,8 @@ void collect_file(zykio::zyk_ifstream& in, frame_part& frame, bool page_has_colo
     if (!take(record, index)) return;
     for (int k = 0; k < 3; ++k) points.positions.push_back(to_float(p[k]));
     for (int k = 0; k < 3 && page_has_color; ++k) {
-      points.colours.push_back(frame.plan.has_color ? colour_byte(element(record, frame.plan.color[k]))
-                                                    : 255);
+      points.colours.push_back(
+          frame.plan.has_color ? colour_byte(element(record, frame.plan.color[k])) : 255);
     }
     for (std::size_t v = 0; v < frame.plan.values.size(); ++v) {
       points.values[v].push_back(to_float(value_of(record, frame.plan.values[v])));
@@ -436,8 +436,7 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
                      const html_settings& settings) {
   for (const std::string& file : input.files) {
     if (zyktools::same_file(settings.path, file)) {
-      throw std::runtime_error(settings.path +
-                               ": is the input file; the page would overwrite it");
+      throw std::runtime_error(settings.path + ": is the input file; the page would overwrite it");
     }
   }
   const bool sequence = !input.frames.empty();
@@ -486,8 +485,8 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
     }
   }
   in.close();
-  const std::string meta = metadata(input.name, first_layout, s, sequence, page_has_color,
-                                    settings, points, data.size());
+  const std::string meta = metadata(input.name, first_layout, s, sequence, page_has_color, settings,
+                                    points, data.size());
 
   const page_parts page;
   std::ofstream out(output->temp_path(), std::ios::binary | std::ios::trunc);

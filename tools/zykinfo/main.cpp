@@ -30,9 +30,9 @@
 #include "stats_report.hpp"
 
 #include "tools/common/frame_sequence.hpp"
+#include "tools/common/is_terminal.hpp"
 #include "tools/common/option_parser.hpp"
 #include "tools/common/printable.hpp"
-#include "tools/common/is_terminal.hpp"
 #if ZYKINFO_HAS_PREVIEW
 #include "tools/common/replacing_file.hpp"
 #endif
@@ -130,9 +130,9 @@ bool run(const zykinfo::options& options, const std::string& file) {
 #endif
 #if ZYKINFO_HAS_HTML
   if (options.what == zykinfo::mode::html) {
-    const zykinfo::html_settings settings{options.html_path,          options.max_points,
-                                          options.color_channels_given, options.color_channels,
-                                          progress,                   options.fps};
+    const zykinfo::html_settings settings{
+        options.html_path,      options.max_points, options.color_channels_given,
+        options.color_channels, progress,           options.fps};
     zykinfo::write_html_page(page_input(file, options), read_options, settings);
     return true;
   }
