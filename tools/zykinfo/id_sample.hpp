@@ -33,9 +33,6 @@ class id_sample {
   /// Whether a record of hash `hash` is kept (second pass, after choose).
   bool keeps(std::uint64_t hash) const { return bucket(hash) < limit_; }
 
-  /// Whether every record is kept.
-  bool keeps_all() const { return limit_ == counts_.size(); }
-
  private:
   static std::size_t bucket(std::uint64_t hash) {
     return static_cast<std::size_t>(hash >> (64 - bucket_bits));
