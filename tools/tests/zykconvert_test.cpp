@@ -424,8 +424,8 @@ INSTANTIATE_TEST_SUITE_P(Encodings, ForeignPly,
                            return std::string(info.param);
                          });
 
-// The writer's header for the export's channels, in the sized type names, and Color also as
-// bytes for viewers.
+// The writer's header for the export's channels, in the sized type names (float64 as
+// "double"), and Color also as bytes for viewers.
 TEST(PlyOutput, HeaderAndColorBytes) {
   const fs::path dir = scratch_dir();
   zyk_contents in;
@@ -463,7 +463,7 @@ TEST(PlyOutput, HeaderAndColorBytes) {
       "property float32 Color_x\nproperty float32 Color_y\nproperty float32 Color_z\n"
       "property uint8 red\nproperty uint8 green\nproperty uint8 blue\n"
       "property float32 Velocity_x\nproperty float32 Velocity_y\nproperty float32 Velocity_z\n"
-      "property float64 Density\nproperty uint16 ID\nend_header\n";
+      "property double Density\nproperty uint16 ID\nend_header\n";
   const bytes file = read_file(dir / "out.ply");
   ASSERT_GE(file.size(), header.size());
   EXPECT_EQ(std::string(file.begin(), file.begin() + header.size()), header);
@@ -550,13 +550,13 @@ TEST(PlyNames, SameBothWays) {
        "property float32 nx\nproperty float32 ny\nproperty float32 nz\n"
        "property uint8 red\nproperty uint8 green\nproperty uint8 blue\nproperty uint8 alpha\n"
        "property float32 u\nproperty float32 v\nproperty float32 intensity\n"
-       "property float64 scalar_a\n"},
+       "property double scalar_a\n"},
       {{{"Position", float64, 3},
         {"Color", float32, 3},
         {"red", uint8, 1},
         {"green", uint8, 1},
         {"blue", uint8, 1}},
-       "property float64 x\nproperty float64 y\nproperty float64 z\n"
+       "property double x\nproperty double y\nproperty double z\n"
        "property float32 Color_x\nproperty float32 Color_y\nproperty float32 Color_z\n"
        "property uint8 red\nproperty uint8 green\nproperty uint8 blue\n"},
   };
@@ -778,7 +778,7 @@ std::vector<failure_case> failure_cases() {
       {"HexFloat", "in.ply", ascii_ply("float", "1 2 3 4\n0x10 2 3 4"),
        "line 10, vertex 1: \"0x10\" is not a float32 value for property \"x\""},
       {"HexFloatExponent", "in.ply", ascii_ply("double", "1 2 3 0x1p3"),
-       "\"0x1p3\" is not a float64 value"},
+       "\"0x1p3\" is not a double value"},
       {"NoExponentDigits", "in.ply", ascii_ply("float", "1 2 3 1e"), "\"1e\" is not a float32"},
       {"PointAlone", "in.ply", ascii_ply("float", "1 2 3 ."), "\".\" is not a float32"},
       {"Overflow", "in.ply", ascii_ply("float", "1 2 3 1e39"), "\"1e39\" is not a float32"},

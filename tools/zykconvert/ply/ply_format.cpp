@@ -15,19 +15,20 @@ struct ply_type_row {
   ply_type type;
   const char* classic_name;
   const char* sized_name;
+  const char* written_name;  // see the top of ply_format.hpp
   std::size_t size;
   enum_t zyk;
 };
 
 constexpr ply_type_row ply_types[] = {
-    {ply_type::int8, "char", "int8", 1, zykio::data_types::int8},
-    {ply_type::uint8, "uchar", "uint8", 1, zykio::data_types::uint8},
-    {ply_type::int16, "short", "int16", 2, zykio::data_types::int16},
-    {ply_type::uint16, "ushort", "uint16", 2, zykio::data_types::uint16},
-    {ply_type::int32, "int", "int32", 4, zykio::data_types::int32},
-    {ply_type::uint32, "uint", "uint32", 4, zykio::data_types::uint32},
-    {ply_type::float32, "float", "float32", 4, zykio::data_types::float32},
-    {ply_type::float64, "double", "float64", 8, zykio::data_types::float64},
+    {ply_type::int8, "char", "int8", "int8", 1, zykio::data_types::int8},
+    {ply_type::uint8, "uchar", "uint8", "uint8", 1, zykio::data_types::uint8},
+    {ply_type::int16, "short", "int16", "int16", 2, zykio::data_types::int16},
+    {ply_type::uint16, "ushort", "uint16", "uint16", 2, zykio::data_types::uint16},
+    {ply_type::int32, "int", "int32", "int32", 4, zykio::data_types::int32},
+    {ply_type::uint32, "uint", "uint32", "uint32", 4, zykio::data_types::uint32},
+    {ply_type::float32, "float", "float32", "float32", 4, zykio::data_types::float32},
+    {ply_type::float64, "double", "float64", "double", 8, zykio::data_types::float64},
 };
 
 const ply_type_row& row(ply_type type) {
@@ -94,7 +95,7 @@ void add_viewer_colors(const std::vector<std::size_t>& colors,
 }  // namespace
 
 const char* ply_type_name(ply_type type) {
-  return row(type).sized_name;
+  return row(type).written_name;
 }
 std::size_t ply_type_size(ply_type type) {
   return row(type).size;

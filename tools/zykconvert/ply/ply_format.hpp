@@ -24,8 +24,10 @@
 // stores as float32).
 //
 // Types: each ZYK type goes to the PLY type that holds every value, written with the sized
-// names (int8 uint8 int16 uint16 int32 uint32 float32 float64), which every reader tried
-// takes and some take only; float16 goes to float32 (exact widening). PLY has no 64-bit
+// names (int8 uint8 int16 uint16 int32 uint32 float32), which every reader tried takes and
+// some take only (one reads "uchar" as signed and knows no "ushort" or "char"; another skips
+// "ushort"), except float64, written "double": that same reader knows no "float64", and
+// every reader takes "double". float16 goes to float32 (exact widening). PLY has no 64-bit
 // integers: int64 and uint64 channels cannot be written. The reader takes the classic names
 // (char uchar short ushort int uint float double) as well.
 //
@@ -50,7 +52,7 @@ namespace zykconvert {
 /// PLY's scalar types.
 enum class ply_type { int8, uint8, int16, uint16, int32, uint32, float32, float64 };
 
-/// "int8", "uint8", ... "float64": the names the writer uses.
+/// "int8", "uint8", ... "float32", "double": the names the writer uses.
 const char* ply_type_name(ply_type type);
 
 /// Bytes of one value.
