@@ -39,6 +39,7 @@ struct record_plan {
   record_component position[3];
   bool has_color = false;
   record_component color[3];
+  double color_scale = 1;  ///< see drawn_channels
   std::vector<value_component> values;
 };
 
@@ -59,6 +60,7 @@ record_plan plan_records(const zykio::zyk_ifstream& in, const html_settings& set
   std::copy(position.begin(), position.end(), plan.position);
   if (drawn.has_color) {
     plan.has_color = true;
+    plan.color_scale = drawn.color_scale;
     const std::vector<record_component> color = components_of(layout, "Color");
     std::copy(color.begin(), color.end(), plan.color);
   }
@@ -195,7 +197,8 @@ std::vector<unsigned char> collect_points(zykio::zyk_ifstream& in, const record_
     for (int k = 0; k < 3; ++k) store_float(&data[block.position + 12 * i + 4 * k], to_float(p[k]));
     if (plan.has_color) {
       for (int k = 0; k < 3; ++k) {
-        data[block.color + 3 * i + k] = colour_byte(element(record, plan.color[k]));
+        data[block.color + 3 * i + k] =
+            colour_byte(element(record, plan.color[k]) * plan.color_scale);
       }
     }
     for (std::size_t v = 0; v < plan.values.size(); ++v) {
