@@ -379,18 +379,18 @@ class ForeignPly : public testing::TestWithParam<const char*> {};
 TEST_P(ForeignPly, GivesChannelsAndValues) {
   const fs::path dir = scratch_dir();
   const std::vector<ply_column> columns = {
-      {"float", "x"},        {"float", "y"},        {"float32", "z"},    {"uchar", "red"},
-      {"uint8", "green"},    {"uchar", "blue"},     {"uchar", "alpha"},  {"float", "nx"},
-      {"float", "ny"},       {"float", "nz"},       {"double", "vel_x"}, {"double", "vel_y"},
-      {"double", "vel_z"},   {"float", "scale_0"},  {"int", "scale_1"},  {"short", "label_a"},
-      {"ushort", "count"},   {"char", "k"},         {"uint", "big"},     {"float", "s"},
-      {"float", "t"},        {"float", "intensity"}, {"float", "scalar_a"}, {"double", "scalar_b"},
+      {"float", "x"},      {"float", "y"},         {"float32", "z"},      {"uchar", "red"},
+      {"uint8", "green"},  {"uchar", "blue"},      {"uchar", "alpha"},    {"float", "nx"},
+      {"float", "ny"},     {"float", "nz"},        {"double", "vel_x"},   {"double", "vel_y"},
+      {"double", "vel_z"}, {"float", "scale_0"},   {"int", "scale_1"},    {"short", "label_a"},
+      {"ushort", "count"}, {"char", "k"},          {"uint", "big"},       {"float", "s"},
+      {"float", "t"},      {"float", "intensity"}, {"float", "scalar_a"}, {"double", "scalar_b"},
   };
   const std::vector<std::vector<double>> rows = {
-      {1.5,   -2.25, 3,  255,  0,     128,   7,   0.1f, 0.2f,         -1, 0.1,    -1e300,
-       3,     0.75,  -7, -300, 65535, -128,  4294967295.0, 0.25, 0.5,   2,  -3,     1e300},
-      {-0.0, 1e-30f, 7,   1,     2, 3,   255, 0, 0, 1, 5e-324, 2,
-       0,    -1.5,   2147483647, 32767, 0, 127, 0, 1, 0,     0, 4, -0.0},
+      {1.5,  -2.25, 3,    255,   0,    128,          7,    0.1f, 0.2f, -1, 0.1,  -1e300, 3,
+       0.75, -7,    -300, 65535, -128, 4294967295.0, 0.25, 0.5,  2,    -3, 1e300},
+      {-0.0, 1e-30f, 7,          1,     2, 3,   255, 0, 0, 1, 5e-324, 2,
+       0,    -1.5,   2147483647, 32767, 0, 127, 0,   1, 0, 0, 4,      -0.0},
   };
   write_file(dir / "in.ply", foreign_ply(GetParam(), columns, rows));
   const tool_result r =
@@ -399,11 +399,11 @@ TEST_P(ForeignPly, GivesChannelsAndValues) {
   const zyk_contents result = read_zyk(dir / "out.zyk");
   using namespace zykio::data_types;
   const std::vector<column> expected_table = {
-      {"Position", float32, 3},  {"Color", uint8, 3},    {"Opacity", uint8, 1},
-      {"Normal", float32, 3},    {"vel", float64, 3},    {"scale", float64, 2},
-      {"label_a", int16, 1},     {"count", uint16, 1},   {"k", int8, 1},
-      {"big", uint32, 1},        {"UV", float32, 2},     {"intensity", float32, 1},
-      {"scalar_a", float32, 1},  {"scalar_b", float64, 1},
+      {"Position", float32, 3}, {"Color", uint8, 3},      {"Opacity", uint8, 1},
+      {"Normal", float32, 3},   {"vel", float64, 3},      {"scale", float64, 2},
+      {"label_a", int16, 1},    {"count", uint16, 1},     {"k", int8, 1},
+      {"big", uint32, 1},       {"UV", float32, 2},       {"intensity", float32, 1},
+      {"scalar_a", float32, 1}, {"scalar_b", float64, 1},
   };
   EXPECT_EQ(result.table, expected_table);
   ASSERT_EQ(result.records.size(), rows.size());
@@ -503,14 +503,15 @@ TEST(PlyInput, TableCommentsOnlyWhenTheyFit) {
   ASSERT_EQ(
       run_zykconvert(dir, {(dir / "plain.ply").string(), (dir / "plain.zyk").string()}).status, 0);
   using namespace zykio::data_types;
-  const std::vector<column> plain_table = {{"Position", float32, 3}, {"Color", float32, 3},
-                                           {"Velocity", float32, 3}, {"Density", float64, 1},
+  const std::vector<column> plain_table = {{"Position", float32, 3},
+                                           {"Color", float32, 3},
+                                           {"Velocity", float32, 3},
+                                           {"Density", float64, 1},
                                            {"ID", uint16, 1}};
   EXPECT_EQ(read_zyk(dir / "plain.zyk").table, plain_table);
   // And that table goes to PLY again and back unchanged.
-  ASSERT_EQ(run_zykconvert(dir, {(dir / "plain.zyk").string(), (dir / "again.ply").string()})
-                .status,
-            0);
+  ASSERT_EQ(
+      run_zykconvert(dir, {(dir / "plain.zyk").string(), (dir / "again.ply").string()}).status, 0);
   ASSERT_EQ(
       run_zykconvert(dir, {(dir / "again.ply").string(), (dir / "again.zyk").string()}).status, 0);
   EXPECT_TRUE(read_zyk(dir / "again.zyk").records == read_zyk(dir / "plain.zyk").records);
@@ -581,7 +582,8 @@ TEST(PlyNames, SameBothWays) {
     EXPECT_EQ(text.substr(first, text.find("end_header") - first), c.properties);
     write_file(dir / "plain.ply", without_table_comments(file));
     for (const char* ply : {"out.ply", "plain.ply"}) {
-      const tool_result back = run_zykconvert(dir, {(dir / ply).string(), (dir / "back.zyk").string()});
+      const tool_result back =
+          run_zykconvert(dir, {(dir / ply).string(), (dir / "back.zyk").string()});
       ASSERT_EQ(back.status, 0) << back.err;
       const zyk_contents result = read_zyk(dir / "back.zyk");
       if (std::string(ply) == "plain.ply" && c.table.size() == 5) {
@@ -649,9 +651,8 @@ TEST(PlyOutput, HeaderWithinWhatTheReaderTakes) {
     if (there.status != 0) {
       ++refused;
       EXPECT_EQ(there.status, 1);
-      EXPECT_EQ(there.err.rfind("zykconvert: " + (dir / "out.ply").string() +
-                                    ": the PLY header would be ",
-                                0),
+      EXPECT_EQ(there.err.rfind(
+                    "zykconvert: " + (dir / "out.ply").string() + ": the PLY header would be ", 0),
                 0u)
           << there.err;
       EXPECT_NE(there.err.find("more than the 1 MiB a PLY header here may be (channel \"" + name +
@@ -688,15 +689,27 @@ TEST(PlyInput, AsciiValuesAsPlyWritesThem) {
     const char* text;
     double k;  // as float64; NaN compares as NaN
   } values[] = {
-      {"+5", 5},     {"-0", -0.0},    {"1.", 1},          {".5", 0.5},         {"1e-3", 1e-3},
-      {"1E+2", 100}, {"-2.5e0", -2.5}, {"nan", NAN},     {"-NaN", NAN},       {"inf", inf},
-      {"-Inf", -inf}, {"Infinity", inf}, {"4.9e-324", 4.9e-324}, {"nan(1)", NAN},
+      {"+5", 5},
+      {"-0", -0.0},
+      {"1.", 1},
+      {".5", 0.5},
+      {"1e-3", 1e-3},
+      {"1E+2", 100},
+      {"-2.5e0", -2.5},
+      {"nan", NAN},
+      {"-NaN", NAN},
+      {"inf", inf},
+      {"-Inf", -inf},
+      {"Infinity", inf},
+      {"4.9e-324", 4.9e-324},
+      {"nan(1)", NAN},
   };
   std::string data;
   for (const auto& v : values) data += std::string(data.empty() ? "" : "\n") + "0 0 0 " + v.text;
   const std::string file = ascii_ply("double", data);
   write_file(dir / "in.ply", bytes(file.begin(), file.end()));
-  const tool_result r = run_zykconvert(dir, {(dir / "in.ply").string(), (dir / "out.zyk").string()});
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "in.ply").string(), (dir / "out.zyk").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   const zyk_contents result = read_zyk(dir / "out.zyk");
   ASSERT_EQ(result.records.size(), std::size(values));

@@ -249,10 +249,10 @@ TEST(ZykinfoHtml, ByteColoursAsBytes) {
     raw.insert(raw.end(), p, p + 12);
     raw.insert(raw.end(), colours[i], colours[i] + 3);
   }
-  zyk_test::write_file(dir / "bytes.zyk",
-                       zyk_test::build_file({{"Position", data_types::float32, 3, 0},
-                                             {"Color", data_types::uint8, 3, 12}},
-                                            3, raw));
+  zyk_test::write_file(
+      dir / "bytes.zyk",
+      zyk_test::build_file(
+          {{"Position", data_types::float32, 3, 0}, {"Color", data_types::uint8, 3, 12}}, 3, raw));
   const fs::path html = dir / "bytes.html";
   const tool_result r = run_zykinfo(dir, {"--html", html.string(), (dir / "bytes.zyk").string()});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -659,9 +659,10 @@ fs::path write_byte_colours(const fs::path& path, const std::vector<std::vector<
     raw.insert(raw.end(), p, p + 12);
     raw.insert(raw.end(), colours[i].begin(), colours[i].end());
   }
-  zyk_test::write_file(path, zyk_test::build_file({{"Position", data_types::float32, 3, 0},
-                                                   {"Color", data_types::uint8, 3, 12}},
-                                                  static_cast<std::int64_t>(positions.size()), raw));
+  zyk_test::write_file(
+      path, zyk_test::build_file(
+                {{"Position", data_types::float32, 3, 0}, {"Color", data_types::uint8, 3, 12}},
+                static_cast<std::int64_t>(positions.size()), raw));
   return path;
 }
 

@@ -64,8 +64,7 @@ void check_property_count(const channel_table& table, const std::string& file) {
     count += c.arity + (c.name == "Color" && c.arity == 3 ? 3 : 0);
     if (count > max_properties) {
       throw conversion_error(file, quoted_channel(c.name) + " (" + c.type_text() +
-                                       ") takes the vertex past " +
-                                       std::to_string(max_properties) +
+                                       ") takes the vertex past " + std::to_string(max_properties) +
                                        " PLY properties, the most a PLY file here may have");
     }
   }

@@ -55,8 +55,8 @@ class ply_input {
   std::size_t end = 0;    ///< end of the bytes in buffer
   bool input_ended = false;
   std::string token;
-  std::istream::pos_type origin;  ///< the stream's position at the start, -1 if unknown
-  std::uint64_t taken = 0;        ///< bytes taken from the buffer since the start
+  std::istream::pos_type origin;   ///< the stream's position at the start, -1 if unknown
+  std::uint64_t taken = 0;         ///< bytes taken from the buffer since the start
   std::uint64_t current_line = 1;  ///< line of the next byte
   std::uint64_t token_line_ = 0;
 };

@@ -193,8 +193,9 @@ bool ply_reader::use_table_comments(element& vertex) {
   channel_table candidate;
   if (!table_from_comments(vertex, candidate)) return false;
   place_comment_channels(vertex, candidate);
-  const bool has_float16 = std::any_of(vertex.properties.begin(), vertex.properties.end(),
-                                       [](const property& p) { return p.how == store::to_float16; });
+  const bool has_float16 =
+      std::any_of(vertex.properties.begin(), vertex.properties.end(),
+                  [](const property& p) { return p.how == store::to_float16; });
   if (has_float16 && input.can_rewind()) check_float16_values(vertex);
   return true;
 }
@@ -266,8 +267,8 @@ void ply_reader::check_float16_values(element& vertex) {
     const property& p = vertex.properties[i];
     if (not_float16[i] == 0 || !misfit[p.channel].empty()) continue;
     misfit[p.channel] = "property \"" + p.name + "\" holds a value that is not a float16 value " +
-                        "(vertex " + std::to_string(not_float16[i] - 1) + "): " +
-                        quoted_channel(table[p.channel].name) +
+                        "(vertex " + std::to_string(not_float16[i] - 1) +
+                        "): " + quoted_channel(table[p.channel].name) +
                         " read as float32, the PLY's own type, not as the float16 of its table "
                         "comment";
   }
@@ -496,7 +497,8 @@ void ply_reader::store_value(const property& p, const unsigned char* value, char
       const Imath::half h(f);
       if (static_cast<float>(h) != f && !(std::isnan(f) && h.isNan())) {
         if (checking) {
-          const auto index = static_cast<std::size_t>(&p - elements[vertex_index].properties.data());
+          const auto index =
+              static_cast<std::size_t>(&p - elements[vertex_index].properties.data());
           if (not_float16[index] == 0) not_float16[index] = vertices_read + 1;
           break;
         }

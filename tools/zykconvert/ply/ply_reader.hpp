@@ -141,9 +141,9 @@ class ply_reader : public record_source {
   channel_table table;
   std::uint64_t vertex_count = 0;
   std::uint64_t vertices_read = 0;
-  std::size_t fixed_vertex_size = 0;  ///< bytes of a binary vertex; 0 when it has lists
-  bool started = false;               ///< elements before the vertices have been skipped
-  bool checking = false;              ///< reading once to check the float16 values
+  std::size_t fixed_vertex_size = 0;     ///< bytes of a binary vertex; 0 when it has lists
+  bool started = false;                  ///< elements before the vertices have been skipped
+  bool checking = false;                 ///< reading once to check the float16 values
   std::vector<std::size_t> not_float16;  ///< per property: vertex + 1 of the first misfit
 };
 

@@ -49,9 +49,8 @@ std::string header_text(const channel_table& table, const std::vector<ply_proper
 
 // The channel of the most elements, which a too long header is named by.
 const channel& widest_channel(const channel_table& table) {
-  return *std::max_element(
-      table.channels().begin(), table.channels().end(),
-      [](const channel& a, const channel& b) { return a.arity < b.arity; });
+  return *std::max_element(table.channels().begin(), table.channels().end(),
+                           [](const channel& a, const channel& b) { return a.arity < b.arity; });
 }
 
 }  // namespace
