@@ -3,7 +3,7 @@
 //
 //   zyk_sequence_bench [--frames=48] [--particles=100000] [--to=vdb|ply|zyk] [--jobs=1,2,4,8]
 //
-// The frames are the fountain's particles moved a little from frame to frame. One frame's
+// The frames are the fountain's particles moved along x from frame to frame. One frame's
 // time is the best of three conversions of one frame on one thread; a sequence run converts
 // every frame with --jobs N (each frame's writer on one thread) and is the best of two runs.
 // Efficiency at N jobs: (one frame's time * frames) / (N * the sequence's time). The machine's
@@ -85,16 +85,14 @@ std::string frame_path(const std::string& folder, int frame) {
   return folder + name;
 }
 
-// The fountain, each frame's particles moved along their velocity by the frame's time.
+// The fountain, moved along x by a few units a frame. A move keeps every frame's layout of
+// points (and so its cost) the same, so that one frame's time stands for every frame's.
 void write_frames(const std::string& folder, const settings& s) {
   const std::vector<export_record> fountain = zyk_bench::fountain_records(s.particles);
   std::vector<export_record> frame_records = fountain;
   for (int frame = 1; frame <= s.frames; ++frame) {
     for (std::size_t i = 0; i < fountain.size(); ++i) {
-      for (int k = 0; k < 3; ++k) {
-        frame_records[i].position[k] =
-            fountain[i].position[k] + fountain[i].velocity[k] * static_cast<float>(frame) / 24.0f;
-      }
+      frame_records[i].position[0] = fountain[i].position[0] + 4.0f * static_cast<float>(frame);
     }
     zyk_bench::write_records(frame_path(folder, frame), frame_records);
   }
