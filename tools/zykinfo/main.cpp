@@ -30,9 +30,9 @@
 #include "stats_report.hpp"
 
 #include "tools/common/frame_sequence.hpp"
+#include "tools/common/is_terminal.hpp"
 #include "tools/common/option_parser.hpp"
 #include "tools/common/printable.hpp"
-#include "tools/common/is_terminal.hpp"
 #if ZYKINFO_HAS_PREVIEW
 #include "tools/common/replacing_file.hpp"
 #endif
