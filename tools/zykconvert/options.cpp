@@ -40,6 +40,7 @@ std::vector<zyktools::option_rule> option_table(options& parsed, bool& jobs_give
       {"--help", false, help, true},
       {"-h", false, help, true},
       {"--threads", true, [&parsed](value n, value v) { parsed.threads = parse_threads(n, v); }},
+      {"--fast", false, [&parsed](value, value) { parsed.fast = true; }},
       {"--jobs", true,
        [&parsed, &jobs_given](value n, value v) {
          parsed.jobs = parse_threads(n, v);
@@ -57,9 +58,9 @@ std::vector<zyktools::option_rule> option_table(options& parsed, bool& jobs_give
 }  // namespace
 
 const char* help_text() {
-  return "usage: zykconvert [--threads N] [--voxel-size S] [--quiet] INPUT OUTPUT\n"
-         "       zykconvert [--jobs N] [--frames A:B[:STEP]] [--threads N] [--voxel-size S]\n"
-         "                  [--quiet] IN.####.zyk OUT.####.vdb\n"
+  return "usage: zykconvert [--threads N] [--fast] [--voxel-size S] [--quiet] INPUT OUTPUT\n"
+         "       zykconvert [--jobs N] [--frames A:B[:STEP]] [--threads N] [--fast]\n"
+         "                  [--voxel-size S] [--quiet] IN.####.zyk OUT.####.vdb\n"
          "\n"
          "Converts particle files between ZYK, OpenVDB Points and PLY, keeping every value\n"
          "exactly. The formats come from the extensions .zyk, .vdb and .ply (any case):\n"
@@ -70,6 +71,8 @@ const char* help_text() {
          "\n"
          "  --threads N       threads for compression and for building the points grid\n"
          "                    (0, the default: every core)\n"
+         "  --fast            ZYK output: fast compression, several times as fast for about\n"
+         "                    1 % more bytes (zykio's zyk_compression::fast)\n"
          "  --voxel-size S    VDB output: the voxel size, rounded to the nearest power of\n"
          "                    two so that positions stay exact (default: chosen for about\n"
          "                    8 points per voxel)\n"

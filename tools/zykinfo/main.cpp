@@ -74,6 +74,19 @@ zykinfo::progress_policy progress_policy(const zykinfo::options& options) {
   return policy;
 }
 
+#if ZYKINFO_HAS_HTML
+// The files of a page: `file`, or every frame of the sequence it names.
+zykinfo::page_input page_input(const std::string& file, const zykinfo::options& options) {
+  zykinfo::page_input input{file, {file}, {}};
+  if (!zyktools::frame_pattern::names_sequence(file)) return input;
+  const zyktools::frame_pattern pattern(file);
+  input.frames = zyktools::sequence_frames(pattern, options.frames);
+  input.files.clear();
+  for (const std::int64_t frame : input.frames) input.files.push_back(pattern.path(frame));
+  return input;
+}
+#endif
+
 // The summary, --check or --stats of a sequence; false when a frame failed its check.
 bool run_sequence(const zykinfo::options& options, const std::string& text) {
   const zyktools::frame_pattern pattern(text);
@@ -117,9 +130,10 @@ bool run(const zykinfo::options& options, const std::string& file) {
 #endif
 #if ZYKINFO_HAS_HTML
   if (options.what == zykinfo::mode::html) {
-    zykinfo::write_html_page(file, read_options,
-                             {options.html_path, options.max_points, options.color_channels_given,
-                              options.color_channels, progress});
+    const zykinfo::html_settings settings{
+        options.html_path,      options.max_points, options.color_channels_given,
+        options.color_channels, progress,           options.fps};
+    zykinfo::write_html_page(page_input(file, options), read_options, settings);
     return true;
   }
 #endif
