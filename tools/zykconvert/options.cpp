@@ -21,6 +21,7 @@ unsigned parse_threads(const std::string& text) {
   return static_cast<unsigned>(value);
 }
 
+#if ZYKCONVERT_HAS_VDB
 double parse_voxel_size(const std::string& text) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
@@ -29,6 +30,7 @@ double parse_voxel_size(const std::string& text) {
   }
   return value;
 }
+#endif
 
 using value = const std::string&;
 
@@ -40,8 +42,10 @@ std::vector<zyktools::option_rule> option_table(options& parsed) {
       {"--help", false, help, true},
       {"-h", false, help, true},
       {"--threads", true, [&parsed](value, value v) { parsed.threads = parse_threads(v); }},
+#if ZYKCONVERT_HAS_VDB
       {"--voxel-size", true,
        [&parsed](value, value v) { parsed.voxel_size = parse_voxel_size(v); }},
+#endif
       {"--quiet", false, quiet},
       {"-q", false, quiet},
   };
@@ -49,7 +53,9 @@ std::vector<zyktools::option_rule> option_table(options& parsed) {
 
 }  // namespace
 
+// The help of a build with the VDB format, or of one without it (no OpenVDB for the target).
 const char* help_text() {
+#if ZYKCONVERT_HAS_VDB
   return "usage: zykconvert [--threads N] [--voxel-size S] [--quiet] INPUT OUTPUT\n"
          "\n"
          "Converts particle files between ZYK, OpenVDB Points and PLY, keeping every value\n"
@@ -75,6 +81,26 @@ const char* help_text() {
          "\n"
          "Order: VDB stores points voxel by voxel, so a round trip through VDB keeps every\n"
          "record but not their order; a round trip through PLY keeps the order.\n"
+#else
+  return "usage: zykconvert [--threads N] [--quiet] INPUT OUTPUT\n"
+         "\n"
+         "Converts particle files between ZYK and PLY, keeping every value exactly. The\n"
+         "formats come from the extensions .zyk and .ply (any case): ZYK to PLY, PLY to\n"
+         "ZYK, and ZYK to ZYK (a rewrite). PLY is written binary little-endian with one\n"
+         "vertex element (Color also as uchar red green blue), and read in ASCII or either\n"
+         "binary byte order (the vertex element; others are skipped). This build has no\n"
+         "OpenVDB support.\n"
+         "\n"
+         "  --threads N       threads for compression (0, the default: every core)\n"
+         "  --quiet           no progress line (drawn only when standard error is a terminal)\n"
+         "\n"
+         "Channels: Position is PLY's x y z; other channels keep their names (a channel of\n"
+         "arity n > 1 is <name>_x.. or <name>_0..). The ZYK channel table travels in PLY\n"
+         "comments, so converting back restores it. int64 and uint64 channels cannot go\n"
+         "to PLY.\n"
+         "\n"
+         "Order: a round trip through PLY keeps every record and their order.\n"
+#endif
          "\n"
          "The output is written beside OUTPUT and renamed over it only when complete; an\n"
          "OUTPUT that is the INPUT is refused.\n"
