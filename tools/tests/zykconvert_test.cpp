@@ -581,8 +581,7 @@ std::vector<failure_case> failure_cases() {
        "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
        "property uchar z\nend_header\n1 2 300\n",
        "\"300\" is not a uchar value for property \"z\""},
-      {"NotVdb", "in.vdb", "this is not a VDB file",
-       has_vdb ? "cannot read the VDB file" : no_vdb},
+      {"NotVdb", "in.vdb", "this is not a VDB file", has_vdb ? "cannot read the VDB file" : no_vdb},
       {"NotZyk", "in.zyk", "nonsense", "not a ZYK file"},
       {"UnknownExtension", "in.txt", "", "unknown format"},
   };

@@ -38,17 +38,18 @@ using value = const std::string&;
 std::vector<zyktools::option_rule> option_table(options& parsed) {
   auto help = [&parsed](value, value) { parsed.help = true; };
   auto quiet = [&parsed](value, value) { parsed.quiet = true; };
-  return {
+  std::vector<zyktools::option_rule> rules = {
       {"--help", false, help, true},
       {"-h", false, help, true},
       {"--threads", true, [&parsed](value, value v) { parsed.threads = parse_threads(v); }},
-#if ZYKCONVERT_HAS_VDB
-      {"--voxel-size", true,
-       [&parsed](value, value v) { parsed.voxel_size = parse_voxel_size(v); }},
-#endif
       {"--quiet", false, quiet},
       {"-q", false, quiet},
   };
+#if ZYKCONVERT_HAS_VDB
+  rules.push_back({"--voxel-size", true,
+                   [&parsed](value, value v) { parsed.voxel_size = parse_voxel_size(v); }});
+#endif
+  return rules;
 }
 
 }  // namespace
