@@ -42,6 +42,7 @@ std::vector<zyktools::option_rule> option_table(options& parsed) {
       {"--help", false, help, true},
       {"-h", false, help, true},
       {"--threads", true, [&parsed](value, value v) { parsed.threads = parse_threads(v); }},
+      {"--fast", false, [&parsed](value, value) { parsed.fast = true; }},
       {"--quiet", false, quiet},
       {"-q", false, quiet},
   };
@@ -57,7 +58,7 @@ std::vector<zyktools::option_rule> option_table(options& parsed) {
 // The help of a build with the VDB format, or of one without it (no OpenVDB for the target).
 const char* help_text() {
 #if ZYKCONVERT_HAS_VDB
-  return "usage: zykconvert [--threads N] [--voxel-size S] [--quiet] INPUT OUTPUT\n"
+  return "usage: zykconvert [--threads N] [--fast] [--voxel-size S] [--quiet] INPUT OUTPUT\n"
          "\n"
          "Converts particle files between ZYK, OpenVDB Points and PLY, keeping every value\n"
          "exactly. The formats come from the extensions .zyk, .vdb and .ply (any case):\n"
@@ -68,6 +69,8 @@ const char* help_text() {
          "\n"
          "  --threads N       threads for compression and for building the points grid\n"
          "                    (0, the default: every core)\n"
+         "  --fast            ZYK output: fast compression, several times as fast for about\n"
+         "                    1 % more bytes (zykio's zyk_compression::fast)\n"
          "  --voxel-size S    VDB output: the voxel size, rounded to the nearest power of\n"
          "                    two so that positions stay exact (default: chosen for about\n"
          "                    8 points per voxel)\n"
@@ -83,7 +86,7 @@ const char* help_text() {
          "Order: VDB stores points voxel by voxel, so a round trip through VDB keeps every\n"
          "record but not their order; a round trip through PLY keeps the order.\n"
 #else
-  return "usage: zykconvert [--threads N] [--quiet] INPUT OUTPUT\n"
+  return "usage: zykconvert [--threads N] [--fast] [--quiet] INPUT OUTPUT\n"
          "\n"
          "Converts particle files between ZYK and PLY, keeping every value exactly. The\n"
          "formats come from the extensions .zyk and .ply (any case): ZYK to PLY, PLY to\n"
@@ -93,6 +96,8 @@ const char* help_text() {
          "OpenVDB support.\n"
          "\n"
          "  --threads N       threads for compression (0, the default: every core)\n"
+         "  --fast            ZYK output: fast compression, several times as fast for about\n"
+         "                    1 % more bytes (zykio's zyk_compression::fast)\n"
          "  --quiet           no progress line (drawn only when standard error is a terminal)\n"
          "\n"
          "Channels: Position is PLY's x y z; other channels keep their names (a channel of\n"

@@ -9,6 +9,7 @@ namespace zykconvert {
 struct options {
   bool help = false;
   unsigned threads = 0;   ///< --threads N; 0: every core
+  bool fast = false;      ///< --fast: fast compression of ZYK output
   double voxel_size = 0;  ///< --voxel-size S; 0: chosen from the points
   bool quiet = false;     ///< --quiet
   std::string input;
