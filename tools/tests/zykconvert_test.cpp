@@ -16,19 +16,11 @@
 
 #include "zykconvert_support.hpp"
 
-#if !defined(ZYKCONVERT_HAS_VDB)
-#error "ZYKCONVERT_HAS_VDB must be 0 or 1, as for zykconvert"
-#endif
-
 namespace fs = std::filesystem;
 using namespace zyk_test;
 using zykio::data_types::enum_t;
 
 namespace {
-
-// The VDB format is built where OpenVDB is found (not in the Windows cross build).
-constexpr bool has_vdb = ZYKCONVERT_HAS_VDB;
-constexpr const char* no_vdb = "this build has no OpenVDB support";
 
 #if defined(_WIN32)
 constexpr bool on_windows = true;
