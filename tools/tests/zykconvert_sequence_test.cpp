@@ -105,6 +105,7 @@ TEST(ZykconvertSequence, ZykToPlyAndBackKeepsEveryFrame) {
 
 TEST(ZykconvertSequence, ADamagedFrameIsNamedAndTheFramesBeforeItAreKept) {
   for (const char* format : {"ply", "vdb"}) {
+    if (std::string(format) == "vdb" && !has_vdb) continue;
     SCOPED_TRACE(format);
     const fs::path dir = scratch_dir() / format;
     fs::create_directories(dir);
@@ -163,13 +164,14 @@ TEST(ZykconvertSequence, FramesLimitsAndGaps) {
 
   // A gap inside the range stops the run before any frame is written.
   const std::string missing = (dir / frame_name("in", 3, "zyk")).string();
-  r = zykconvert_run(dir, {input, (dir / "b.####.vdb").string()});
+  const std::string b = (dir / (has_vdb ? "b.####.vdb" : "b.####.ply")).string();
+  r = zykconvert_run(dir, {input, b});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "zykconvert: " + missing + ": frame 3 of the sequence " + input + " is missing\n");
   EXPECT_TRUE(names_starting(dir, "b.").empty());
 
-  r = zykconvert_run(dir, {"--frames=1:2", input, (dir / "b.####.vdb").string()});
+  r = zykconvert_run(dir, {"--frames=1:2", input, b});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(names_starting(dir, "b.").size(), 2u);
 

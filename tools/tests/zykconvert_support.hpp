@@ -19,7 +19,15 @@
 
 #include "tool_process.hpp"
 
+#if !defined(ZYKCONVERT_HAS_VDB)
+#error "ZYKCONVERT_HAS_VDB must be 0 or 1, as for zykconvert"
+#endif
+
 namespace zyk_test {
+
+// The VDB format is built where OpenVDB is found (not in the Windows cross build).
+constexpr bool has_vdb = ZYKCONVERT_HAS_VDB;
+constexpr const char* no_vdb = "this build has no OpenVDB support";
 
 // Runs zykconvert with `args`, standard output and error captured in `dir` (or on a terminal,
 // as `output` says).

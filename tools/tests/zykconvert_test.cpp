@@ -22,6 +22,12 @@ using zykio::data_types::enum_t;
 
 namespace {
 
+#if defined(_WIN32)
+constexpr bool on_windows = true;
+#else
+constexpr bool on_windows = false;
+#endif
+
 bytes float_bytes(float value) {
   bytes out(4);
   std::memcpy(out.data(), &value, 4);
@@ -122,6 +128,7 @@ std::string case_name(const testing::TestParamInfo<round_trip_case>& info) {
 std::vector<round_trip_case> round_trip_cases() {
   std::vector<round_trip_case> cases;
   for (const char* format : {"vdb", "ply"}) {
+    if (std::string(format) == "vdb" && !has_vdb) continue;
     for (int t = 0; t < zykio::data_types::type_count; ++t) {
       const auto type = static_cast<enum_t>(t);
       const bool refused = std::string(format) == "vdb" ? type == zykio::data_types::uint64
@@ -194,7 +201,12 @@ TEST_P(ExportRoundTrip, KeepsTheExportsChannels) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ExportRoundTrip, testing::Values("vdb", "ply", "zyk"),
+std::vector<const char*> export_formats() {
+  if (!has_vdb) return {"ply", "zyk"};
+  return {"vdb", "ply", "zyk"};
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ExportRoundTrip, testing::ValuesIn(export_formats()),
                          [](const testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param);
                          });
@@ -247,6 +259,7 @@ std::vector<position_case> position_cases() {
 class VdbPositions : public testing::TestWithParam<position_case> {};
 
 TEST_P(VdbPositions, ComeBackBitForBitOrStop) {
+  if (!has_vdb) GTEST_SKIP() << no_vdb;
   const position_case& c = GetParam();
   const fs::path dir = scratch_dir();
   zyk_contents original;
@@ -795,7 +808,7 @@ std::vector<failure_case> failure_cases() {
       {"NoExponentDigits", "in.ply", ascii_ply("float", "1 2 3 1e"), "\"1e\" is not a float32"},
       {"PointAlone", "in.ply", ascii_ply("float", "1 2 3 ."), "\".\" is not a float32"},
       {"Overflow", "in.ply", ascii_ply("float", "1 2 3 1e39"), "\"1e39\" is not a float32"},
-      {"NotVdb", "in.vdb", "this is not a VDB file", "cannot read the VDB file"},
+      {"NotVdb", "in.vdb", "this is not a VDB file", has_vdb ? "cannot read the VDB file" : no_vdb},
       {"NotZyk", "in.zyk", "nonsense", "not a ZYK file"},
       {"UnknownExtension", "in.txt", "", "unknown format"},
   };
@@ -825,6 +838,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Failures, testing::ValuesIn(failure_cases()), fa
 
 // A truncated VDB written by zykconvert itself.
 TEST(VdbInput, TruncatedFileIsOneError) {
+  if (!has_vdb) GTEST_SKIP() << no_vdb;
   const fs::path dir = scratch_dir();
   export_file(dir / "in.zyk", 5000);
   ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "full.vdb").string()}).status,
@@ -901,6 +915,7 @@ TEST(RefusedTables, NameTheChannel) {
        "channel \"bad\\x1B[2Jname\": the name cannot be a PLY property name"},
   };
   for (const refused& c : cases) {
+    if (!has_vdb && fs::path(c.output).extension() == ".vdb") continue;
     SCOPED_TRACE(c.message);
     const fs::path dir = scratch_dir();
     zyk_contents in;
@@ -948,6 +963,8 @@ TEST(CommandLine, UsageHelpAndExitStatus) {
       {{"a.zyk", "--help"}, 0, ""},
   };
   for (const usage& c : cases) {
+    // Without VDB there is no --voxel-size (NoVdb checks that).
+    if (!has_vdb && c.args.size() > 1 && c.args.front() == "--voxel-size") continue;
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
     const tool_result r = run_zykconvert(dir, c.args);
     EXPECT_EQ(r.status, c.status);
@@ -962,26 +979,30 @@ TEST(CommandLine, UsageHelpAndExitStatus) {
       EXPECT_EQ(r.err, "");
       EXPECT_EQ(r.out.rfind("usage: zykconvert", 0), 0u);
       EXPECT_EQ(r.out.find("usage: zykconvert", 1), std::string::npos);  // the line once
-      EXPECT_NE(r.out.find("not their order"), std::string::npos);
+      EXPECT_NE(r.out.find(has_vdb ? "not their order" : "keeps every record and their order"),
+                std::string::npos);
     }
   }
 }
 
 // Options and extensions in any case; --threads accepted with every output format, its value
-// after a space or '='; file names holding quotes and spaces reach the tool as they are.
+// after a space or '='; file names holding quotes and spaces reach the tool as they are
+// (Windows allows no '"').
 TEST(CommandLine, OptionsAndExtensionCase) {
   const fs::path dir = scratch_dir();
   const zyk_contents original = export_file(dir / "in.zyk", 1000);
-  const struct {
-    const char* output;
+  const std::string quote = on_windows ? "" : "\"";
+  struct option_case {
+    std::string output;
     std::vector<std::string> threads;
-  } cases[] = {
-      {"OUT.PLY", {"--threads", "2"}},
-      {"it's \"out\".Vdb", {"--threads=2"}},
-      {"a 'b' \"c\".ZYK", {"--threads=2"}},
   };
-  for (const auto& c : cases) {
-    const std::string output = c.output;
+  std::vector<option_case> cases = {
+      {"OUT.PLY", {"--threads", "2"}},
+      {"a 'b' " + quote + "c" + quote + ".ZYK", {"--threads=2"}},
+  };
+  if (has_vdb) cases.push_back({"it's " + quote + "out" + quote + ".Vdb", {"--threads=2"}});
+  for (const option_case& c : cases) {
+    const std::string& output = c.output;
     SCOPED_TRACE(output);
     std::vector<std::string> args = c.threads;
     for (const std::string& arg :
@@ -1020,6 +1041,7 @@ TEST(CommandLine, FastWritesTheSameRecords) {
 
 // VDB and PLY into each other, through the same table.
 TEST(CommandLine, VdbAndPlyIntoEachOther) {
+  if (!has_vdb) GTEST_SKIP() << no_vdb;
   const fs::path dir = scratch_dir();
   const zyk_contents original = export_file(dir / "in.zyk", 2000);
   const std::vector<std::string> steps = {"in.zyk", "a.ply", "b.vdb", "c.ply", "back.zyk"};
@@ -1035,6 +1057,7 @@ TEST(CommandLine, VdbAndPlyIntoEachOther) {
 
 // A progress line only on a terminal, and not with --quiet.
 TEST(Progress, OnATerminalOnly) {
+  if (on_windows) GTEST_SKIP() << "the tests have pseudo-terminals on POSIX systems only";
   const fs::path dir = scratch_dir();
   export_file(dir / "in.zyk", 1000);
   const std::string in = (dir / "in.zyk").string();
@@ -1048,6 +1071,33 @@ TEST(Progress, OnATerminalOnly) {
       run_zykconvert(dir, {"--quiet", in, out}, tool_output::stderr_on_terminal);
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.err.find("records/s"), std::string::npos) << quiet.err;
+}
+
+// A build without OpenVDB says so for a .vdb input or output, leaves no output, and has no
+// --voxel-size; its help names no .vdb.
+TEST(NoVdb, IsOneClearMessage) {
+  if (has_vdb) GTEST_SKIP() << "this build has the VDB format";
+  const fs::path dir = scratch_dir();
+  export_file(dir / "in.zyk", 10);
+  const std::string in = (dir / "in.zyk").string();
+  const std::string out = (dir / "OUT.vdb").string();
+  tool_result r = run_zykconvert(dir, {in, out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykconvert: " + out + ": " + no_vdb + "\n");
+  EXPECT_FALSE(fs::exists(out));
+
+  r = run_zykconvert(dir, {(dir / "none.vdb").string(), (dir / "out.zyk").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykconvert: " + (dir / "none.vdb").string() + ": " + no_vdb + "\n");
+
+  r = run_zykconvert(dir, {"--voxel-size", "1", in, (dir / "out.ply").string()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("zykconvert: unknown option --voxel-size", 0), 0u) << r.err;
+
+  r = run_zykconvert(dir, {"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find(".vdb"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("--voxel-size"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ std::unique_ptr<record_source> open_input(const file_format& format, const std::
 const file_format& known_format(const std::string& path) {
   const file_format* format = format_of(path);
   if (format == nullptr) {
+    const std::string left_out = left_out_reason(path);
+    if (!left_out.empty()) throw conversion_error(path, left_out);
     throw conversion_error(path, "unknown format (use " + known_extensions() + ")");
   }
   return *format;

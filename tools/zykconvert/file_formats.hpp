@@ -49,10 +49,14 @@ struct file_format {
 /// The format named by a path's extension (any case), or nullptr.
 const file_format* format_of(const std::string& path);
 
+/// Why this build cannot read or write the format a path's extension names ("this build
+/// has no OpenVDB support"), or "" when it can or the extension names no format.
+std::string left_out_reason(const std::string& path);
+
 /// The format of that extension (lower case, without the dot), or nullptr.
 const file_format* format_named(const std::string& extension);
 
-/// The extensions for messages: ".zyk, .vdb or .ply".
+/// The extensions for messages: ".zyk, .vdb or .ply" (those of this build).
 std::string known_extensions();
 
 }  // namespace zykconvert

@@ -1,5 +1,10 @@
 // zykconvert: converts particle files between ZYK, OpenVDB Points and PLY.
 // See help_text() in options.cpp.
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -37,6 +42,11 @@ int convert_sequence(const zykconvert::options& options,
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#if defined(_WIN32)
+  // Plain \n line ends, as on Linux, so that scripts read both builds alike.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   zykconvert::options options;
   try {
     options = zykconvert::parse_options(argc, argv);

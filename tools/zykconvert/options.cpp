@@ -21,6 +21,7 @@ unsigned parse_threads(const std::string& option, const std::string& text) {
   return static_cast<unsigned>(value);
 }
 
+#if ZYKCONVERT_HAS_VDB
 double parse_voxel_size(const std::string& text) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
@@ -29,6 +30,7 @@ double parse_voxel_size(const std::string& text) {
   }
   return value;
 }
+#endif
 
 using value = const std::string&;
 
@@ -36,7 +38,7 @@ using value = const std::string&;
 std::vector<zyktools::option_rule> option_table(options& parsed, bool& jobs_given) {
   auto help = [&parsed](value, value) { parsed.help = true; };
   auto quiet = [&parsed](value, value) { parsed.quiet = true; };
-  return {
+  std::vector<zyktools::option_rule> rules = {
       {"--help", false, help, true},
       {"-h", false, help, true},
       {"--threads", true, [&parsed](value n, value v) { parsed.threads = parse_threads(n, v); }},
@@ -48,18 +50,27 @@ std::vector<zyktools::option_rule> option_table(options& parsed, bool& jobs_give
        }},
       {"--frames", true,
        [&parsed](value n, value v) { parsed.frames = zyktools::parse_frame_range(v, n); }},
-      {"--voxel-size", true,
-       [&parsed](value, value v) { parsed.voxel_size = parse_voxel_size(v); }},
       {"--quiet", false, quiet},
       {"-q", false, quiet},
   };
+#if ZYKCONVERT_HAS_VDB
+  rules.push_back({"--voxel-size", true,
+                   [&parsed](value, value v) { parsed.voxel_size = parse_voxel_size(v); }});
+#endif
+  return rules;
 }
 
 }  // namespace
 
+// The help; the lines of the VDB format only where it is built (not where OpenVDB is missing).
 const char* help_text() {
-  return "usage: zykconvert [--threads N] [--fast] [--voxel-size S] [--quiet] INPUT OUTPUT\n"
+  return "usage: zykconvert [--threads N] [--fast] "
+#if ZYKCONVERT_HAS_VDB
+         "[--voxel-size S] "
+#endif
+         "[--quiet] INPUT OUTPUT\n"
          "       zykconvert [--jobs N] [--frames A:B[:STEP]] [--threads N] [--fast]\n"
+#if ZYKCONVERT_HAS_VDB
          "                  [--voxel-size S] [--quiet] IN.####.zyk OUT.####.vdb\n"
          "\n"
          "Converts particle files between ZYK, OpenVDB Points and PLY, keeping every value\n"
@@ -71,11 +82,25 @@ const char* help_text() {
          "\n"
          "  --threads N       threads for compression and for building the points grid\n"
          "                    (0, the default: every core)\n"
+#else
+         "                  [--quiet] IN.####.zyk OUT.####.ply\n"
+         "\n"
+         "Converts particle files between ZYK and PLY, keeping every value exactly. The\n"
+         "formats come from the extensions .zyk and .ply (any case): ZYK to PLY, PLY to\n"
+         "ZYK, and ZYK to ZYK (a rewrite). PLY is written binary little-endian with one\n"
+         "vertex element (Color also as uchar red green blue), and read in ASCII or either\n"
+         "binary byte order (the vertex element; others are skipped). This build has no\n"
+         "OpenVDB support.\n"
+         "\n"
+         "  --threads N       threads for compression (0, the default: every core)\n"
+#endif
          "  --fast            ZYK output: fast compression, several times as fast for about\n"
          "                    1 % more bytes (zykio's zyk_compression::fast)\n"
+#if ZYKCONVERT_HAS_VDB
          "  --voxel-size S    VDB output: the voxel size, rounded to the nearest power of\n"
          "                    two so that positions stay exact (default: chosen for about\n"
          "                    8 points per voxel)\n"
+#endif
          "  --quiet           no progress line (drawn only when standard error is a terminal)\n"
          "\n"
          "Sequences: an INPUT with a run of # or a %04d field (in.####.zyk) names one file\n"
@@ -88,6 +113,7 @@ const char* help_text() {
          "                    only frames A to B (every STEP-th); each must exist\n"
          "A frame that fails is named and stops the run; the frames written are kept.\n"
          "\n"
+#if ZYKCONVERT_HAS_VDB
          "Channels: Position is VDB's P and PLY's x y z; Velocity, Color, ID and Density\n"
          "are VDB's v, Cd, id and density; other channels keep their names (in PLY a\n"
          "channel of arity n > 1 is <name>_x.. or <name>_0..). The ZYK channel table\n"
@@ -97,6 +123,14 @@ const char* help_text() {
          "\n"
          "Order: VDB stores points voxel by voxel, so a round trip through VDB keeps every\n"
          "record but not their order; a round trip through PLY keeps the order.\n"
+#else
+         "Channels: Position is PLY's x y z; other channels keep their names (a channel of\n"
+         "arity n > 1 is <name>_x.. or <name>_0..). The ZYK channel table travels in PLY\n"
+         "comments, so converting back restores it. int64 and uint64 channels cannot go\n"
+         "to PLY.\n"
+         "\n"
+         "Order: a round trip through PLY keeps every record and their order.\n"
+#endif
          "\n"
          "The output is written beside OUTPUT and renamed over it only when complete; an\n"
          "OUTPUT that is the INPUT is refused.\n"

@@ -301,8 +301,14 @@ void collect_file(zykio::zyk_ifstream& in, frame_part& frame, bool page_has_colo
   append_block(data, frame, points, page_has_color);
 }
 
+// The file's name without its folder (on Windows, after a backslash or a drive too).
 std::string base_name(const std::string& path) {
+#if defined(_WIN32)
+  auto slash = path.find_last_of("/\\");
+  if (slash == std::string::npos && path.size() >= 2 && path[1] == ':') slash = 1;
+#else
   const auto slash = path.find_last_of('/');
+#endif
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

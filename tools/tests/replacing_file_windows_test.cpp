@@ -1,0 +1,137 @@
+// The tools' output files on Windows: the target changes only on commit, and only as a
+// whole; a file is known by its volume and file index.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tools/common/replacing_file.hpp"
+
+namespace fs = std::filesystem;
+using zyktools::replacing_file;
+
+namespace {
+
+fs::path scratch(const std::string& name) {
+  const char* root = std::getenv("ZYK_TEST_TMP");
+  fs::path dir = fs::path(root ? root : fs::temp_directory_path().string()) / "replacing" / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+void put(const fs::path& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
+
+std::string get(const fs::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::size_t entries(const fs::path& dir) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
+}
+
+}  // namespace
+
+TEST(ReplacingFileWindows, CommitPutsTheNewContentsInPlace) {
+  const fs::path dir = scratch("commit");
+  put(dir / "out.txt", "old");
+  {
+    replacing_file out((dir / "out.txt").string());
+    EXPECT_EQ(fs::path(out.temp_path()).parent_path(), dir);
+    EXPECT_EQ(fs::path(out.temp_path()).filename().string().rfind(".out.txt.", 0), 0u);
+    put(out.temp_path(), "new");
+    EXPECT_EQ(get(dir / "out.txt"), "old");
+    out.commit();
+  }
+  EXPECT_EQ(get(dir / "out.txt"), "new");
+  EXPECT_EQ(entries(dir), 1u);
+}
+
+// Each replacing file of one target has a temporary of its own; a bare name is in the
+// current folder, and forward slashes work as backslashes do.
+TEST(ReplacingFileWindows, TemporariesAreDistinctAndBesideTheTarget) {
+  const fs::path dir = scratch("distinct");
+  replacing_file a((dir / "out.txt").string());
+  replacing_file b((dir.generic_string() + "/out.txt"));
+  EXPECT_NE(a.temp_path(), b.temp_path());
+  EXPECT_EQ(fs::path(b.temp_path()).parent_path(), dir);
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  {
+    replacing_file bare("bare.txt");
+    EXPECT_EQ(bare.temp_path().rfind(".bare.txt.", 0), 0u) << bare.temp_path();
+    EXPECT_TRUE(fs::exists(dir / bare.temp_path()));
+  }
+  fs::current_path(before);
+  EXPECT_EQ(entries(dir), 2u);  // a's and b's, until they go
+}
+
+TEST(ReplacingFileWindows, AbandonedWriteKeepsTheTargetAndLeavesNoTemporary) {
+  const fs::path dir = scratch("abandon");
+  put(dir / "target.txt", "keep me");
+  {
+    replacing_file out((dir / "target.txt").string());
+    put(out.temp_path(), "partial");
+  }
+  EXPECT_EQ(get(dir / "target.txt"), "keep me");
+  EXPECT_EQ(entries(dir), 1u);
+}
+
+TEST(ReplacingFileWindows, MissingFolderIsOneMessageNamingThePath) {
+  const fs::path dir = scratch("missing");
+  const std::string path = (dir / "no" / "out.txt").string();
+  try {
+    replacing_file out(path);
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    const std::string message = e.what();
+    const std::string start = path + ": cannot create a file in its folder (";
+    EXPECT_EQ(message.rfind(start, 0), 0u) << message;
+    EXPECT_GT(message.size(), start.size() + 1) << "no reason given";
+    EXPECT_EQ(message.back(), ')');
+    EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
+  }
+}
+
+// A target that cannot be replaced (a folder) stays as it was; the temporary goes.
+TEST(ReplacingFileWindows, FailedCommitKeepsTheTarget) {
+  const fs::path dir = scratch("failed");
+  fs::create_directory(dir / "taken");
+  put(dir / "taken" / "inside.txt", "x");
+  {
+    replacing_file out((dir / "taken").string());
+    put(out.temp_path(), "new");
+    try {
+      out.commit();
+      FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind((dir / "taken").string() + ": cannot replace the file (", 0), 0u)
+          << message;
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "taken"));
+  EXPECT_EQ(get(dir / "taken" / "inside.txt"), "x");
+  EXPECT_EQ(entries(dir), 1u);
+}
+
+TEST(ReplacingFileWindows, SameFileIsOneVolumeAndFileIndex) {
+  const fs::path dir = scratch("same");
+  put(dir / "a.zyk", "a");
+  put(dir / "b.zyk", "b");
+  fs::create_hard_link(dir / "a.zyk", dir / "link.zyk");
+  const std::string a = (dir / "a.zyk").string();
+  EXPECT_TRUE(zyktools::same_file(a, a));
+  EXPECT_TRUE(zyktools::same_file(a, (dir / "." / "a.zyk").string()));
+  EXPECT_TRUE(zyktools::same_file(a, dir.generic_string() + "/a.zyk"));
+  EXPECT_TRUE(zyktools::same_file(a, (dir / "A.ZYK").string()));  // names ignore case
+  EXPECT_TRUE(zyktools::same_file(a, (dir / "link.zyk").string()));
+  EXPECT_FALSE(zyktools::same_file(a, (dir / "b.zyk").string()));
+  EXPECT_FALSE(zyktools::same_file(a, (dir / "none.zyk").string()));
+  EXPECT_FALSE(zyktools::same_file((dir / "none.zyk").string(), (dir / "none.zyk").string()));
+}
