@@ -380,6 +380,7 @@ TEST(ZykinfoHtml, FailuresLeaveTheOldPage) {
   const fs::path page_path = dir / "out" / "page.html";
   fs::create_directories(page_path.parent_path());
   const zyk_test::bytes known_bytes = zyk_test::read_file(known);
+  const zyk_test::bytes flat_bytes = zyk_test::read_file(flat);
 
   const struct {
     std::vector<std::string> args;
@@ -394,6 +395,11 @@ TEST(ZykinfoHtml, FailuresLeaveTheOldPage) {
        (dir / "missing.zyk").string() + ": cannot open for reading ("},
       {{"--html", known.string(), known.string()},
        known.string() + ": is the input file; the page would overwrite it"},
+      // The output and the input swapped: a ZYK file, whatever its name, is not replaced.
+      {{"--html", known.string(), flat.string()},
+       known.string() + ": is a ZYK file; --html names the output, the file to read comes last"},
+      {{"--html", flat.string(), known.string()},
+       flat.string() + ": is a ZYK file; --html names the output, the file to read comes last"},
       {{"--html", (dir / "no-such-dir" / "p.html").string(), known.string()},
        (dir / "no-such-dir" / "p.html").string() + ": cannot create a file in its folder ("},
   };
@@ -410,6 +416,7 @@ TEST(ZykinfoHtml, FailuresLeaveTheOldPage) {
     }
     EXPECT_EQ(zyk_test::read_text(page_path), "old");
     EXPECT_EQ(zyk_test::read_file(known), known_bytes);
+    EXPECT_EQ(zyk_test::read_file(flat), flat_bytes);
     // Nothing left behind: no temporary file beside the page or the input.
     for (const fs::path& folder : {page_path.parent_path(), dir}) {
       for (const auto& entry : fs::directory_iterator(folder)) {

@@ -18,6 +18,7 @@
 #include "drawable_points.hpp"
 #include "even_sample.hpp"
 #include "json_text.hpp"
+#include "output_check.hpp"
 #include "record_components.hpp"
 #include "record_progress.hpp"
 #include "viewer_page.hpp"
@@ -301,9 +302,7 @@ struct page_parts {
 
 void write_html_page(const std::string& file, zykio::zyk_read_options options,
                      const html_settings& settings) {
-  if (zyktools::same_file(settings.path, file)) {
-    throw std::runtime_error(settings.path + ": is the input file; the page would overwrite it");
-  }
+  check_output(settings.path, file, "--html", "page");
   zykio::zyk_ifstream in;
   in.open(file, options);
   record_plan plan = plan_records(in, settings);
