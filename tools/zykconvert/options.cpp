@@ -30,6 +30,14 @@ double parse_voxel_size(const std::string& text) {
   return value;
 }
 
+// "one argument too many, from "c" on: ...", for more than two operands.
+std::string too_many(const std::vector<std::string>& files) {
+  const std::size_t extra = files.size() - 2;
+  const std::string count = extra == 1 ? "one argument" : std::to_string(extra) + " arguments";
+  return count + " too many, from \"" + files[2] +
+         "\" on: zykconvert takes one INPUT and one OUTPUT file";
+}
+
 using value = const std::string&;
 
 // zykconvert's options, applied to `parsed`.
@@ -39,6 +47,7 @@ std::vector<zyktools::option_rule> option_table(options& parsed) {
   return {
       {"--help", false, help, true},
       {"-h", false, help, true},
+      {"--version", false, [&parsed](value, value) { parsed.version = true; }, true},
       {"--threads", true, [&parsed](value, value v) { parsed.threads = parse_threads(v); }},
       {"--voxel-size", true,
        [&parsed](value, value v) { parsed.voxel_size = parse_voxel_size(v); }},
@@ -51,6 +60,7 @@ std::vector<zyktools::option_rule> option_table(options& parsed) {
 
 const char* help_text() {
   return "usage: zykconvert [--threads N] [--voxel-size S] [--quiet] INPUT OUTPUT\n"
+         "       zykconvert --help | --version\n"
          "\n"
          "Converts particle files between ZYK, OpenVDB Points and PLY, keeping every value\n"
          "exactly. The formats come from the extensions .zyk, .vdb and .ply (any case):\n"
@@ -82,11 +92,16 @@ const char* help_text() {
          "Exit status: 0 success, 1 a file could not be converted, 2 bad usage.\n";
 }
 
+std::string version_text() {
+  return std::string("zykconvert (ZYKExporter) ") + ZYK_VERSION + "\n";
+}
+
 options parse_options(int argc, const char* const argv[]) {
   options parsed;
   const std::vector<std::string> files =
       zyktools::parse_arguments(argc, argv, option_table(parsed));
-  if (parsed.help) return parsed;
+  if (parsed.help || parsed.version) return parsed;
+  if (files.size() > 2) throw usage_error(too_many(files));
   if (files.size() != 2) throw usage_error("needs an INPUT and an OUTPUT file");
   parsed.input = files[0];
   parsed.output = files[1];
