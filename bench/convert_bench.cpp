@@ -22,10 +22,7 @@
 #include "hardware_threads.hpp"
 #include "scratch_folder.hpp"
 #include "tools/zykconvert/conversion.hpp"
-#include "tools/zykconvert/ply_reader.hpp"
-#include "tools/zykconvert/ply_writer.hpp"
-#include "tools/zykconvert/vdb_points.hpp"
-#include "tools/zykconvert/zyk_records.hpp"
+#include "tools/zykconvert/file_formats.hpp"
 
 namespace {
 
@@ -34,6 +31,14 @@ using zykconvert::record_source;
 
 constexpr unsigned int sample_particles = 1'000'000;
 unsigned threads = 0;
+
+// What every reader and writer here is asked for: --threads, no warnings.
+zykconvert::format_options format_options() {
+  zykconvert::format_options options;
+  options.threads = threads;
+  options.warn = [](const std::string&) {};
+  return options;
+}
 
 std::string input_file(unsigned long long count, const char* extension) {
   return zyk_bench::run_scratch_folder().file("in-" + std::to_string(count) + "." + extension);
@@ -65,9 +70,8 @@ void ensure_inputs(unsigned long long count) {
 }
 
 std::unique_ptr<record_source> open_input(unsigned long long count, const std::string& format) {
-  if (format == "zyk") return zykconvert::open_zyk_reader(input_file(count, "zyk"));
-  if (format == "ply") return std::make_unique<zykconvert::ply_reader>(input_file(count, "ply"));
-  return zykconvert::open_vdb_reader(input_file(count, "vdb"), threads, [](const std::string&) {});
+  return zykconvert::format_named(format)->open_reader(input_file(count, format.c_str()),
+                                                       format_options());
 }
 
 // Every record of a source, in one buffer.
@@ -117,10 +121,8 @@ void write_benchmark(benchmark::State& state, const std::string& to) {
   const std::vector<char> records = drain(*source);
   const std::string output = zyk_bench::run_scratch_folder().file("alone." + to);
   for (auto _ : state) {
-    std::unique_ptr<record_sink> sink;
-    if (to == "zyk") sink = zykconvert::make_zyk_writer(output, table, threads);
-    if (to == "ply") sink = std::make_unique<zykconvert::ply_writer>(output, output, table, count);
-    if (to == "vdb") sink = zykconvert::make_vdb_writer(output, output, table, count, {0, threads});
+    const std::unique_ptr<record_sink> sink =
+        zykconvert::format_named(to)->make_writer({output, output}, table, count, format_options());
     const std::uint64_t size = table.record_size();
     for (std::uint64_t at = 0; at < count; at += 65536) {
       sink->write(records.data() + at * size, std::min<std::uint64_t>(65536, count - at));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/zykconvert/ply_writer.hpp"
+#include "tools/zykconvert/ply/ply_writer.hpp"
 
 namespace {
 

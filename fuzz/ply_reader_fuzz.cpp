@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/zykconvert/ply_reader.hpp"
+#include "tools/zykconvert/ply/ply_reader.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));

@@ -1,11 +1,5 @@
 #include "progress_line.hpp"
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,7 +23,8 @@ progress_line::progress_line(std::ostream& out, bool shown, std::string label, s
       shown_(shown),
       label_(std::move(label)),
       unit_(std::move(unit)),
-      now_(now ? std::move(now) : clock(steady_seconds)) {}
+      now_(now ? std::move(now) : clock(steady_seconds)),
+      start_(now_()) {}
 
 progress_line::~progress_line() {
   clear();
@@ -42,15 +37,36 @@ void progress_line::update(std::uint64_t done, std::uint64_t total) {
   last_draw_ = time;
   drawn_once_ = true;
 
-  std::string line = label_ + ": ";
+  const std::string count = std::to_string(done) +
+                            (total > 0 ? " of " + std::to_string(total) : "") + " " + unit_ +
+                            rate_text(time, done);
   if (total > 0) {
     const double fraction = done >= total ? 1.0 : static_cast<double>(done) / total;
-    line += std::to_string(static_cast<int>(fraction * 100)) + "% (" + std::to_string(done) +
-            " of " + std::to_string(total) + " " + unit_ + ")";
+    draw(label_ + ": " + std::to_string(static_cast<int>(fraction * 100)) + "% (" + count + ")");
   } else {
-    line += std::to_string(done) + " " + unit_;
+    draw(label_ + ": " + count);
   }
-  // Blanks cover what is left of a longer line drawn before.
+}
+
+// ", 3.10 M records/s" when the rate is shown, else nothing.
+std::string progress_line::rate_text(double time, std::uint64_t done) const {
+  if (!rate_shown_) return "";
+  const double seconds = time - start_;
+  char millions[32];
+  std::snprintf(millions, sizeof millions, "%.2f",
+                seconds > 0 ? static_cast<double>(done) / seconds / 1e6 : 0.0);
+  return std::string(", ") + millions + " M " + unit_ + "/s";
+}
+
+void progress_line::note(const std::string& text) {
+  if (!shown_) return;
+  last_draw_ = now_();
+  drawn_once_ = true;
+  draw(label_ + ": " + text);
+}
+
+// Blanks cover what is left of a longer line drawn before.
+void progress_line::draw(std::string line) {
   const std::size_t length = line.size();
   if (length < drawn_length_) line.append(drawn_length_ - length, ' ');
   out_ << '\r' << line << std::flush;
@@ -61,14 +77,6 @@ void progress_line::clear() {
   if (drawn_length_ == 0) return;
   out_ << '\r' << std::string(drawn_length_, ' ') << '\r' << std::flush;
   drawn_length_ = 0;
-}
-
-bool is_terminal(std::FILE* stream) {
-#if defined(_WIN32)
-  return _isatty(_fileno(stream)) != 0;
-#else
-  return isatty(fileno(stream)) == 1;
-#endif
 }
 
 }  // namespace zyktools

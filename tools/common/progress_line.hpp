@@ -3,7 +3,6 @@
 #define ZYKTOOLS_PROGRESS_LINE_HPP
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -13,6 +12,7 @@ namespace zyktools {
 /// A line redrawn in place with a carriage return, for a terminal:
 ///   zykinfo: checking big.zyk: 45% (4500000 of 10000000 particles)
 ///   zykinfo: checking big.zyk: 4500000 particles            (the total unknown)
+///   zykconvert: a.zyk: 45% (4500 of 10000 records, 3.10 M records/s)   (with show_rate)
 /// update() redraws at most ten times a second (the first call always draws); clear() and
 /// the destructor blank the line and put the cursor back at its start, so that whatever is
 /// printed next starts on a clean line. A line that is not shown writes nothing at all.
@@ -32,6 +32,14 @@ class progress_line {
   /// `done` of `total` (0 when the total is unknown).
   void update(std::uint64_t done, std::uint64_t total);
 
+  /// Adds the rate since construction to every line drawn from now on, in millions of
+  /// `unit` a second.
+  void show_rate() { rate_shown_ = true; }
+
+  /// Draws `text` after the label at once ("zykconvert: writing the grid"), for a step
+  /// that cannot count; the next update() replaces it.
+  void note(const std::string& text);
+
   /// Blanks the line, if one is drawn.
   void clear();
 
@@ -43,13 +51,15 @@ class progress_line {
   std::string label_;
   std::string unit_;
   clock now_;
+  double start_;
+  bool rate_shown_ = false;
   double last_draw_ = 0;
   std::size_t drawn_length_ = 0;  ///< characters of the line on screen; 0 when none is
   bool drawn_once_ = false;
-};
 
-/// True when `stream` (stderr, stdout) is a terminal: where a progress line belongs.
-bool is_terminal(std::FILE* stream);
+  std::string rate_text(double time, std::uint64_t done) const;
+  void draw(std::string line);
+};
 
 }  // namespace zyktools
 

@@ -53,12 +53,33 @@ TEST(ProgressLine, ShorterLineCoversTheLongerOneAndUnknownTotalCounts) {
   EXPECT_EQ(drawn(out), "");  // nothing left to blank
 }
 
+// The rate since the start, in millions a second; a note drawn at once, over the count.
+TEST(ProgressLine, RateAndNote) {
+  std::ostringstream out;
+  double now = 10;
+  progress_line line(out, true, "tool", "records", [&now] { return now; });
+  line.show_rate();
+  line.update(0, 8000000);
+  EXPECT_EQ(drawn(out), "\rtool: 0% (0 of 8000000 records, 0.00 M records/s)");
+  now = 12;
+  line.update(5000000, 8000000);
+  EXPECT_EQ(drawn(out), "\rtool: 62% (5000000 of 8000000 records, 2.50 M records/s)");
+  now = 14;
+  line.update(3000000, 0);
+  EXPECT_EQ(drawn(out), "\rtool: 3000000 records, 0.75 M records/s" + std::string(17, ' '));
+  line.note("writing");
+  EXPECT_EQ(drawn(out), "\rtool: writing" + std::string(43, ' '));
+  line.update(8000000, 8000000);
+  EXPECT_EQ(drawn(out), "") << "an update right after the note waits its turn";
+}
+
 TEST(ProgressLine, HiddenLineWritesNothing) {
   std::ostringstream out;
   {
     progress_line line(out, false, "t");
     line.update(1, 2);
     line.update(2, 2);
+    line.note("n");
     line.clear();
   }
   EXPECT_EQ(out.str(), "");

@@ -622,6 +622,17 @@ TEST(SameFile, IsRefused) {
   EXPECT_TRUE(read_zyk(dir / "in.zyk").records == original.records);
 }
 
+// Paths in messages keep their control characters from the terminal, as names do.
+TEST(Messages, EscapeControlCharactersOfPaths) {
+  const fs::path dir = scratch_dir();
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "in\x1b]0;title\x07.zyk").string(), (dir / "out.ply").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("in\\x1B]0;title\\x07.zyk"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.err.find('\x07'), std::string::npos);
+}
+
 // Channels that VDB or PLY cannot take as they are.
 TEST(RefusedTables, NameTheChannel) {
   using namespace zykio::data_types;
@@ -644,6 +655,9 @@ TEST(RefusedTables, NameTheChannel) {
       {{{"Position", float32, 3}, {"two words", uint8, 1}},
        "out.ply",
        "channel \"two words\": the name cannot be a PLY property name"},
+      {{{"Position", float32, 3}, {"bad\x1b[2Jname", uint8, 1}},
+       "out.ply",
+       "channel \"bad\\x1B[2Jname\": the name cannot be a PLY property name"},
   };
   for (const refused& c : cases) {
     SCOPED_TRACE(c.message);
@@ -656,6 +670,7 @@ TEST(RefusedTables, NameTheChannel) {
         run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / c.output).string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a control character reached the terminal";
     EXPECT_FALSE(fs::exists(dir / c.output));
     for (const auto& entry : fs::directory_iterator(dir)) {
       EXPECT_NE(entry.path().filename().string().rfind(".out", 0), 0u) << entry.path();

@@ -8,13 +8,9 @@ std::string channel::type_text() const {
 
 void channel_table::add(const std::string& name, zykio::data_types::enum_t type,
                         std::uint64_t arity) {
-  if (!zykio::data_types::is_valid(type)) {
-    throw std::invalid_argument("invalid type code " + std::to_string(type) + " for " +
-                                quoted_channel(name));
-  }
-  if (find(name) != nullptr) throw std::invalid_argument(quoted_channel(name) + " appears twice");
-  channels_.push_back({name, type, arity, record_size_});
-  record_size_ += channels_.back().bytes();
+  layout_.add_channel(name, type, arity, layout_.size());
+  const zykio::zyk_channel& placed = layout_.get_channel(name);
+  channels_.push_back({name, placed.type, placed.arity, placed.offset});
 }
 
 const channel* channel_table::find(const std::string& name) const {
@@ -32,10 +28,6 @@ bool channel_table::operator==(const channel_table& other) const {
     if (a.name != b.name || a.type != b.type || a.arity != b.arity) return false;
   }
   return true;
-}
-
-std::string quoted_channel(const std::string& name) {
-  return "channel \"" + name + "\"";
 }
 
 }  // namespace zykconvert

@@ -3,20 +3,23 @@
 // Records are packed as in a ZYK file: the channels' elements end to end in table order,
 // little-endian, no gaps, no alignment. A table is what every reader of an input produces
 // and every writer of an output consumes, so the ZYK channel table travels unchanged
-// through a conversion.
+// through a conversion. The packing is zykio's: the table is a zyk_layout, which places
+// each channel, checks its name and type and sums the record size, seen by index.
 #ifndef ZYKCONVERT_CHANNEL_TABLE_HPP
 #define ZYKCONVERT_CHANNEL_TABLE_HPP
 
 #include <zykio/data_types.hpp>
+#include <zykio/zyk_layout.hpp>
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "conversion_error.hpp"
+
 namespace zykconvert {
 
-/// One channel of a record.
+/// One channel of a record, as the table's layout placed it.
 struct channel {
   std::string name;
   zykio::data_types::enum_t type;
@@ -34,8 +37,9 @@ struct channel {
 /// The channels in record order, with offsets that tile the record.
 class channel_table {
  public:
-  /// Appends a channel at the end of the record. Throws std::invalid_argument for a name
-  /// already in the table or an invalid type code.
+  /// Appends a channel at the end of the record. Throws as zyk_layout::add_channel for a
+  /// name already in the table (std::runtime_error) or an invalid type code
+  /// (std::invalid_argument); the table is then unchanged.
   void add(const std::string& name, zykio::data_types::enum_t type, std::uint64_t arity);
 
   const std::vector<channel>& channels() const { return channels_; }
@@ -46,25 +50,18 @@ class channel_table {
   const channel* find(const std::string& name) const;
 
   /// Bytes of one record.
-  std::uint64_t record_size() const { return record_size_; }
+  std::uint64_t record_size() const { return layout_.size(); }
+
+  /// The table as zykio's layout of a record.
+  const zykio::zyk_layout& layout() const { return layout_; }
 
   /// Same names, types and arities in the same order.
   bool operator==(const channel_table& other) const;
 
  private:
-  std::vector<channel> channels_;
-  std::uint64_t record_size_ = 0;
+  zykio::zyk_layout layout_;
+  std::vector<channel> channels_;  ///< the layout's channels by index, with their names
 };
-
-/// A file that cannot be converted: what() is "<file>: <problem>", one line.
-class conversion_error : public std::runtime_error {
- public:
-  conversion_error(const std::string& file, const std::string& problem)
-      : std::runtime_error(file + ": " + problem) {}
-};
-
-/// "channel \"<name>\"", for messages.
-std::string quoted_channel(const std::string& name);
 
 }  // namespace zykconvert
 

@@ -1,12 +1,13 @@
 // zykconvert: converts particle files between ZYK, OpenVDB Points and PLY.
 // See help_text() in options.cpp.
-#include <unistd.h>
-
+#include <cstdio>
 #include <exception>
 #include <iostream>
 
 #include "conversion.hpp"
 #include "options.hpp"
+#include "tools/common/is_terminal.hpp"
+#include "tools/common/printable.hpp"
 
 #include "tools/common/option_parser.hpp"
 
@@ -26,14 +27,14 @@ int main(int argc, char* argv[]) {
   zykconvert::conversion_options conversion;
   conversion.threads = options.threads;
   conversion.voxel_size = options.voxel_size;
-  conversion.progress = !options.quiet && isatty(STDERR_FILENO);
+  conversion.progress = !options.quiet && zyktools::is_terminal(stderr);
   conversion.warn = [&options](const std::string& line) {
-    if (!options.quiet) std::cerr << "zykconvert: warning: " << line << '\n';
+    if (!options.quiet) std::cerr << "zykconvert: warning: " << zyktools::printable(line) << '\n';
   };
   try {
     zykconvert::convert(options.input, options.output, conversion);
   } catch (const std::exception& e) {
-    std::cerr << "zykconvert: " << e.what() << '\n';
+    std::cerr << "zykconvert: " << zyktools::printable(e.what()) << '\n';
     return 1;
   }
   return 0;

@@ -1,7 +1,7 @@
 // zykinfo --dump: the records as CSV.
 //
-// A header row names the components (see component_names.hpp), then one row per record with
-// every element printed exactly (element_value.hpp):
+// A header row names the components (see tools/common/component_names.hpp), then one row per
+// record with every element printed exactly (element_value.hpp):
 //   Position.x,Position.y,Position.z,ID
 //   0.25,-1,0.083333336,37
 #ifndef ZYKINFO_CSV_DUMP_HPP

@@ -31,7 +31,7 @@
 
 #include "tools/common/option_parser.hpp"
 #include "tools/common/printable.hpp"
-#include "tools/common/progress_line.hpp"
+#include "tools/common/is_terminal.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "component_names.hpp"
+#include "tools/common/component_names.hpp"
 
 namespace zykinfo {
 
@@ -23,7 +23,7 @@ inline void append_channel_components(std::vector<record_component>& components,
                                       const zykio::zyk_layout& layout, const std::string& name) {
   const zykio::zyk_channel& channel = layout.get_channel(name);
   for (std::uint64_t j = 0; j < channel.arity; ++j) {
-    components.push_back({component_name(name, channel.arity, j), channel.type,
+    components.push_back({zyktools::component_name(name, channel.arity, j), channel.type,
                           channel.offset + j * zykio::data_types::sizes[channel.type]});
   }
 }

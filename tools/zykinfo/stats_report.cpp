@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "component_names.hpp"
+#include "tools/common/component_names.hpp"
 #include "element_value.hpp"
 #include "record_progress.hpp"
 
@@ -70,7 +70,7 @@ constexpr std::size_t column_count = 6;
 using row = std::string[column_count];
 
 void format_row(row& cells, const channel_span& channel, std::uint64_t index, const summary& s) {
-  cells[0] = component_name(channel.name, channel.arity, index);
+  cells[0] = zyktools::component_name(channel.name, channel.arity, index);
   for (std::size_t k = 1; k <= 3; ++k) cells[k].clear();
   if (s.finite > 0) {
     append_value_text(cells[1], channel.type, s.min);

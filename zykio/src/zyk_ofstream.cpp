@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -195,21 +196,52 @@ void zyk_ofstream::init_zlib() {
 void zyk_ofstream::write_impl(const char* record) {
   ++particle_count;
   if (parallel_body) {
-    write_parallel(record);
-    return;
+    write_parallel(record, layout.size());
+  } else {
+    deflate_bytes(record, layout.size());
   }
-  // zlib's input pointer is not const in older headers; it only reads through it.
-  deflate_state.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(record));
-  deflate_state.avail_in = static_cast<uInt>(layout.size());
-  for (;;) {
-    const int result = deflate(&deflate_state, Z_NO_FLUSH);
-    if (result == Z_STREAM_ERROR) {
-      throw std::runtime_error("deflate() call writing to \"" + file_name + "\" failed:\n\t" +
-                               zError(result));
+}
+
+void zyk_ofstream::write_records(const char* records, std::uint64_t count) {
+  if (!parallel_body && !out_buffer) {
+    throw std::logic_error("Cannot write records: no file is open for writing");
+  }
+  if (count == 0) return;
+  const std::uint64_t size = layout.size();
+  if (size != 0 && count > std::numeric_limits<std::size_t>::max() / size) {
+    throw std::length_error("Cannot write " + std::to_string(count) + " records of " +
+                            std::to_string(size) + " bytes to \"" + file_name +
+                            "\": more bytes than a write can take");
+  }
+  particle_count += static_cast<std::int64_t>(count);
+  if (parallel_body) {
+    write_parallel(records, count * size);
+  } else {
+    deflate_bytes(records, count * size);
+  }
+}
+
+// Feeds `size` bytes to deflate, in pieces zlib's 32-bit counter can take, emptying the
+// output buffer into the file whenever it fills.
+void zyk_ofstream::deflate_bytes(const char* bytes, std::uint64_t size) {
+  constexpr std::uint64_t piece = std::uint64_t{1} << 30;
+  do {
+    const std::uint64_t now = std::min(size, piece);
+    // zlib's input pointer is not const in older headers; it only reads through it.
+    deflate_state.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+    deflate_state.avail_in = static_cast<uInt>(now);
+    for (;;) {
+      const int result = deflate(&deflate_state, Z_NO_FLUSH);
+      if (result == Z_STREAM_ERROR) {
+        throw std::runtime_error("deflate() call writing to \"" + file_name + "\" failed:\n\t" +
+                                 zError(result));
+      }
+      if (deflate_state.avail_out != 0) break;
+      flush();
     }
-    if (deflate_state.avail_out != 0) return;
-    flush();
-  }
+    bytes += now;
+    size -= now;
+  } while (size > 0);
 }
 
 void zyk_ofstream::flush() {
@@ -263,9 +295,9 @@ void zyk_ofstream::start_parallel_body(unsigned threads, std::size_t block_size)
 }
 
 // A failure leaves a hole in the body, so the file is given up at once.
-void zyk_ofstream::write_parallel(const char* record) {
+void zyk_ofstream::write_parallel(const char* bytes, std::uint64_t size) {
   try {
-    parallel_body->write(record, layout.size());
+    parallel_body->write(bytes, static_cast<std::size_t>(size));
   } catch (...) {
     abandon();
     throw;

@@ -1,11 +1,13 @@
 // zyk_ofstream with write options: the body compressed by worker threads is one zlib
 // stream, and the file is the single stream's in everything but the compressed bytes.
+#include <zykio/zyk_ifstream.hpp>
 #include <zykio/zyk_ofstream.hpp>
 #include <zykio/zyk_write_options.hpp>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -231,6 +233,107 @@ TEST(ZykOfstreamParallelFile, FullDeviceFailsMidFileWithTheStreamFailure) {
     EXPECT_EQ(full, e.what());
   }
   EXPECT_NO_THROW(small.close());
+}
+
+// -- write_records: packed records in, on either road -------------------------------------
+
+// The records of a file as stored, read back through the reader's raw road.
+std::vector<char> stored_records(const fs::path& path) {
+  zyk_ifstream in;
+  in.open(path.string());
+  std::vector<char> records(static_cast<std::size_t>(in.particle_count()) * in.record_size());
+  const std::uint64_t read = in.read_records(records.data(), in.particle_count());
+  EXPECT_EQ(read, static_cast<std::uint64_t>(in.particle_count()));
+  return records;
+}
+
+// Writes `records` (packed export records) `per_call` at a time; options absent: open(path).
+void write_packed(const fs::path& path, const std::vector<char>& records, std::uint64_t per_call,
+                  const zyk_write_options* options) {
+  zyk_ofstream stream;
+  zyk_test::export_record unread;  // declares the channels; write_records reads no variable
+  unread.bind_to(stream);
+  if (options) {
+    stream.open(path.string(), *options);
+  } else {
+    stream.open(path.string());
+  }
+  const std::uint64_t count = records.size() / export_record_size;
+  for (std::uint64_t at = 0; at < count; at += per_call) {
+    stream.write_records(records.data() + at * export_record_size, std::min(per_call, count - at));
+  }
+  stream.close();
+}
+
+struct records_case {
+  const char* name;
+  const zyk_write_options* options;  ///< nullptr: open(path)
+  std::uint32_t records;
+  std::uint64_t per_call;
+};
+
+const zyk_write_options four_threads = with_threads(4, 32768);
+
+// The same records give the same file, byte for byte, written one particle at a time or
+// as packed records in calls of any size, on the single road and on the parallel one.
+TEST(ZykOfstreamWriteRecords, GiveTheFileThatBindAndWriteGive) {
+  const records_case cases[] = {
+      {"single, none", nullptr, 0, 1},
+      {"single, one at a time", nullptr, 3001, 1},
+      {"single, 7 a call", nullptr, 3001, 7},
+      {"single, all at once", nullptr, 60000, 60000},
+      {"parallel, 7 a call", &four_threads, 30001, 7},
+      {"parallel, blocks split", &four_threads, 60000, 4099},
+      {"parallel, all at once", &four_threads, 60000, 60000},
+  };
+  const fs::path dir = zyk_test::scratch_dir();
+  for (const records_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_export(dir / "bound.zyk", c.records, c.options);
+    const std::vector<char> records = stored_records(dir / "bound.zyk");
+    ASSERT_EQ(records.size(), std::size_t{c.records} * export_record_size);
+    write_packed(dir / "packed.zyk", records, c.per_call, c.options);
+    EXPECT_TRUE(zyk_test::read_file(dir / "packed.zyk") == zyk_test::read_file(dir / "bound.zyk"));
+  }
+}
+
+// Records and particles mix in one file, in the order written.
+TEST(ZykOfstreamWriteRecords, MixWithWriteNextParticle) {
+  const fs::path dir = zyk_test::scratch_dir();
+  write_export(dir / "bound.zyk", 10, nullptr);
+  const std::vector<char> records = stored_records(dir / "bound.zyk");
+  zyk_ofstream stream;
+  zyk_test::export_record record;
+  record.bind_to(stream);
+  stream.open((dir / "mixed.zyk").string());
+  stream.write_records(records.data(), 4);
+  for (std::uint32_t i = 4; i < 6; ++i) {
+    fill_particle(record, i);
+    stream.write_next_particle();
+  }
+  stream.write_records(records.data() + 6 * export_record_size, 4);
+  stream.close();
+  EXPECT_TRUE(zyk_test::read_file(dir / "mixed.zyk") == zyk_test::read_file(dir / "bound.zyk"));
+}
+
+// Without an open file the call is refused and the stream can still open and write.
+TEST(ZykOfstreamWriteRecords, RefusedWithoutAnOpenFile) {
+  const fs::path dir = zyk_test::scratch_dir();
+  zyk_ofstream stream;
+  zyk_test::export_record record;
+  record.bind_to(stream);
+  const char packed[export_record_size] = {};
+  try {
+    stream.write_records(packed, 1);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "Cannot write records: no file is open for writing");
+  }
+  stream.open((dir / "after.zyk").string());
+  stream.write_records(packed, 1);
+  stream.close();
+  EXPECT_EQ(1, zyk_test::read_le64(zyk_test::read_file(dir / "after.zyk"), 48));
+  EXPECT_THROW(stream.write_records(packed, 1), std::logic_error);  // closed
 }
 
 }  // namespace

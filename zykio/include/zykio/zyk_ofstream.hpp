@@ -107,6 +107,36 @@ class zyk_ofstream : public zyk_ostream {
   ///   anything else is done.
   void open(const std::string& path, const zyk_write_options& options);
 
+  /*
+     Writes `count` records at once, taken as they are: `records` holds count * layout.size()
+   bytes, each record the channels' elements end to end in the order bound, little-endian
+   (zyk_layout.hpp), which is how the body stores them. It is the twin of zyk_ifstream's
+   read_records: a caller whose records are already packed (a converter, a copier) writes
+   them without a variable per channel and without converting anything.
+
+     Precondition: the stream is Writing (open succeeded, on either road). The bound variables
+   are not read, so a stream written only this way may bind its channels to null pointers.
+   The bytes are not checked: every value is stored as given. `records` may be null when
+   count is 0.
+
+     Outcomes, checked in this order:
+     std::logic_error "Cannot write records: no file is open for writing" when the stream is
+       Idle or Header only; nothing changes;
+     count 0: nothing is written;
+     std::length_error "Cannot write <count> records of <size> bytes to \"<path>\": more
+       bytes than a write can take" when count * layout.size() does not fit a size_t;
+       nothing changes;
+     otherwise the records join the body after everything written before (by this call or
+       by write_next_particle), and the particle count grows by count: the file is byte for
+       byte the one count calls of write_next_particle with the same records give on the
+       same road. A failure while compressing or writing is thrown as write_next_particle
+       throws it.
+
+     State after: Writing on success. After a failure, as after write_next_particle's: on the
+   parallel road the file is given up (closed with its count left at -1, the stream Idle).
+  */
+  void write_records(const char* records, std::uint64_t count);
+
   /// Finishes the compressed body, writes the particle count over the -1 at offset
   /// 48, closes the file and returns the stream to Idle with an empty layout.
   /// Safe on a stream that is not open: then only the reset runs.
@@ -132,7 +162,8 @@ class zyk_ofstream : public zyk_ostream {
   // The compressor: zlib's deflate between the record and the file.
   void init_zlib();
   void start_parallel_body(unsigned threads, std::size_t block_size);
-  void write_parallel(const char* record);
+  void deflate_bytes(const char* bytes, std::uint64_t size);
+  void write_parallel(const char* bytes, std::uint64_t size);
   void finish_parallel_body();
   void flush();
   void finish_body();

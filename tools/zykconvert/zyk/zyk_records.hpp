@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "record_stream.hpp"
+#include "tools/zykconvert/record_stream.hpp"
 
 namespace zykconvert {
 

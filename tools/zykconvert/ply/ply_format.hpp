@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "channel_table.hpp"
+#include "tools/zykconvert/channel_table.hpp"
 
 namespace zykconvert {
 
@@ -66,9 +66,6 @@ struct ply_property {
 /// type, a name cannot be a property name, Position is missing or not of arity 3, or two
 /// properties would share a name.
 std::vector<ply_property> vertex_properties(const channel_table& table, const std::string& file);
-
-/// The suffix of component `index` of a channel of `arity` (arity > 1): "x".."w" or a number.
-std::string component_suffix(std::uint64_t arity, std::uint64_t index);
 
 /// The comment that starts each table line: "zyk channel".
 inline constexpr const char* table_comment = "zyk channel";

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "tools/common/component_names.hpp"
+
 namespace zykconvert {
 
 namespace {
@@ -67,11 +69,6 @@ std::optional<ply_type> ply_type_for(enum_t type) {
   return std::nullopt;
 }
 
-std::string component_suffix(std::uint64_t arity, std::uint64_t index) {
-  if (arity <= 4) return std::string(1, "xyzw"[index]);
-  return std::to_string(index);
-}
-
 std::vector<ply_property> vertex_properties(const channel_table& table, const std::string& file) {
   const channel* position = table.find("Position");
   if (position == nullptr) throw conversion_error(file, "no Position channel");
@@ -96,12 +93,8 @@ std::vector<ply_property> vertex_properties(const channel_table& table, const st
       for (const char* axis : {"x", "y", "z"}) properties.push_back({axis, *type});
       continue;
     }
-    if (c.arity == 1) {
-      properties.push_back({c.name, *type});
-    } else {
-      for (std::uint64_t i = 0; i < c.arity; ++i) {
-        properties.push_back({c.name + "_" + component_suffix(c.arity, i), *type});
-      }
+    for (std::uint64_t i = 0; i < c.arity; ++i) {
+      properties.push_back({zyktools::component_name(c.name, c.arity, i, "_"), *type});
     }
     if (c.name == "Color" && c.arity == 3) {
       for (const char* primary : {"red", "green", "blue"}) {

@@ -4,7 +4,6 @@
 #include <zykio/zyk_ifstream.hpp>
 #include <zykio/zyk_ofstream.hpp>
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -38,63 +37,42 @@ class zyk_reader : public record_source {
   channel_table table;
 };
 
-// Binds each channel to its own slot of a staging area, as the channel's element type, so
-// that every write is a plain copy; each slot starts at a multiple of 8 bytes.
+// Declares the channels to the stream and hands it the records as they are: the records
+// of a conversion are packed as a ZYK body stores them (channel_table.hpp).
 class zyk_writer : public record_sink {
  public:
-  zyk_writer(const std::string& path, const channel_table& table, unsigned threads) : table(table) {
-    std::uint64_t at = 0;
-    for (const channel& c : table.channels()) {
-      slots.push_back(at);
-      at += (c.bytes() + 7) / 8 * 8;
-    }
-    staging.resize(at / 8 + 1);
-    for (std::size_t i = 0; i < table.size(); ++i) bind(table[i], slot(i));
+  zyk_writer(const std::string& path, const channel_table& table, unsigned threads) {
+    for (const channel& c : table.channels()) declare(c);
     zykio::zyk_write_options options;
     options.threads = threads;
     out.open(path, options);
   }
 
   void write(const char* records, std::uint64_t count) override {
-    const std::uint64_t size = table.record_size();
-    for (std::uint64_t r = 0; r < count; ++r) {
-      const char* record = records + r * size;
-      for (std::size_t i = 0; i < table.size(); ++i) {
-        std::memcpy(slot(i), record + table[i].offset, table[i].bytes());
-      }
-      out.write_next_particle();
-    }
+    out.write_records(records, count);
   }
 
   void finish() override { out.close(); }
 
  private:
-  unsigned char* slot(std::size_t i) {
-    return reinterpret_cast<unsigned char*>(staging.data()) + slots[i];
-  }
-
-  template <class T>
-  bool bind_if(const channel& c, enum_t code, unsigned char* data) {
-    if (c.type != code) return false;
-    out.bind(c.name, reinterpret_cast<const T*>(data), c.arity, c.type);
-    return true;
-  }
-
+  // write_records reads no bound variable, so each channel is bound to none, as the C++
+  // type that stores its elements.
   template <std::size_t... Code>
-  void bind_as(const channel& c, unsigned char* data, std::index_sequence<Code...>) {
-    (void)(bind_if<zykio::data_types::element_type_t<static_cast<enum_t>(Code)>>(
-               c, static_cast<enum_t>(Code), data) ||
+  void declare_as(const channel& c, std::index_sequence<Code...>) {
+    (void)((c.type == static_cast<enum_t>(Code) &&
+            (out.bind(c.name,
+                      static_cast<const zykio::data_types::element_type_t<static_cast<enum_t>(Code)>*>(
+                          nullptr),
+                      c.arity, c.type),
+             true)) ||
            ...);
   }
 
-  void bind(const channel& c, unsigned char* data) {
-    bind_as(c, data, std::make_index_sequence<zykio::data_types::type_count>{});
+  void declare(const channel& c) {
+    declare_as(c, std::make_index_sequence<zykio::data_types::type_count>{});
   }
 
-  channel_table table;
   zykio::zyk_ofstream out;
-  std::vector<std::uint64_t> slots;
-  std::vector<std::uint64_t> staging;
 };
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <openvdb/points/PointConversion.h>
 #include <openvdb/tools/PointIndexGrid.h>
 #include <openvdb/tree/LeafManager.h>
-#include <tbb/global_control.h>
 #include <zykio/zyk_element.hpp>
 
 #include <algorithm>
@@ -95,6 +94,33 @@ class vdb_writer : public record_sink {
   vdb_writer(const std::string& path, const std::string& name, const channel_table& table,
              std::uint64_t count, const vdb_write_options& options)
       : path(path), name(name), table(table), expected(count), options(options) {
+    position = check_position();
+    std::set<std::string> attributes;
+    for (const channel& c : table.channels()) check_channel(c, attributes);
+    records.reserve(count * table.record_size());
+  }
+
+  void write(const char* data, std::uint64_t count) override {
+    records.insert(records.end(), data, data + count * table.record_size());
+  }
+
+  // Positions and values are kept until all are there: the voxel size depends on every
+  // position, and the tree on the voxel size.
+  void finish() override {
+    const std::uint64_t size = table.record_size();
+    if (size == 0 || records.size() / size != expected) {
+      throw conversion_error(name, "expected " + std::to_string(expected) + " points");
+    }
+    const auto limit = vdb::thread_limit(options.threads);
+    openvdb::initialize();
+    const points::PointDataGrid::Ptr grid = build_grid(choose_voxel_size());
+    std::vector<char>().swap(records);  // the grid holds the points now
+    write_file(grid);
+  }
+
+ private:
+  // Position must be float32[3] or float16[3], which VDB keeps exactly.
+  channel check_position() const {
     const channel* p = table.find("Position");
     if (p == nullptr) throw conversion_error(name, "no Position channel");
     if (p->arity != 3 ||
@@ -103,61 +129,46 @@ class vdb_writer : public record_sink {
                                        "; VDB keeps float32 positions exactly, so it must be "
                                        "float32[3] or float16[3]");
     }
-    position = *p;
-    std::set<std::string> attributes;
-    for (const channel& c : table.channels()) {
-      if (!vdb::storage_for(c.type)) {
-        throw conversion_error(name, quoted_channel(c.name) + " of type " + c.type_text() +
-                                         ": VDB has no attribute type that holds every " +
-                                         zykio::data_types::names[c.type] + " value");
-      }
-      if (c.arity == 0) {
-        throw conversion_error(name, quoted_channel(c.name) + " has no elements (arity 0)");
-      }
-      if (c.arity > std::numeric_limits<Index>::max()) {
-        throw conversion_error(name, quoted_channel(c.name) + " has too many elements for VDB");
-      }
-      if (!attributes.insert(vdb::attribute_name(c.name)).second) {
-        throw conversion_error(name, quoted_channel(c.name) +
-                                         " and another channel would both be "
-                                         "the VDB attribute \"" +
-                                         vdb::attribute_name(c.name) + "\"");
-      }
-    }
-    records.reserve(count * table.record_size());
+    return *p;
   }
 
-  void write(const char* data, std::uint64_t count) override {
-    records.insert(records.end(), data, data + count * table.record_size());
+  // A channel VDB can hold, whose attribute name is not taken (`attributes` so far).
+  void check_channel(const channel& c, std::set<std::string>& attributes) const {
+    if (!vdb::storage_for(c.type)) {
+      throw conversion_error(name, quoted_channel(c.name) + " of type " + c.type_text() +
+                                       ": VDB has no attribute type that holds every " +
+                                       zykio::data_types::names[c.type] + " value");
+    }
+    if (c.arity == 0) {
+      throw conversion_error(name, quoted_channel(c.name) + " has no elements (arity 0)");
+    }
+    if (c.arity > std::numeric_limits<Index>::max()) {
+      throw conversion_error(name, quoted_channel(c.name) + " has too many elements for VDB");
+    }
+    if (!attributes.insert(vdb::attribute_name(c.name)).second) {
+      throw conversion_error(name, quoted_channel(c.name) +
+                                       " and another channel would both be the VDB attribute \"" +
+                                       vdb::attribute_name(c.name) + "\"");
+    }
   }
 
-  void finish() override {
-    const std::uint64_t size = table.record_size();
-    if (size == 0 || records.size() / size != expected) {
-      throw conversion_error(name, "expected " + std::to_string(expected) + " points");
-    }
-    std::unique_ptr<tbb::global_control> limit;
-    if (options.threads > 0) {
-      limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
-                                                    options.threads);
-    }
-    openvdb::initialize();
-    const double voxel_size = choose_voxel_size();
+  // The tree of the points at this voxel size, every attribute and the table's metadata.
+  points::PointDataGrid::Ptr build_grid(double voxel_size) const {
     const math::Transform::Ptr transform = math::Transform::createLinearTransform(voxel_size);
-
-    const position_values positions(records, size, position);
+    const position_values positions(records, table.record_size(), position);
     const auto index_grid =
         tools::createPointIndexGrid<tools::PointIndexGrid>(positions, *transform);
     const auto grid = points::createPointDataGrid<points::NullCodec, points::PointDataGrid>(
         *index_grid, positions, *transform);
     grid->setName("points");
-    points::PointDataTree& tree = grid->tree();
     for (const channel& c : table.channels()) {
-      if (c.name != "Position") add_attribute(tree, index_grid->tree(), c);
+      if (c.name != "Position") add_attribute(grid->tree(), index_grid->tree(), c);
     }
     add_table_metadata(*grid);
-    std::vector<char>().swap(records);  // the grid holds the points now
+    return grid;
+  }
 
+  void write_file(const points::PointDataGrid::Ptr& grid) const {
     try {
       io::File file(path);
       file.write({grid});
@@ -167,10 +178,9 @@ class vdb_writer : public record_sink {
     }
   }
 
- private:
   template <class V, class Codec = points::NullCodec>
   void populate(points::PointDataTree& tree, const tools::PointIndexTree& index_tree,
-                const channel& c, Index stride) {
+                const channel& c, Index stride) const {
     const std::string attribute = vdb::attribute_name(c.name);
     points::appendAttribute<V, Codec>(tree, attribute, zeroVal<V>(), stride);
     const channel_values<V> values(records, table.record_size(), c);
@@ -197,7 +207,7 @@ class vdb_writer : public record_sink {
   }
 
   void add_attribute(points::PointDataTree& tree, const tools::PointIndexTree& index_tree,
-                     const channel& c) {
+                     const channel& c) const {
     const vdb::storage s = *vdb::storage_for(c.type);
     const bool vector = vdb::is_vector(s, c.arity);
     const auto stride = static_cast<Index>(vector ? 1 : c.arity);
@@ -267,13 +277,17 @@ class vdb_writer : public record_sink {
     return text.str();
   }
 
-  double choose_voxel_size() const {
-    const position_values positions(records, table.record_size(), position);
-    const std::uint64_t n = positions.size();
-    Vec3d low(std::numeric_limits<double>::max());
-    Vec3d high(-std::numeric_limits<double>::max());
+  // The box around the positions and their largest magnitude; every position finite.
+  struct position_bounds {
+    Vec3d low{std::numeric_limits<double>::max()};
+    Vec3d high{-std::numeric_limits<double>::max()};
     double largest = 0;
-    for (std::uint64_t i = 0; i < n; ++i) {
+  };
+
+  position_bounds bounds() const {
+    const position_values positions(records, table.record_size(), position);
+    position_bounds b;
+    for (std::uint64_t i = 0; i < positions.size(); ++i) {
       Vec3f p;
       positions.getPos(i, p);
       for (int a = 0; a < 3; ++a) {
@@ -281,14 +295,22 @@ class vdb_writer : public record_sink {
           throw conversion_error(name, "channel \"Position\": " + position_text(i) +
                                            " is not finite; VDB cannot place it");
         }
-        low[a] = std::min(low[a], double(p[a]));
-        high[a] = std::max(high[a], double(p[a]));
-        largest = std::max(largest, std::abs(double(p[a])));
+        b.low[a] = std::min(b.low[a], double(p[a]));
+        b.high[a] = std::max(b.high[a], double(p[a]));
+        b.largest = std::max(b.largest, std::abs(double(p[a])));
       }
     }
-    // The smallest power of two that keeps every coordinate within the limit.
+    return b;
+  }
+
+  // The user's voxel size, or one for about 8 points a voxel, as a power of two no smaller
+  // than keeps every coordinate within the limit; the finest when a chosen one would not
+  // keep every position exactly. Throws when the size cannot keep them.
+  double choose_voxel_size() const {
+    const std::uint64_t n = records.size() / std::max<std::uint64_t>(table.record_size(), 1);
+    const position_bounds b = bounds();
     const double smallest = std::ldexp(
-        1.0, std::max(finest_voxel_exponent, std::ilogb(largest / coordinate_limit) + 1));
+        1.0, std::max(finest_voxel_exponent, std::ilogb(b.largest / coordinate_limit) + 1));
     double size = 0;
     if (options.voxel_size > 0) {
       size = power_of_two_voxel_size(options.voxel_size);
@@ -298,7 +320,7 @@ class vdb_writer : public record_sink {
                                          std::to_string(smallest) + " for these positions");
       }
     } else {
-      size = std::max(smallest, auto_voxel_size(low, high, n));
+      size = std::max(smallest, auto_voxel_size(b.low, b.high, n));
     }
     std::uint64_t bad = first_inexact(size);
     if (bad < n && options.voxel_size <= 0) {

@@ -1,5 +1,5 @@
 // zykconvert: ZYK records to and from OpenVDB Points (the only part of the tools that
-// sees OpenVDB; the implementation is vdb_writer.cpp and vdb_reader.cpp).
+// sees OpenVDB; the implementation is the rest of this folder).
 //
 // Channels and attributes. Position is the points' positions (P); Velocity, Color, ID and
 // Density are the attributes v, Cd, id and density; every other channel keeps its name.
@@ -36,7 +36,7 @@
 #include <memory>
 #include <string>
 
-#include "record_stream.hpp"
+#include "tools/zykconvert/record_stream.hpp"
 
 namespace zykconvert {
 

@@ -30,7 +30,8 @@
 #include <vector>
 
 #include "ply_format.hpp"
-#include "record_stream.hpp"
+#include "ply_input.hpp"
+#include "tools/zykconvert/record_stream.hpp"
 
 namespace zykconvert {
 
@@ -73,28 +74,49 @@ class ply_reader : public record_source {
     std::vector<property> properties;
   };
 
+  /// A channel the vertex properties make: its name and its properties, in record order.
+  struct planned_channel {
+    std::string name;
+    std::vector<std::size_t> members;
+  };
+
+  // The header.
   void read_header();
+  void read_comment_line(const std::vector<std::string>& words);
+  void read_format_line(const std::vector<std::string>& words, const std::string& line);
+  void read_element_line(const std::vector<std::string>& words, const std::string& line);
+  void read_property_line(const std::vector<std::string>& words, const std::string& line);
+  void find_vertex_element();
+
+  // The channel table: from the table comments, else by grouping the properties.
   void choose_channels();
   bool use_table_comments(element& vertex);
   void group_properties(element& vertex);
+  std::vector<std::size_t> position_axes(const std::vector<property>& props) const;
+  static void plan_other_channels(const std::vector<property>& props,
+                                  const std::vector<std::size_t>& axes,
+                                  std::vector<planned_channel>& planned);
+  void add_planned_channel(std::vector<property>& props, const planned_channel& planned);
+
+  // The data.
   void skip_elements_before_vertex();
   void skip_element(const element& e);
   void read_vertex(char* record);
+  void read_fixed_vertex(char* record);
+  void read_streamed_vertex(char* record);
   void store_value(const property& p, const unsigned char* value, char* record) const;
 
   // Input.
-  bool fill(std::size_t needed);
-  const unsigned char* take(std::size_t size);
-  bool next_line(std::string& line);
-  const std::string& next_token();
   void read_value(const property& p, unsigned char* value);
+  void read_text_value(const property& p, unsigned char* value);
+  void read_binary_value(const property& p, unsigned char* value);
   std::uint64_t read_list_count(const property& p);
   [[noreturn]] void fail(const std::string& problem) const;
   [[noreturn]] void truncated() const;
 
   std::string file_name;
   std::unique_ptr<std::ifstream> own_file;
-  std::istream* in;
+  ply_input input;
   encoding format = encoding::ascii;
   std::vector<element> elements;
   std::size_t vertex_index = 0;
@@ -104,12 +126,6 @@ class ply_reader : public record_source {
   std::uint64_t vertices_read = 0;
   std::size_t fixed_vertex_size = 0;  ///< bytes of a binary vertex; 0 when it has lists
   bool started = false;               ///< elements before the vertices have been skipped
-
-  std::vector<unsigned char> buffer;
-  std::size_t begin = 0;  ///< first unread byte of buffer
-  std::size_t end = 0;    ///< end of the bytes in buffer
-  bool input_ended = false;
-  std::string token;
 };
 
 }  // namespace zykconvert

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ply_format.hpp"
-#include "record_stream.hpp"
+#include "tools/zykconvert/record_stream.hpp"
 
 namespace zykconvert {
 

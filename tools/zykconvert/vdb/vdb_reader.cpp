@@ -1,0 +1,341 @@
+// zykconvert: the first points grid of a VDB file as records (see vdb_points.hpp).
+#include <Imath/half.h>
+#include <openvdb/io/Stream.h>
+#include <openvdb/points/PointCount.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "attribute_kind.hpp"
+#include "leaf_channel.hpp"
+#include "vdb_attributes.hpp"
+#include "vdb_points.hpp"
+
+namespace zykconvert {
+
+namespace {
+
+using namespace openvdb;
+using vdb::leaf_channel;
+using vdb::leaf_node;
+using vdb::source_channel;
+using vdb::value_kind;
+using zykio::data_types::enum_t;
+using warning = std::function<void(const std::string&)>;
+
+class vdb_reader : public record_source {
+ public:
+  vdb_reader(const std::string& path, unsigned threads, const warning& warn)
+      : path(path), limit(vdb::thread_limit(threads)) {
+    openvdb::initialize();
+    try {
+      load_grid(warn);
+    } catch (const conversion_error&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw conversion_error(path, std::string("cannot read the VDB file (") + e.what() + ")");
+    }
+    leaf = grid->tree().cbeginLeaf();
+  }
+
+  const channel_table& channels() const override { return table; }
+  std::uint64_t total() const override { return count; }
+
+  std::uint64_t read(char* buffer, std::uint64_t max_records) override {
+    std::uint64_t n = 0;
+    try {
+      n = read_points(buffer, max_records);
+    } catch (const conversion_error&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw conversion_error(path, std::string("cannot read the points (") + e.what() + ")");
+    }
+    delivered += n;
+    if (n == 0 && delivered != count) {
+      throw conversion_error(path, "the grid gave " + std::to_string(delivered) + " of " +
+                                       std::to_string(count) + " points");
+    }
+    return n;
+  }
+
+ private:
+  // Finds the grid, then the table: the writer's from the metadata, else one made from
+  // the attributes.
+  void load_grid(const warning& warn) {
+    find_points_grid(read_grids(), warn);
+    count = points::pointCount(grid->tree());
+    const auto first = grid->tree().cbeginLeaf();
+    const points::AttributeSet::Descriptor* descriptor =
+        first ? &first->attributeSet().descriptor() : nullptr;
+    if (table_from_metadata(descriptor)) {
+      if (descriptor != nullptr) warn_unconverted(*descriptor, warn);
+    } else {
+      table_from_attributes(descriptor, warn);
+    }
+  }
+
+  // Reads every grid through a stream, so that a file cut short shows as a read that failed
+  // (OpenVDB itself may take the missing bytes for data).
+  GridPtrVecPtr read_grids() const {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw conversion_error(path, "cannot open for reading");
+    io::Stream stream(in, /*delayLoad=*/false);
+    GridPtrVecPtr grids = stream.getGrids();
+    if (in.fail()) throw conversion_error(path, "truncated (the file ends inside its grids)");
+    return grids;
+  }
+
+  // The first points grid; a warning when there are more.
+  void find_points_grid(const GridPtrVecPtr& grids, const warning& warn) {
+    int points_grids = 0;
+    for (const GridBase::Ptr& candidate : *grids) {
+      if (!candidate->isType<points::PointDataGrid>()) continue;
+      if (points_grids++ == 0) grid = gridPtrCast<points::PointDataGrid>(candidate);
+    }
+    if (points_grids == 0) throw conversion_error(path, "no points grid in the file");
+    if (points_grids > 1) {
+      warn(path + ": " + std::to_string(points_grids) + " points grids; converting the first, \"" +
+           grid->getName() + "\"");
+    }
+  }
+
+  // The table the writer kept in the grid's metadata, when every attribute it names is there
+  // with the type the writer gives it. False otherwise (nothing changed).
+  bool table_from_metadata(const points::AttributeSet::Descriptor* descriptor) {
+    const auto count_meta = grid->getMetadata<Int64Metadata>(vdb::count_key);
+    if (!count_meta || count_meta->value() < 1) return false;
+    channel_table candidate;
+    std::vector<source_channel> chosen;
+    for (std::int64_t i = 0; i < count_meta->value(); ++i) {
+      if (!add_metadata_channel(static_cast<std::size_t>(i), descriptor, candidate, chosen)) {
+        return false;
+      }
+    }
+    if (candidate.find("Position") == nullptr || chosen_attribute(chosen, "Position") != "P") {
+      return false;
+    }
+    if (descriptor != nullptr && !strides_match(chosen, *descriptor)) return false;
+    table = candidate;
+    sources = chosen;
+    return true;
+  }
+
+  // Channel i of the metadata's table, added to `candidate` and `chosen`; false when the
+  // entry is incomplete or its attribute is missing or of another type.
+  bool add_metadata_channel(std::size_t i, const points::AttributeSet::Descriptor* descriptor,
+                            channel_table& candidate, std::vector<source_channel>& chosen) const {
+    const auto name = grid->getMetadata<StringMetadata>(vdb::channel_key(i, "name"));
+    const auto type = grid->getMetadata<StringMetadata>(vdb::channel_key(i, "type"));
+    const auto arity = grid->getMetadata<Int64Metadata>(vdb::channel_key(i, "arity"));
+    const auto attribute = grid->getMetadata<StringMetadata>(vdb::channel_key(i, "attribute"));
+    if (!name || !type || !arity || !attribute || arity->value() < 1) return false;
+    const auto* found =
+        std::find(zykio::data_types::names.begin(), zykio::data_types::names.end(), type->value());
+    if (found == zykio::data_types::names.end()) return false;
+    const auto code = static_cast<enum_t>(found - zykio::data_types::names.begin());
+    const auto storage = vdb::storage_for(code);
+    if (!storage || candidate.find(name->value()) != nullptr) return false;
+    const NamePair array_type =
+        vdb::attribute_type(*storage, vdb::is_vector(*storage, std::uint64_t(arity->value())));
+    if (descriptor != nullptr && !has_attribute(*descriptor, attribute->value(), array_type)) {
+      return false;
+    }
+    candidate.add(name->value(), code, std::uint64_t(arity->value()));
+    chosen.push_back({candidate.channels().back(), attribute->value(), *vdb::kind_of(array_type)});
+    return true;
+  }
+
+  // The grid has `attribute` of `type` (P may be the float vector of any codec).
+  static bool has_attribute(const points::AttributeSet::Descriptor& descriptor,
+                            const std::string& attribute, const NamePair& type) {
+    const std::size_t index = descriptor.find(attribute);
+    if (index == points::AttributeSet::INVALID_POS) return false;
+    return descriptor.type(index) == type ||
+           (attribute == "P" && descriptor.type(index).first == "vec3s");
+  }
+
+  void warn_unconverted(const points::AttributeSet::Descriptor& descriptor,
+                        const warning& warn) const {
+    for (const auto& entry : descriptor.map()) {
+      if (std::none_of(sources.begin(), sources.end(),
+                       [&](const source_channel& c) { return c.attribute == entry.first; })) {
+        warn(path + ": attribute \"" + entry.first + "\" left out: not in the ZYK channel table");
+      }
+    }
+  }
+
+  static std::string chosen_attribute(const std::vector<source_channel>& chosen,
+                                      const std::string& name) {
+    for (const source_channel& c : chosen) {
+      if (c.target.name == name) return c.attribute;
+    }
+    return {};
+  }
+
+  bool strides_match(const std::vector<source_channel>& chosen,
+                     const points::AttributeSet::Descriptor& descriptor) const {
+    const auto first = grid->tree().cbeginLeaf();
+    for (const source_channel& c : chosen) {
+      const points::AttributeArray& array =
+          first->constAttributeArray(descriptor.find(c.attribute));
+      const Index stride = vdb::is_vector_kind(c.kind) ? 1 : static_cast<Index>(c.target.arity);
+      if (!array.hasConstantStride() || array.stride() != stride) return false;
+      if (vdb::is_vector_kind(c.kind) && c.target.arity != 3) return false;
+    }
+    return true;
+  }
+
+  // The table read from the attributes themselves: P first, then the others in order.
+  void table_from_attributes(const points::AttributeSet::Descriptor* descriptor,
+                             const warning& warn) {
+    if (descriptor == nullptr) {
+      table.add("Position", zykio::data_types::float32, 3);
+      return;
+    }
+    const auto first = grid->tree().cbeginLeaf();
+    for (const auto& [index, attribute] : attributes_position_first(*descriptor)) {
+      const NamePair type = descriptor->type(index);
+      const auto kind = vdb::kind_of(type);
+      const points::AttributeArray& array = first->constAttributeArray(index);
+      const std::string name = vdb::channel_name(attribute);
+      if (!kind || !array.hasConstantStride() || table.find(name) != nullptr) {
+        warn(path + ": attribute \"" + attribute + "\" (" + type.first +
+             ") left out: no ZYK channel type holds it");
+        continue;
+      }
+      const std::uint64_t arity = vdb::is_vector_kind(*kind) ? 3 : array.stride();
+      table.add(name, vdb::natural_type(*kind, type), arity);
+      sources.push_back({table.channels().back(), attribute, *kind});
+    }
+  }
+
+  // The attributes (index, name) in the grid's order, with P, a vector of floats, first.
+  std::vector<std::pair<std::size_t, std::string>> attributes_position_first(
+      const points::AttributeSet::Descriptor& descriptor) const {
+    std::vector<std::pair<std::size_t, std::string>> attributes;
+    for (const auto& [name, index] : descriptor.map()) attributes.push_back({index, name});
+    std::sort(attributes.begin(), attributes.end());
+    const std::size_t p = descriptor.find("P");
+    if (p == points::AttributeSet::INVALID_POS) {
+      throw conversion_error(path, "points grid has no P");
+    }
+    const auto p_kind = vdb::kind_of(descriptor.type(p));
+    if (!p_kind || (*p_kind != value_kind::vec3f && *p_kind != value_kind::vec3d)) {
+      throw conversion_error(path, "attribute \"P\" is not a vector of floats");
+    }
+    std::stable_partition(attributes.begin(), attributes.end(),
+                          [p](const auto& a) { return a.first == p; });
+    return attributes;
+  }
+
+  // Records from the leaves in turn, up to max_records; 0 after the last leaf.
+  std::uint64_t read_points(char* buffer, std::uint64_t max_records) {
+    std::uint64_t n = 0;
+    while (n < max_records && leaf) {
+      if (!leaf_started) start_leaf();
+      if (!*point) {
+        ++leaf;
+        leaf_started = false;
+        continue;
+      }
+      read_point(buffer + n * table.record_size());
+      ++*point;
+      ++n;
+    }
+    return n;
+  }
+
+  // Opens the arrays of the current leaf for every channel.
+  void start_leaf() {
+    leaf_channels.clear();
+    const points::AttributeSet::Descriptor& descriptor = leaf->attributeSet().descriptor();
+    for (const source_channel& c : sources) {
+      const std::size_t index = descriptor.find(c.attribute);
+      if (index == points::AttributeSet::INVALID_POS) {
+        throw conversion_error(path, "a leaf of the grid lacks attribute \"" + c.attribute + "\"");
+      }
+      if (c.attribute == "P") {
+        open_positions(leaf->constAttributeArray(index), c.target);
+      } else {
+        leaf_channels.emplace_back(*leaf, c, index, path);
+      }
+    }
+    point.emplace(leaf->beginIndexAll());
+    leaf_started = true;
+  }
+
+  void open_positions(const points::AttributeArray& array, const channel& target) {
+    position.reset();
+    position_d.reset();
+    if (array.hasValueType<Vec3d>()) {
+      position_d = std::make_unique<points::AttributeHandle<Vec3d>>(array);
+    } else {
+      position = std::make_unique<points::AttributeHandle<Vec3f>>(array);
+    }
+    position_channel = target;
+  }
+
+  void read_point(char* record) {
+    store_position(world_position(), record + position_channel.offset);
+    for (const leaf_channel& c : leaf_channels) c.read(**point, record);
+  }
+
+  // World positions come from the grid's transform; the writer's grids give back the
+  // stored floats exactly. Other grids' positions round to the channel's type.
+  Vec3d world_position() const {
+    const Coord voxel = point->getCoord();
+    Vec3d offset;
+    if (position) {
+      offset = position->get(**point);
+    } else {
+      offset = position_d->get(**point);
+    }
+    Vec3d index;
+    for (int a = 0; a < 3; ++a) index[a] = vdb::index_coordinate(voxel[a], float(offset[a]));
+    if (position_d) index = voxel.asVec3d() + offset;
+    return grid->transform().indexToWorld(index);
+  }
+
+  void store_position(const Vec3d& world, char* at) const {
+    for (int a = 0; a < 3; ++a, at += position_channel.element_size()) {
+      if (position_channel.type == zykio::data_types::float64) {
+        const double d = world[a];
+        std::memcpy(at, &d, sizeof d);
+      } else if (position_channel.type == zykio::data_types::float16) {
+        const std::uint16_t bits = Imath::half(static_cast<float>(world[a])).bits();
+        std::memcpy(at, &bits, sizeof bits);
+      } else {
+        const auto f = static_cast<float>(world[a]);
+        std::memcpy(at, &f, sizeof f);
+      }
+    }
+  }
+
+  std::string path;
+  std::unique_ptr<tbb::global_control> limit;
+  points::PointDataGrid::Ptr grid;
+  channel_table table;
+  std::vector<source_channel> sources;
+  std::uint64_t count = 0;
+  std::uint64_t delivered = 0;
+
+  points::PointDataTree::LeafCIter leaf;
+  bool leaf_started = false;
+  std::optional<decltype(std::declval<const leaf_node&>().beginIndexAll())> point;
+  std::unique_ptr<points::AttributeHandle<Vec3f>> position;
+  std::unique_ptr<points::AttributeHandle<Vec3d>> position_d;
+  channel position_channel;
+  std::vector<leaf_channel> leaf_channels;
+};
+
+}  // namespace
+
+std::unique_ptr<record_source> open_vdb_reader(const std::string& path, unsigned threads,
+                                               const warning& warn) {
+  return std::make_unique<vdb_reader>(path, threads, warn);
+}
+
+}  // namespace zykconvert
