@@ -269,6 +269,34 @@ TEST(ZykinfoHtml, ViewAxesAreThePreviewsPlane) {
   }
 }
 
+// Positions the page cannot draw: those that are not finite, and finite float64 ones beyond
+// float32's range (the type the page holds). The page counts the two apart, to say why.
+TEST(ZykinfoHtml, CountsPositionsBeyondFloat32ApartFromTheNonFinite) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double positions[][3] = {
+      {0, 0, 0},   {1e300, 0, 0}, {0, -1e39, 0},  {0, 0, std::nan("")},
+      {inf, 0, 0}, {2, 3, 4},     {0, 0, 3.4e38},  // within float32's range
+  };
+  double position[3];
+  zyk_ofstream stream;
+  stream.bind("Position", position, 3, data_types::float64);
+  const fs::path file = dir / "wide.zyk";
+  stream.open(file.string());
+  for (const auto& p : positions) {
+    std::copy(p, p + 3, position);
+    stream.write_next_particle();
+  }
+  stream.close();
+  const fs::path html = dir / "wide.html";
+  const tool_result r = run_zykinfo(dir, {"--html", html.string(), file.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const page p = read_page(html);
+  EXPECT_EQ(p.meta["count"], 7);
+  EXPECT_EQ(p.meta["drawable"], 3);
+  EXPECT_EQ(p.meta["beyond_float32"], 2);
+}
+
 TEST(ZykinfoHtml, SampleKeepsExactlyNPointsSpreadOverTheFile) {
   const fs::path dir = zyk_test::scratch_dir();
   const struct {

@@ -121,7 +121,8 @@ void for_each_record(zykio::zyk_ifstream& in, std::uint64_t limit, const progres
 struct survey {
   std::uint64_t count = 0;
   std::uint64_t drawable = 0;
-  position_bounds bounds;  ///< of the drawable positions
+  std::uint64_t beyond_float32 = 0;  ///< finite positions that float32 cannot hold
+  position_bounds bounds;            ///< of the drawable positions
 };
 
 // First read: how many records, how many drawable, their bounds and the value ranges.
@@ -132,7 +133,10 @@ survey survey_records(zykio::zyk_ifstream& in, record_plan& plan, const progress
     ++s.count;
     double p[3];
     for (int k = 0; k < 3; ++k) p[k] = element(record, plan.position[k]);
-    if (!is_finite_float32_position(p)) return;
+    if (!is_finite_float32_position(p)) {
+      if (is_finite_position(p)) ++s.beyond_float32;
+      return;
+    }
     s.bounds.add(p);
     ++s.drawable;
     for (value_component& v : plan.values) {
@@ -232,6 +236,7 @@ std::string metadata(const zykio::zyk_ifstream& in, const record_plan& plan, con
   append_json_string(json, base_name(in.get_file_name()));
   json += ",\"count\":" + std::to_string(s.count);
   json += ",\"drawable\":" + std::to_string(s.drawable);
+  json += ",\"beyond_float32\":" + std::to_string(s.beyond_float32);
   json += ",\"points\":" + std::to_string(points);
   json += ",\"channels\":[";
   for (std::uint64_t i = 0; i < layout.num_channels(); ++i) {

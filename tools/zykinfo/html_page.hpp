@@ -6,6 +6,8 @@
 //   {"file": "out.zyk",                 the file's name, without its folder
 //    "count": 1000,                     records in the file
 //    "drawable": 998,                   of those, records whose Position is finite as float32
+//    "beyond_float32": 1,               of the others, records whose Position is finite but
+//                                       does not fit float32 (the rest are not finite)
 //    "points": 998,                     records embedded: min(drawable, max_points)
 //    "channels": [{"name": "Position", "type": "float32", "arity": 3}, ...],   table order
 //    "bounds": {"min": [x, y, z], "max": [x, y, z]},   of the drawable positions, or null
