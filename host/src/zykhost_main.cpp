@@ -1,4 +1,8 @@
-// zykhost: loads a plug-in the way the host does, builds a scene, runs one command.
+// zykhost: loads a plug-in the way the host does, builds a scene, runs one command, or runs
+// it once per frame of a range with the scene rebuilt at each frame.
+
+#include "frame_name.h"
+#include "frame_range.h"
 
 #include <zykhost/command_table.h>
 #include <zykhost/console.h>
@@ -19,6 +23,7 @@
 #endif
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,13 +48,27 @@ constexpr int exit_host_failed = 2;
 
 constexpr const char* usage_text =
     "usage: zykhost [--plugin FILE] (--scene FILE.json | --fountain N) COMMAND [ARG ...]\n"
+    "       zykhost [--plugin FILE] --fountain N [--frame F] [--fps R] COMMAND [ARG ...]\n"
+    "       zykhost [--plugin FILE] (--scene FILE.json | --fountain N [--fps R])\n"
+    "               --frames A:B[:STEP] COMMAND [ARG ...]\n"
     "  --plugin FILE      the plug-in to load (default: " ZYKHOST_PLUGIN_FILE
     " beside zykhost)\n"
     "  --scene FILE.json  the scene to load\n"
     "  --fountain N       a built-in scene: nParticle1 with N fountain particles\n"
+    "  --frame F          the frame the fountain stands at (default 1, which holds the ids\n"
+    "                     0 to N-1; a particle keeps its id while it lives)\n"
+    "  --fps R            the fountain's frames a second (default 24)\n"
+    "  --frames A:B[:STEP]\n"
+    "                     run the command at the frames A, A+STEP, ... up to B, the scene\n"
+    "                     rebuilt at each (a scene file is read again, the same at every\n"
+    "                     frame); in each argument the last run of # becomes the frame\n"
+    "                     number padded to the run's length: out.####.zyk is out.0001.zyk\n"
+    "                     at frame 1 and out.-001.zyk at -1. The first frame that fails\n"
+    "                     ends the run with its exit status.\n"
     "  COMMAND [ARG ...]  the command to run and its arguments, one string each\n"
     "  --help, --version  this text, or zykhost's version\n"
-    "Options take their value as --option VALUE or --option=VALUE.\n"
+    "Options come before the command and take their value as --option VALUE or\n"
+    "--option=VALUE.\n"
     "exit status: 0 success, 1 the command failed, 2 zykhost could not run it\n";
 
 struct options {
@@ -58,6 +77,9 @@ struct options {
   std::optional<std::string> plugin;
   std::optional<std::string> scene_file;
   std::optional<unsigned int> fountain;
+  std::optional<int> frame;
+  std::optional<double> fps;
+  std::optional<zykhost::frame_range> frames;
   std::string command;
   std::vector<std::string> args;
 };
@@ -95,6 +117,40 @@ unsigned int parse_count(const std::string& text) {
                       "\""};
   }
   return static_cast<unsigned int>(std::stoull(text));
+}
+
+int parse_frame(const std::string& text) {
+  const std::optional<int> frame = zykhost::parse_frame_number(text);
+  if (!frame) {
+    const std::string rule = "a whole frame number from -2147483648 to 2147483647";
+    throw usage_error{"--frame expects " + rule + ", not \"" + text + "\""};
+  }
+  return *frame;
+}
+
+zykhost::frame_range parse_frames(const std::string& text) {
+  const std::optional<zykhost::frame_range> range = zykhost::parse_frame_range(text);
+  if (!range) {
+    const std::string rule = "A:B or A:B:STEP (whole numbers, A <= B, STEP >= 1)";
+    throw usage_error{"--frames expects " + rule + ", not \"" + text + "\""};
+  }
+  return *range;
+}
+
+/// A frame rate: digits with an optional decimal fraction, above 0.
+double parse_fps(const std::string& text) {
+  const std::size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string fraction = point == std::string::npos ? "0" : text.substr(point + 1);
+  const bool digits_only = !whole.empty() && !fraction.empty() &&
+                           whole.find_first_not_of("0123456789") == std::string::npos &&
+                           fraction.find_first_not_of("0123456789") == std::string::npos;
+  const double fps = digits_only ? std::strtod(text.c_str(), nullptr) : 0.0;
+  if (!(fps > 0.0) || !std::isfinite(fps)) {
+    throw usage_error{"--fps expects a frame rate above 0 such as 24 or 29.97, not \"" + text +
+                      "\""};
+  }
+  return fps;
 }
 
 /// A file name given to flag: not empty.
@@ -146,6 +202,16 @@ options parse_options(int argc, char** argv) {
       o.fountain = parse_count(value());
     } else if (flag == "--plugin" || flag == "--scene" || flag == "--fountain") {
       throw usage_error{"give --plugin at most once and one of --scene or --fountain"};
+    } else if (flag == "--frame" && !o.frame && !o.frames) {
+      o.frame = parse_frame(value());
+    } else if (flag == "--frames" && !o.frame && !o.frames) {
+      o.frames = parse_frames(value());
+    } else if (flag == "--frame" || flag == "--frames") {
+      throw usage_error{"give one of --frame or --frames, once"};
+    } else if (flag == "--fps" && !o.fps) {
+      o.fps = parse_fps(value());
+    } else if (flag == "--fps") {
+      throw usage_error{"give --fps at most once"};
     } else {
       throw usage_error{"unknown option " + flag};
     }
@@ -154,6 +220,9 @@ options parse_options(int argc, char** argv) {
     const std::string late = scene_option_after_command(argc, argv, i);
     if (!late.empty()) throw usage_error{"options go before the command: " + late};
     throw usage_error{"give --scene or --fountain"};
+  }
+  if (o.scene_file && (o.frame || o.fps)) {
+    throw usage_error{"--frame and --fps set the fountain's time: give them with --fountain"};
   }
   if (i >= argc) throw usage_error{"give the command to run"};
   o.command = argv[i++];
@@ -179,9 +248,62 @@ std::string joined(const std::vector<std::string>& names) {
   return list.empty() ? "none" : list;
 }
 
+/// The scene at frame (the fountain's time; a scene file is the same at every frame).
+zykhost::scene build_scene(const options& o, int frame) {
+  if (!o.fountain) return zykhost::load_scene_file(*o.scene_file);
+  zykhost::fountain_time time;
+  time.frame = frame;
+  if (o.fps) time.fps = *o.fps;
+  return zykhost::make_fountain_scene(*o.fountain, zykhost::fountain_seed, time);
+}
+
+/// Reports the exception being handled as one line; zykhost's exit status for it.
+int report_exception() {
+  try {
+    throw;
+  } catch (const zykhost::host_error& e) {
+    report(e.what());
+  } catch (const std::bad_alloc&) {
+    report("out of memory");
+  } catch (const std::exception& e) {
+    report(std::string("the command ended with an uncaught exception: ") + e.what());
+  } catch (...) {
+    report("the command ended with an uncaught exception");
+  }
+  return exit_host_failed;
+}
+
+/// Builds the scene at frame and runs the command with the frame put into its arguments.
+int run_frame(const options& o, int frame) {
+  zykhost::set_current_scene(build_scene(o, frame));
+  std::vector<std::string> args;
+  for (const std::string& arg : o.args) args.push_back(zykhost::with_frame_number(arg, frame));
+  return zykhost::run_command(o.command, args) ? exit_success : exit_command_failed;
+}
+
+/// Runs the command at each frame of the range, in order, until one fails; that frame's
+/// status, or success.
+int run_frames(const options& o, const zykhost::frame_range& range) {
+  // The frame counter is wider than int, so that a range ending at INT_MAX ends.
+  for (long long frame = range.first; frame <= range.last; frame += range.step) {
+    int status = exit_success;
+    try {
+      status = run_frame(o, static_cast<int>(frame));
+    } catch (...) {
+      status = report_exception();
+    }
+    if (status != exit_success) {
+      report("frame " + std::to_string(frame) + " failed (status " + std::to_string(status) + ")");
+      return status;
+    }
+  }
+  return exit_success;
+}
+
 int run(const options& o) {
-  zykhost::set_current_scene(o.fountain ? zykhost::make_fountain_scene(*o.fountain)
-                                        : zykhost::load_scene_file(*o.scene_file));
+  // A single run builds its scene before loading the plug-in, so that a bad scene is
+  // reported first; a run over frames builds each frame's scene in turn.
+  if (!o.frames) zykhost::set_current_scene(build_scene(o, o.frame.value_or(1)));
   const std::string& plugin_file = *o.plugin;
   zykhost::plugin_module plugin(plugin_file);
   const MStatus loaded = plugin.initialize();
@@ -194,12 +316,14 @@ int run(const options& o) {
            "\" (it has: " + joined(zykhost::command_names()) + ")");
     return exit_host_failed;
   }
-  const MStatus status = zykhost::run_command(o.command, o.args);
+  const int status =
+      o.frames ? run_frames(o, *o.frames)
+               : (zykhost::run_command(o.command, o.args) ? exit_success : exit_command_failed);
   const MStatus unloaded = plugin.uninitialize();
   if (!unloaded) {
     report(plugin_file + ": uninitializePlugin failed: " + unloaded.errorString().asChar());
   }
-  return status ? exit_success : exit_command_failed;
+  return status;
 }
 
 }  // namespace
@@ -221,14 +345,8 @@ int main(int argc, char** argv) {
   } catch (const usage_error& e) {
     report(e.message);
     std::fputs("Try 'zykhost --help'.\n", stderr);
-  } catch (const zykhost::host_error& e) {
-    report(e.what());
-  } catch (const std::bad_alloc&) {
-    report("out of memory");
-  } catch (const std::exception& e) {
-    report(std::string("the command ended with an uncaught exception: ") + e.what());
   } catch (...) {
-    report("the command ended with an uncaught exception");
+    return report_exception();
   }
   return exit_host_failed;
 }

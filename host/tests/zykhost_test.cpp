@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -78,6 +79,12 @@ run_result run_zykhost(const std::vector<std::string>& args, const fs::path& dir
 const std::string try_help = "Try 'zykhost --help'.\n";
 const std::string good = ZYK_GOOD_PLUGIN;
 
+/// What zykhostTest prints for its arguments on a fountain of count particles.
+std::string test_lines(const std::string& args, int count) {
+  return "args: " + args + "\n|nParticle1|nParticleShape1 989 count " + std::to_string(count) +
+         "\n";
+}
+
 struct case_t {
   const char* what;
   std::vector<std::string> args;
@@ -92,6 +99,7 @@ TEST(ZykhostTest, EachRunGivesItsExactOutput) {
   std::ofstream(scene_path) << "{\"nodes\": [\n  {\"name\": \"a\", \"type\": 1e309}]}\n";
   const std::string odd_name = "no\nsuch\x1b[2J.json";
   const std::string fountain_line = "|nParticle1|nParticleShape1 989 count 3\n";
+  const std::string two_particles = ZYK_EXAMPLES_DIR "/two_particles.json";
 
   const case_t cases[] = {
       {"version", {"--version"}, 0, "zykhost (ZYKExporter) " ZYK_VERSION "\n", ""},
@@ -183,6 +191,69 @@ TEST(ZykhostTest, EachRunGivesItsExactOutput) {
        2,
        "",
        "zykhost: " + scene_path + ":2:25: the number 1e309 is too large for a double\n"},
+      {"--frames: the last run of # in each argument, padded; negative frames",
+       {"--plugin", good, "--fountain", "2", "--frames", "-2:1", "zykhostTest", "out.###.zyk", "#",
+        "a##b#", "name"},
+       0,
+       test_lines("out.-02.zyk|-2|a##b-2|name|", 2) + test_lines("out.-01.zyk|-1|a##b-1|name|", 2) +
+           test_lines("out.000.zyk|0|a##b0|name|", 2) + test_lines("out.001.zyk|1|a##b1|name|", 2),
+       ""},
+      {"--frames with a step; frames wider than the run",
+       {"--plugin", good, "--fountain=1", "--frames=95:105:5", "--fps", "30", "zykhostTest",
+        "f.##"},
+       0,
+       test_lines("f.95|", 1) + test_lines("f.100|", 1) + test_lines("f.105|", 1),
+       ""},
+      {"--frames with a scene file: the same scene at every frame",
+       {"--frames", "1:2", "--plugin", good, "--scene", two_particles, "zykhostTest", "#"},
+       0,
+       "args: 1|\n|particle1|particleShape1 310 count 2\n"
+       "args: 2|\n|particle1|particleShape1 310 count 2\n",
+       ""},
+      {"--frame without --frames: no argument changes",
+       {"--plugin", good, "--fountain", "4", "--frame", "-7", "zykhostTest", "out.####.zyk"},
+       0,
+       test_lines("out.####.zyk|", 4),
+       ""},
+      {"a frame whose command fails ends the run and is named",
+       {"--plugin", good, "--fountain", "0", "--frames", "3:5", "zykhostTest", "fail"},
+       1,
+       "",
+       "Error: asked to fail\nzykhost: frame 3 failed (status 1)\n"},
+      {"a frame whose scene cannot be built ends the run and is named",
+       {"--plugin", good, "--fountain", "1", "--fps", "0.0000001", "--frames",
+        "1:2000000000:1999999999", "zykhostTest"},
+       2,
+       test_lines("", 1),
+       "zykhost: the fountain (1 particles, 1e-07 fps) cannot reach frame 2000000000: its "
+       "particle ids would pass 2^52\nzykhost: frame 2000000000 failed (status 2)\n"},
+      {"--frame and --frames",
+       {"--fountain", "1", "--frame", "1", "--frames", "1:2", "x"},
+       2,
+       "",
+       "zykhost: give one of --frame or --frames, once\n" + try_help},
+      {"--frames twice",
+       {"--fountain", "1", "--frames", "1:2", "--frames=1:3", "x"},
+       2,
+       "",
+       "zykhost: give one of --frame or --frames, once\n" + try_help},
+      {"--frame with a scene file",
+       {"--scene", "a.json", "--frame", "2", "x"},
+       2,
+       "",
+       "zykhost: --frame and --fps set the fountain's time: give them with --fountain\n" +
+           try_help},
+      {"--fps with a scene file",
+       {"--fps", "25", "--scene", "a.json", "--frames", "1:2", "x"},
+       2,
+       "",
+       "zykhost: --frame and --fps set the fountain's time: give them with --fountain\n" +
+           try_help},
+      {"--fps twice",
+       {"--fountain", "1", "--fps", "25", "--fps", "30", "x"},
+       2,
+       "",
+       "zykhost: give --fps at most once\n" + try_help},
       {"control characters in a plug-in path (the loader's reason follows)",
        {"--plugin", "/no/\x1b]0;title\x07.so", "--fountain", "1", "x"},
        2,
@@ -203,6 +274,81 @@ TEST(ZykhostTest, EachRunGivesItsExactOutput) {
       EXPECT_EQ(r.err, c.err);
     }
   }
+}
+
+TEST(ZykhostTest, RefusesFrameValuesItCannotUse) {
+  const fs::path dir = scratch_dir();
+  const std::string frames_rule =
+      "--frames expects A:B or A:B:STEP (whole numbers, A <= B, STEP >= 1), not ";
+  const std::string frame_rule =
+      "--frame expects a whole frame number from -2147483648 to 2147483647, not ";
+  const std::string fps_rule = "--fps expects a frame rate above 0 such as 24 or 29.97, not ";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--frames", "5:1"}, frames_rule + "\"5:1\""},
+      {{"--frames", "1:5:0"}, frames_rule + "\"1:5:0\""},
+      {{"--frames", "1"}, frames_rule + "\"1\""},
+      {{"--frames=1:2:3:4"}, frames_rule + "\"1:2:3:4\""},
+      {{"--frames", "a:b"}, frames_rule + "\"a:b\""},
+      {{"--frames", "1:3000000000"}, frames_rule + "\"1:3000000000\""},
+      {{"--frame", "1.5"}, frame_rule + "\"1.5\""},
+      {{"--frame", ""}, frame_rule + "\"\""},
+      {{"--fps", "0"}, fps_rule + "\"0\""},
+      {{"--fps", "-24"}, fps_rule + "\"-24\""},
+      {{"--fps", "1e3"}, fps_rule + "\"1e3\""},
+      {{"--fps", ".5"}, fps_rule + "\".5\""},
+      {{"--fps", "24."}, fps_rule + "\"24.\""},
+  };
+  for (const auto& [option, message] : cases) {
+    SCOPED_TRACE(message);
+    std::vector<std::string> args = {"--fountain", "1"};
+    args.insert(args.end(), option.begin(), option.end());
+    args.push_back("x");
+    const run_result r = run_zykhost(args, dir);
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "zykhost: " + message + "\n" + try_help);
+  }
+}
+
+// The exporter over a range writes one file per frame, the same bytes as a run at that one
+// frame; a frame it cannot write ends the run, the frames before it kept.
+TEST(ZykhostTest, FramesExportOneFilePerFrame) {
+  const fs::path dir = scratch_dir();
+  const std::string plugin = ZYK_EXPORTER_PLUGIN;
+  const run_result all = run_zykhost({"--plugin", plugin, "--fountain", "300", "--frames", "-1:2",
+                                      "ZYKExporter", (dir / "f.###.zyk").string(), "nParticle1"},
+                                     dir);
+  EXPECT_EQ(all.exit_status, 0) << all.err;
+  EXPECT_EQ(all.out + all.err, "");
+  std::string previous;
+  for (const char* frame : {"-1", "0", "1", "2"}) {
+    SCOPED_TRACE(frame);
+    const fs::path one = dir / (std::string("one.") + frame + ".zyk");
+    const run_result r = run_zykhost({"--plugin", plugin, "--fountain", "300", "--frame", frame,
+                                      "ZYKExporter", one.string(), "nParticle1"},
+                                     dir);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    const std::string padded =
+        frame[0] == '-' ? std::string("-0") + (frame + 1) : std::string("00") + frame;
+    const std::string bytes = read_text(dir / ("f." + padded + ".zyk"));
+    EXPECT_GT(bytes.size(), 300u);
+    EXPECT_EQ(bytes, read_text(one));
+    EXPECT_NE(bytes, previous);  // the particles moved
+    previous = bytes;
+  }
+
+  fs::create_directories(dir / "1");
+  fs::create_directories(dir / "3");
+  const std::string missing = (dir / "2" / "f.zyk").string();
+  const run_result gap = run_zykhost({"--plugin", plugin, "--fountain", "10", "--frames", "1:3",
+                                      "ZYKExporter", (dir / "#" / "f.zyk").string(), "nParticle1"},
+                                     dir);
+  EXPECT_EQ(gap.exit_status, 1);
+  EXPECT_EQ(gap.out, "");
+  EXPECT_EQ(gap.err, "Error: Failed to open file \"" + missing +
+                         "\" for writing\nzykhost: frame 2 failed (status 1)\n");
+  EXPECT_TRUE(fs::exists(dir / "1" / "f.zyk"));
+  EXPECT_FALSE(fs::exists(dir / "3" / "f.zyk"));
 }
 
 TEST(ZykhostTest, HelpGoesToStandardOutputAndFailsWhenItCannotBeWritten) {
