@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
       zyk_bench::make_suite_options(take_flag(argc, argv, "--smoke"));
   zyk_bench::register_writer_benchmarks(options);
   zyk_bench::register_parallel_writer_benchmarks(options);
+  zyk_bench::register_compression_benchmarks(options);
   zyk_bench::register_layer_benchmarks(options);
   zyk_bench::register_command_benchmarks(options);
   zyk_bench::register_dag_walk_benchmarks(options);

@@ -30,6 +30,9 @@ benchmark::internal::Benchmark* configure(benchmark::internal::Benchmark* benchm
 void register_writer_benchmarks(const suite_options& options);
 /// zyk_ofstream with 1, 2, 4, 8 and all hardware threads against one compress2 call.
 void register_parallel_writer_benchmarks(const suite_options& options);
+/// standard against fast compression at 1 and all threads, and a plain copy (the floor);
+/// the reader's inflate (and zykinfo --check) against one uncompress call.
+void register_compression_benchmarks(const suite_options& options);
 /// The converters alone and the record assembly alone.
 void register_layer_benchmarks(const suite_options& options);
 /// The ZYKExporter command through the host against the writer alone.

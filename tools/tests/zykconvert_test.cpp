@@ -699,8 +699,8 @@ TEST(CommandLine, UsageHelpAndExitStatus) {
        2,
        "2 arguments too many, from \"c.zyk\" on: zykconvert takes one INPUT and one OUTPUT "
        "file"},
-      {{"--fast", "a.zyk", "b.zyk"}, 2, "unknown option --fast"},
-      {{"--fast=1", "a.zyk", "b.zyk"}, 2, "unknown option --fast"},
+      {{"--slow", "a.zyk", "b.zyk"}, 2, "unknown option --slow"},
+      {{"--fast=1", "a.zyk", "b.zyk"}, 2, "--fast takes no value"},
       {{"--threads", "many", "a.zyk", "b.zyk"}, 2, "--threads needs a whole number"},
       {{"--threads=many", "a.zyk", "b.zyk"}, 2, "--threads needs a whole number"},
       {{"--threads=", "a.zyk", "b.zyk"}, 2, "--threads needs a whole number"},
@@ -770,6 +770,28 @@ TEST(CommandLine, OptionsAndExtensionCase) {
     ASSERT_EQ(run_zykconvert(dir, {(dir / output).string(), (dir / "back.zyk").string()}).status,
               0);
     EXPECT_TRUE(sorted(read_zyk(dir / "back.zyk").records) == sorted(original.records));
+  }
+}
+
+// --fast: the same records and table, compressed by the fast deflate (its zlib header says
+// "fastest"), on one thread and many.
+TEST(CommandLine, FastWritesTheSameRecords) {
+  const fs::path dir = scratch_dir();
+  const zyk_contents original = export_file(dir / "in.zyk", 30000);
+  const std::size_t body_offset = 68 + 44 * original.table.size();
+  for (const char* threads : {"1", "3"}) {
+    SCOPED_TRACE(threads);
+    const fs::path out = dir / (std::string("fast-") + threads + ".zyk");
+    const tool_result r = run_zykconvert(
+        dir, {"--fast", "--threads", threads, (dir / "in.zyk").string(), out.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const zyk_contents result = read_zyk(out);
+    EXPECT_EQ(result.table, original.table);
+    EXPECT_TRUE(result.records == original.records);
+    const bytes file = read_file(out);
+    ASSERT_GT(file.size(), body_offset + 2);
+    EXPECT_EQ(0x78, file[body_offset]);
+    EXPECT_EQ(0x01, file[body_offset + 1]);
   }
 }
 

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,14 +70,16 @@ struct page {
     std::memcpy(&value, &bits, sizeof value);
     return value;
   }
-  float position(std::uint64_t point, int axis) const {
-    return float_at(meta["layout"]["position"].get<std::uint64_t>() + 12 * point + 4 * axis);
+  // Of the frame `f` (0 for one file).
+  const nlohmann::json& frame(std::size_t f) const { return meta["frames"].at(f); }
+  float position(std::uint64_t point, int axis, std::size_t f = 0) const {
+    return float_at(frame(f)["position"].get<std::uint64_t>() + 12 * point + 4 * axis);
   }
-  unsigned colour(std::uint64_t point, int k) const {
-    return data.at(meta["layout"]["color"].get<std::uint64_t>() + 3 * point + k);
+  unsigned colour(std::uint64_t point, int k, std::size_t f = 0) const {
+    return data.at(frame(f)["color"].get<std::uint64_t>() + 3 * point + k);
   }
-  float value(std::size_t v, std::uint64_t point) const {
-    return float_at(meta["values"][v]["offset"].get<std::uint64_t>() + 4 * point);
+  float value(std::size_t v, std::uint64_t point, std::size_t f = 0) const {
+    return float_at(frame(f)["values"][v].get<std::uint64_t>() + 4 * point);
   }
 };
 
@@ -92,7 +96,7 @@ page read_page(const fs::path& path) {
   p.text = zyk_test::read_text(path);
   p.meta = nlohmann::json::parse(script_text(p.text, "zyk-meta"));
   p.data = decode_base64(script_text(p.text, "zyk-data"));
-  EXPECT_EQ(p.data.size(), p.meta["layout"]["bytes"].get<std::size_t>());
+  EXPECT_EQ(p.data.size(), p.meta["bytes"].get<std::size_t>());
   return p;
 }
 
@@ -152,8 +156,12 @@ TEST(ZykinfoHtml, EmbedsWhatTheReaderReads) {
     std::vector<getter> get;
   } cases[] = {
       {{},
-       {"Density", "ID"},
-       {[](const zyk_test::export_record& r) { return static_cast<float>(r.density); },
+       {"|Velocity|", "Density", "ID"},
+       {[](const zyk_test::export_record& r) {
+          const double x = r.velocity[0], y = r.velocity[1], z = r.velocity[2];
+          return static_cast<float>(std::sqrt(x * x + y * y + z * z));
+        },
+        [](const zyk_test::export_record& r) { return static_cast<float>(r.density); },
         [](const zyk_test::export_record& r) { return static_cast<float>(r.id); }}},
       {{"--color-channels", "Velocity,Density"},
        {"Velocity.x", "Velocity.y", "Velocity.z", "Density"},
@@ -178,6 +186,12 @@ TEST(ZykinfoHtml, EmbedsWhatTheReaderReads) {
     EXPECT_EQ(p.meta["count"], 40);
     EXPECT_EQ(p.meta["drawable"], 38);
     EXPECT_EQ(p.meta["points"], 38);
+    EXPECT_EQ(p.meta["sequence"], false);
+    EXPECT_EQ(p.meta["sample"], "all");
+    ASSERT_EQ(p.meta["frames"].size(), 1u);
+    EXPECT_TRUE(p.frame(0)["frame"].is_null());
+    EXPECT_EQ(p.frame(0)["file"], "known.zyk");
+    EXPECT_EQ(p.frame(0)["points"], 38);
     EXPECT_EQ(p.meta["channels"],
               nlohmann::json::parse(R"([{"name":"Position","type":"float32","arity":3},
                                         {"name":"Color","type":"float16","arity":3},
@@ -316,7 +330,8 @@ TEST(ZykinfoHtml, SampleKeepsExactlyNPointsSpreadOverTheFile) {
     EXPECT_EQ(p.meta["count"], c.total);
     EXPECT_EQ(p.meta["points"], n);
     ASSERT_EQ(p.data.size(), 12 * n);
-    EXPECT_TRUE(p.meta["layout"]["color"].is_null());
+    EXPECT_EQ(p.meta["color"], false);
+    EXPECT_TRUE(p.frame(0)["color"].is_null());
 
     // In file order, evenly spaced (gaps of total / n rounded down or up), from one end of
     // the file to the other.
@@ -453,6 +468,183 @@ TEST(ZykinfoHtml, FailuresLeaveTheOldPage) {
     }
   }
   EXPECT_FALSE(fs::exists(dir / "missing.zyk"));
+}
+
+// -- sequences ---------------------------------------------------------------------------------
+
+// Six frames, seq.0001.zyk to seq.0006.zyk: frame f holds the 500 particles of IDs 100 f to
+// 100 f + 499 (so each lives up to five frames, and some are born and die in the run), at
+// x = ID, y = frame; Density runs from f to f + 1 and Velocity is (f, 0, 0), so that each
+// frame alone has another range.
+constexpr int sequence_frames = 6;
+constexpr int particles_per_frame = 500;
+
+std::vector<zyk_test::export_record> sequence_frame(int f) {
+  std::vector<zyk_test::export_record> particles;
+  for (int i = 0; i < particles_per_frame; ++i) {
+    zyk_test::export_record r{};
+    r.id = static_cast<std::uint16_t>(100 * f + i);
+    r.position[0] = r.id;
+    r.position[1] = static_cast<float>(f);
+    r.velocity[0] = static_cast<float>(f);
+    r.color[0] = 0.5f;
+    r.density = f + i / (particles_per_frame - 1.0);
+    particles.push_back(r);
+  }
+  return particles;
+}
+
+fs::path write_sequence(const fs::path& dir) {
+  for (int f = 1; f <= sequence_frames; ++f) {
+    char name[32];
+    std::snprintf(name, sizeof name, "seq.%04d.zyk", f);
+    zyk_test::write_export_file(dir / name, sequence_frame(f));
+  }
+  return dir / "seq.####.zyk";
+}
+
+// The IDs of the particles the page holds in frame f (their x), in the page's order.
+std::vector<int> ids_in_frame(const page& p, std::size_t f) {
+  std::vector<int> ids;
+  const std::uint64_t points = p.frame(f)["points"].get<std::uint64_t>();
+  for (std::uint64_t i = 0; i < points; ++i) ids.push_back(static_cast<int>(p.position(i, 0, f)));
+  return ids;
+}
+
+TEST(ZykinfoHtmlSequence, EveryFrameWithItsOwnParticlesAndRangesOverAll) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const fs::path pattern = write_sequence(dir);
+  const fs::path html = dir / "seq.html";
+  const tool_result r =
+      run_zykinfo(dir, {"--html", html.string(), "--fps", "30", pattern.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const page p = read_page(html);
+  EXPECT_EQ(p.meta["file"], "seq.####.zyk");
+  EXPECT_EQ(p.meta["sequence"], true);
+  EXPECT_EQ(p.meta["fps"], 30);
+  EXPECT_EQ(p.meta["sample"], "all");
+  EXPECT_EQ(p.meta["count"], sequence_frames * particles_per_frame);
+  EXPECT_EQ(p.meta["points"], sequence_frames * particles_per_frame);
+  ASSERT_EQ(p.meta["frames"].size(), static_cast<std::size_t>(sequence_frames));
+  for (int f = 1; f <= sequence_frames; ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    const nlohmann::json& frame = p.frame(f - 1);
+    EXPECT_EQ(frame["frame"], f);
+    EXPECT_EQ(frame["file"], "seq.000" + std::to_string(f) + ".zyk");
+    EXPECT_EQ(frame["count"], particles_per_frame);
+    EXPECT_EQ(frame["points"], particles_per_frame);
+    const std::vector<zyk_test::export_record> expected = sequence_frame(f);
+    for (int i = 0; i < particles_per_frame; i += 61) {
+      EXPECT_EQ(p.position(i, 0, f - 1), expected[i].position[0]);
+      EXPECT_EQ(p.position(i, 1, f - 1), static_cast<float>(f));
+      EXPECT_EQ(p.colour(i, 0, f - 1), 128u);
+      EXPECT_EQ(p.value(0, i, f - 1), static_cast<float>(f));  // |Velocity|
+      EXPECT_EQ(p.value(1, i, f - 1), static_cast<float>(expected[i].density));
+    }
+  }
+  // The ranges beside the colour map are those of all frames together, so that a colour
+  // means the same value in every frame.
+  EXPECT_EQ(p.meta["values"][0]["name"], "|Velocity|");
+  EXPECT_EQ(p.meta["values"][0]["min"], 1.0);
+  EXPECT_EQ(p.meta["values"][0]["max"], 6.0);
+  EXPECT_EQ(p.meta["values"][1]["name"], "Density");
+  EXPECT_EQ(p.meta["values"][1]["min"], 1.0);
+  EXPECT_EQ(p.meta["values"][1]["max"], 7.0);
+  EXPECT_EQ(p.meta["values"][2]["min"], 100.0);  // ID
+  EXPECT_EQ(p.meta["values"][2]["max"], 100.0 * sequence_frames + particles_per_frame - 1);
+  EXPECT_EQ(p.meta["bounds"]["min"], nlohmann::json::parse("[100, 1, 0]"));
+  EXPECT_EQ(p.meta["bounds"]["max"], nlohmann::json::parse("[1099, 6, 0]"));
+
+  // --frames limits the page to those frames, the ranges with it.
+  ASSERT_EQ(
+      run_zykinfo(dir, {"--html", html.string(), "--frames", "2:6:2", pattern.string()}).status, 0);
+  const page limited = read_page(html);
+  ASSERT_EQ(limited.meta["frames"].size(), 3u);
+  EXPECT_EQ(limited.frame(0)["frame"], 2);
+  EXPECT_EQ(limited.frame(2)["frame"], 6);
+  EXPECT_EQ(limited.meta["fps"], 24);
+  EXPECT_EQ(limited.meta["values"][0]["min"], 2.0);
+}
+
+// The sample of a sequence: chosen by ID, so that a particle in the page is in every frame
+// it lives in; all frames together hold at most --max-points, and about that many.
+TEST(ZykinfoHtmlSequence, SampleByIdUnderOneBudgetForThePage) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const fs::path pattern = write_sequence(dir);
+  const int total = sequence_frames * particles_per_frame;
+  const int longest_life = 5;  // frames a particle lives: the most one ID adds to the page
+  for (const int max_points : {1, 100, 1000, 2999, 3000, 10000}) {
+    SCOPED_TRACE("--max-points " + std::to_string(max_points));
+    const fs::path html = dir / "seq.html";
+    const tool_result r = run_zykinfo(dir, {"--html", html.string(), "--max-points",
+                                            std::to_string(max_points), pattern.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const page p = read_page(html);
+    const int points = p.meta["points"].get<int>();
+    EXPECT_LE(points, max_points);
+    EXPECT_GT(points, std::min(max_points, total) - longest_life);
+    EXPECT_EQ(p.meta["sample"], max_points >= total ? "all" : "ID");
+
+    std::set<int> sampled;
+    int sum = 0;
+    for (int f = 1; f <= sequence_frames; ++f) {
+      const std::vector<int> ids = ids_in_frame(p, f - 1);
+      sum += static_cast<int>(ids.size());
+      EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end())) << "in file order";
+      sampled.insert(ids.begin(), ids.end());
+    }
+    EXPECT_EQ(sum, points);
+    // Every sampled particle in every frame it lives in, and nothing else.
+    for (int f = 1; f <= sequence_frames; ++f) {
+      std::vector<int> expected;
+      for (const int id : sampled) {
+        if (id >= 100 * f && id < 100 * f + particles_per_frame) expected.push_back(id);
+      }
+      EXPECT_EQ(ids_in_frame(p, f - 1), expected) << "frame " << f;
+    }
+  }
+}
+
+TEST(ZykinfoHtmlSequence, WithoutIdChannelByIndexAndMissingFrames) {
+  const fs::path dir = zyk_test::scratch_dir();
+  float position[3] = {0, 0, 0};
+  for (const int f : {1, 2, 4}) {
+    zyk_ofstream stream;
+    stream.bind("Position", position, 3, data_types::float32);
+    stream.open((dir / ("plain." + std::to_string(f) + ".zyk")).string());
+    for (int i = 0; i < 100; ++i) {
+      position[0] = static_cast<float>(i);
+      stream.write_next_particle();
+    }
+    stream.close();
+  }
+  const fs::path html = dir / "plain.html";
+  const std::string pattern = (dir / "plain.#.zyk").string();
+  tool_result r =
+      run_zykinfo(dir, {"--html", html.string(), "--max-points", "60", "--frames", "1:2", pattern});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const page p = read_page(html);
+  EXPECT_EQ(p.meta["sample"], "index");
+  EXPECT_EQ(ids_in_frame(p, 0), ids_in_frame(p, 1));  // the same records of each file
+  EXPECT_LE(p.meta["points"].get<int>(), 60);
+
+  // A gap in the frames is an error that names the missing frame; the page is not written.
+  fs::remove(html);
+  r = run_zykinfo(dir, {"--html", html.string(), pattern});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykinfo: " + (dir / "plain.3.zyk").string() + ": frame 3 of the sequence " +
+                       pattern + " is missing\n");
+  EXPECT_FALSE(fs::exists(html));
+  r = run_zykinfo(dir, {"--html", html.string(), (dir / "none.####.zyk").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykinfo: " + (dir / "none.####.zyk").string() +
+                       ": no frame of this sequence exists\n");
+  // An output that is one of the frames is refused.
+  r = run_zykinfo(dir, {"--html", (dir / "plain.2.zyk").string(), pattern, "--frames", "1:2"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykinfo: " + (dir / "plain.2.zyk").string() +
+                       ": is the input file; the page would overwrite it\n");
 }
 
 }  // namespace

@@ -329,10 +329,12 @@ TEST(Zykinfo, BadUsageIsOneLineAndAPointerToHelp) {
       {{"--size", "64", "a.zyk"}, "--size goes with --preview"},
       {{"--max-points", "5", "a.zyk"}, "--max-points goes with --html"},
       {{"--color-channels", "ID", "a.zyk"}, "--color-channels goes with --html"},
+      {{"--fps", "30", "a.zyk"}, "--fps goes with --html"},
   };
   const std::vector<usage_case> preview_cases = {
       {{"--preview"}, "--preview needs a value"},
       {{"--preview", "p.png", "--size", "0", "a.zyk"}, "--size must be from 1 to 4096"},
+      {{"--preview", "p.png", "a.####.zyk"}, "--preview reads one file (one frame of a sequence)"},
       {{"--preview=p.png", "--size=4097", "a.zyk"}, "--size must be from 1 to 4096"},
   };
   const usage_case no_preview = {{"--preview", "p.png", "a.zyk"},
@@ -346,6 +348,10 @@ TEST(Zykinfo, BadUsageIsOneLineAndAPointerToHelp) {
       {{"--html"}, "--html needs a value"},
       {{"--html", "p.html", "a.zyk", "b.zyk"}, "--html reads one file"},
       {{"--html=p.html", "--max-points", "0", "a.zyk"}, "--max-points must be from 1 to 10000000"},
+      {{"--html=p.html", "--fps", "0", "a.####.zyk"}, "--fps must be from 1 to 1000"},
+      {{"--html=p.html", "--fps=1001", "a.####.zyk"}, "--fps must be from 1 to 1000"},
+      {{"--html=p.html", "--frames", "1:2", "a.zyk"},
+       "--frames goes with a sequence (a FILE with a run of # or %04d)"},
   };
   const usage_case no_html = {{"--html", "p.html", "a.zyk"},
                               "--html is not in this build (it needs the tools' output-file "
@@ -370,7 +376,7 @@ TEST(Zykinfo, HelpAndVersionGoToStandardOutputOrFail) {
     SCOPED_TRACE(option);
     const result help = run_zykinfo(dir, {option, "--no-such-option"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: zykinfo [--unclosed] FILE...\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("usage: zykinfo [--frames A:B[:STEP]] [--unclosed] FILE...\n", 0), 0u);
     EXPECT_EQ(help.err, "");
   }
   const result version = run_zykinfo(dir, {"--version"});
@@ -650,6 +656,58 @@ TEST(ZykinfoPreview, DrawsEachParticleInItsColour) {
   EXPECT_EQ(p.lit_pixels(), 4);
 }
 
+// Each pixel counts its particles: one particle stays visible, the densest pixel is at full
+// brightness, those between in order of their counts, each in the mean colour of its own.
+TEST(ZykinfoPreview, ShadesEachPixelByItsParticleCount) {
+  const fs::path dir = zyk_test::scratch_dir();
+  std::vector<std::vector<float>> positions, colours;
+  const auto add = [&](float x, float y, int n, std::vector<float> colour) {
+    for (int i = 0; i < n; ++i) {
+      positions.push_back({x, y, 0});
+      colours.push_back(colour);
+    }
+  };
+  // On a square of 64 pixels the corners (0, 0), (10, 0), (0, 10) and (10, 10) land on the
+  // pixels (4, 59), (59, 59), (4, 4) and (59, 4).
+  add(0, 0, 1, {1, 1, 1});      // one white particle
+  add(10, 10, 100, {1, 1, 1});  // the densest pixel: 100 white particles
+  add(0, 10, 5, {1, 0, 0});     // 10 particles: 5 red and 5 blue
+  add(0, 10, 5, {0, 0, 1});
+  add(10, 0, 10, {1, 1, 1});  // 10 white particles
+  const fs::path path = write_particles(dir / "dense.zyk", positions, colours);
+  const fs::path png = dir / "dense.png";
+  const result r = run_zykinfo(dir, {"--preview", png.string(), "--size", "64", path.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const picture p = read_png(png);
+  ASSERT_EQ(p.width, 64u);
+  EXPECT_EQ(p.lit_pixels(), 4);
+
+  // The mean colour at brightness 0.3 + 0.7 * log(n) / log(100), over the background.
+  const auto shaded = [](std::vector<double> mean, int n) {
+    const double brightness = 0.3 + 0.7 * std::log(n) / std::log(100.0);
+    const double background[3] = {16, 16, 24};
+    std::string text;
+    for (int k = 0; k < 3; ++k) {
+      if (k > 0) text += ",";
+      text += std::to_string(std::lround(background[k] + (mean[k] - background[k]) * brightness));
+    }
+    return text;
+  };
+  EXPECT_EQ(p.colour(59, 4), "255,255,255");
+  EXPECT_EQ(p.colour(4, 59), shaded({255, 255, 255}, 1));
+  EXPECT_EQ(p.colour(59, 59), shaded({255, 255, 255}, 10));
+  EXPECT_EQ(p.colour(4, 4), shaded({127.5, 0, 127.5}, 10));  // red and blue in equal parts
+  EXPECT_GT(p.at(4, 59)[0], 16 + 50);                        // one particle is plainly visible
+  EXPECT_LT(p.at(4, 59)[0], p.at(59, 59)[0]);
+  EXPECT_LT(p.at(59, 59)[0], p.at(59, 4)[0]);
+
+  // The same file gives the same bytes.
+  const fs::path again = dir / "again.png";
+  ASSERT_EQ(run_zykinfo(dir, {"--preview", again.string(), "--size", "64", path.string()}).status,
+            0);
+  EXPECT_EQ(zyk_test::read_file(again), zyk_test::read_file(png));
+}
+
 TEST(ZykinfoPreview, UsesTheTwoWidestAxes) {
   const fs::path dir = zyk_test::scratch_dir();
   const struct {
@@ -685,12 +743,12 @@ TEST(ZykinfoPreview, SizeAndFailures) {
   const picture p = read_png(png);
   EXPECT_EQ(p.width, 300u);
   EXPECT_EQ(p.height, 300u);
-  EXPECT_EQ(p.lit_pixels(), 3 * 1 * 1);  // dots of 300 / 256 = 1 pixel
+  EXPECT_EQ(p.lit_pixels(), 3);  // one pixel a particle at any size
 
   r = run_zykinfo(dir, {"--preview", png.string(), known.string()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_png(png).width, 512u);
-  EXPECT_EQ(read_png(png).lit_pixels(), 3 * 2 * 2);  // 512 / 256 = 2 pixels a side
+  EXPECT_EQ(read_png(png).lit_pixels(), 3);
 
   const fs::path flat = dir / "flat.zyk";
   zyk_test::write_file(flat,

@@ -18,7 +18,7 @@ std::unique_ptr<record_source> open_zyk(const std::string& path, const format_op
 }
 std::unique_ptr<record_sink> make_zyk(const output_file& file, const channel_table& table,
                                       std::uint64_t, const format_options& options) {
-  return make_zyk_writer(file.path, table, options.threads);
+  return make_zyk_writer(file.path, table, options.threads, options.fast);
 }
 
 std::unique_ptr<record_source> open_vdb(const std::string& path, const format_options& options) {

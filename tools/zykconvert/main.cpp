@@ -6,10 +6,35 @@
 
 #include "conversion.hpp"
 #include "options.hpp"
+#include "sequence_conversion.hpp"
 #include "tools/common/is_terminal.hpp"
 #include "tools/common/printable.hpp"
 
 #include "tools/common/option_parser.hpp"
+
+namespace {
+
+// Every frame of a sequence; 1 when a frame failed, after a line per failed frame and one
+// that says how many frames were written.
+int convert_sequence(const zykconvert::options& options,
+                     const zykconvert::conversion_options& conversion) {
+  zykconvert::sequence_options sequence;
+  sequence.frame = conversion;
+  sequence.jobs = options.jobs;
+  sequence.progress = conversion.progress;
+  sequence.frames = options.frames;
+  const zykconvert::sequence_result result =
+      zykconvert::convert_sequence(options.input, options.output, sequence);
+  for (const std::string& failure : result.failures) {
+    std::cerr << "zykconvert: " << zyktools::printable(failure) << '\n';
+  }
+  if (result.failures.empty()) return 0;
+  std::cerr << "zykconvert: " << zyktools::printable(options.output) << ": " << result.written
+            << " of " << result.frames << " frames written\n";
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   zykconvert::options options;
@@ -27,11 +52,13 @@ int main(int argc, char* argv[]) {
   zykconvert::conversion_options conversion;
   conversion.threads = options.threads;
   conversion.voxel_size = options.voxel_size;
+  conversion.fast = options.fast;
   conversion.progress = !options.quiet && zyktools::is_terminal(stderr);
   conversion.warn = [&options](const std::string& line) {
     if (!options.quiet) std::cerr << "zykconvert: warning: " << zyktools::printable(line) << '\n';
   };
   try {
+    if (options.sequence) return convert_sequence(options, conversion);
     zykconvert::convert(options.input, options.output, conversion);
   } catch (const std::exception& e) {
     std::cerr << "zykconvert: " << zyktools::printable(e.what()) << '\n';

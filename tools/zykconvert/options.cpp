@@ -13,10 +13,10 @@ namespace {
 
 using zyktools::usage_error;
 
-unsigned parse_threads(const std::string& text) {
+unsigned parse_threads(const std::string& option, const std::string& text) {
   std::uint64_t value = 0;
   if (!zyktools::read_whole_number(text, value) || value > 4096) {
-    throw usage_error("--threads needs a whole number from 0 to 4096, not \"" + text + "\"");
+    throw usage_error(option + " needs a whole number from 0 to 4096, not \"" + text + "\"");
   }
   return static_cast<unsigned>(value);
 }
@@ -41,14 +41,22 @@ std::string too_many(const std::vector<std::string>& files) {
 using value = const std::string&;
 
 // zykconvert's options, applied to `parsed`.
-std::vector<zyktools::option_rule> option_table(options& parsed) {
+std::vector<zyktools::option_rule> option_table(options& parsed, bool& jobs_given) {
   auto help = [&parsed](value, value) { parsed.help = true; };
   auto quiet = [&parsed](value, value) { parsed.quiet = true; };
   return {
       {"--help", false, help, true},
       {"-h", false, help, true},
       {"--version", false, [&parsed](value, value) { parsed.version = true; }, true},
-      {"--threads", true, [&parsed](value, value v) { parsed.threads = parse_threads(v); }},
+      {"--threads", true, [&parsed](value n, value v) { parsed.threads = parse_threads(n, v); }},
+      {"--fast", false, [&parsed](value, value) { parsed.fast = true; }},
+      {"--jobs", true,
+       [&parsed, &jobs_given](value n, value v) {
+         parsed.jobs = parse_threads(n, v);
+         jobs_given = true;
+       }},
+      {"--frames", true,
+       [&parsed](value n, value v) { parsed.frames = zyktools::parse_frame_range(v, n); }},
       {"--voxel-size", true,
        [&parsed](value, value v) { parsed.voxel_size = parse_voxel_size(v); }},
       {"--quiet", false, quiet},
@@ -59,7 +67,9 @@ std::vector<zyktools::option_rule> option_table(options& parsed) {
 }  // namespace
 
 const char* help_text() {
-  return "usage: zykconvert [--threads N] [--voxel-size S] [--quiet] INPUT OUTPUT\n"
+  return "usage: zykconvert [--threads N] [--fast] [--voxel-size S] [--quiet] INPUT OUTPUT\n"
+         "       zykconvert [--jobs N] [--frames A:B[:STEP]] [--threads N] [--fast]\n"
+         "                  [--voxel-size S] [--quiet] IN.####.zyk OUT.####.vdb\n"
          "       zykconvert --help | --version\n"
          "\n"
          "Converts particle files between ZYK, OpenVDB Points and PLY, keeping every value\n"
@@ -71,10 +81,22 @@ const char* help_text() {
          "\n"
          "  --threads N       threads for compression and for building the points grid\n"
          "                    (0, the default: every core)\n"
+         "  --fast            ZYK output: fast compression, several times as fast for about\n"
+         "                    1 % more bytes (zykio's zyk_compression::fast)\n"
          "  --voxel-size S    VDB output: the voxel size, rounded to the nearest power of\n"
          "                    two so that positions stay exact (default: the size that\n"
          "                    gives about 8 points per voxel of the points' bounding box)\n"
          "  --quiet           no progress line (drawn only when standard error is a terminal)\n"
+         "\n"
+         "Sequences: an INPUT with a run of # or a %04d field (in.####.zyk) names one file\n"
+         "per frame, every one from the first to the last on disk; each is converted into\n"
+         "the OUTPUT pattern's file of the same frame number (OUTPUT must be a pattern too).\n"
+         "  --jobs N          frames converted at once (0, the default: one per core); while\n"
+         "                    several run, each frame's writer uses one thread unless\n"
+         "                    --threads says otherwise\n"
+         "  --frames A:B[:STEP]\n"
+         "                    only frames A to B (every STEP-th); each must exist\n"
+         "A frame that fails is named and stops the run; the frames written are kept.\n"
          "\n"
          "Channels: Position is VDB's P and PLY's x y z; Velocity, Color, ID and Density\n"
          "are VDB's v, Cd, id and density; other channels keep their names (in PLY a\n"
@@ -98,13 +120,25 @@ std::string version_text() {
 
 options parse_options(int argc, const char* const argv[]) {
   options parsed;
+  bool jobs_given = false;
   const std::vector<std::string> files =
-      zyktools::parse_arguments(argc, argv, option_table(parsed));
+      zyktools::parse_arguments(argc, argv, option_table(parsed, jobs_given));
   if (parsed.help || parsed.version) return parsed;
   if (files.size() > 2) throw usage_error(too_many(files));
   if (files.size() != 2) throw usage_error("needs an INPUT and an OUTPUT file");
   parsed.input = files[0];
   parsed.output = files[1];
+  const bool input_sequence = zyktools::frame_pattern::names_sequence(parsed.input);
+  const bool output_sequence = zyktools::frame_pattern::names_sequence(parsed.output);
+  if (input_sequence && !output_sequence) {
+    throw usage_error("INPUT names a sequence; OUTPUT must name one too (a run of # or %04d)");
+  }
+  if (output_sequence && !input_sequence) {
+    throw usage_error("OUTPUT names a sequence but INPUT does not (a run of # or %04d)");
+  }
+  parsed.sequence = input_sequence;
+  if (!parsed.sequence && parsed.frames) throw usage_error("--frames goes with a sequence");
+  if (!parsed.sequence && jobs_given) throw usage_error("--jobs goes with a sequence");
   return parsed;
 }
 

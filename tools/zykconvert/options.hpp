@@ -2,7 +2,10 @@
 #ifndef ZYKCONVERT_OPTIONS_HPP
 #define ZYKCONVERT_OPTIONS_HPP
 
+#include <optional>
 #include <string>
+
+#include "tools/common/frame_sequence.hpp"
 
 namespace zykconvert {
 
@@ -10,8 +13,12 @@ struct options {
   bool help = false;
   bool version = false;   ///< --version
   unsigned threads = 0;   ///< --threads N; 0: every core
+  bool fast = false;      ///< --fast: fast compression of ZYK output
   double voxel_size = 0;  ///< --voxel-size S; 0: chosen from the points
   bool quiet = false;     ///< --quiet
+  unsigned jobs = 0;      ///< --jobs N: frames of a sequence at once; 0: one per core
+  std::optional<zyktools::frame_range> frames;  ///< --frames A:B[:STEP]
+  bool sequence = false;                        ///< INPUT and OUTPUT name sequences (out.####.zyk)
   std::string input;
   std::string output;
 };

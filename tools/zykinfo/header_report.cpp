@@ -49,7 +49,10 @@ void print_header(std::ostream& out, const zykio::zyk_ifstream& in, bool unclose
   facts.add_row({"body", body_text(in)});
   facts.add_row({"channels", std::to_string(layout.num_channels())});
   facts.print(out, 2);
+  print_channel_table(out, layout);
+}
 
+void print_channel_table(std::ostream& out, const zykio::zyk_layout& layout) {
   if (layout.num_channels() == 0) return;
   text_table channels;
   channels.add_row({"name", "type", "arity", "offset"});
@@ -60,6 +63,18 @@ void print_header(std::ostream& out, const zykio::zyk_ifstream& in, bool unclose
                       std::to_string(channel.arity), std::to_string(channel.offset)});
   }
   channels.print(out, 4);
+}
+
+bool same_channel_table(const zykio::zyk_layout& a, const zykio::zyk_layout& b) {
+  if (a.num_channels() != b.num_channels()) return false;
+  for (std::uint64_t i = 0; i < a.num_channels(); ++i) {
+    const std::string& name = a.get_channel_name(i);
+    if (name != b.get_channel_name(i)) return false;
+    const zykio::zyk_channel& x = a.get_channel(name);
+    const zykio::zyk_channel& y = b.get_channel(name);
+    if (x.type != y.type || x.arity != y.arity || x.offset != y.offset) return false;
+  }
+  return true;
 }
 
 }  // namespace zykinfo

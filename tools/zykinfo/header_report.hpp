@@ -14,6 +14,12 @@ namespace zykinfo {
 /// with a pointer to --unclosed unless `unclosed_allowed`.
 void print_header(std::ostream& out, const zykio::zyk_ifstream& in, bool unclosed_allowed);
 
+/// The channel table alone, as print_header prints it (nothing for no channel).
+void print_channel_table(std::ostream& out, const zykio::zyk_layout& layout);
+
+/// True when both tables hold the same channels (name, type, arity, offset) in one order.
+bool same_channel_table(const zykio::zyk_layout& a, const zykio::zyk_layout& b);
+
 }  // namespace zykinfo
 
 #endif  // ZYKINFO_HEADER_REPORT_HPP

@@ -1,34 +1,56 @@
-// zykinfo --html: one self-contained HTML page that shows the particles in 3D (WebGL 2).
+// zykinfo --html: one self-contained HTML page that shows the particles in 3D (WebGL 2), of
+// one file or of every frame of a sequence, which the page plays.
 //
 // The page is viewer_page.html with two parts filled in:
 //
 // Metadata, a JSON object:
-//   {"file": "out.zyk",                 the file's name, without its folder
-//    "count": 1000,                     records in the file
+//   {"file": "out.zyk",                 the file's name (or the sequence's pattern), without
+//                                       its folder
+//    "count": 1000,                     records in the file (over all frames)
 //    "drawable": 998,                   of those, records whose Position is finite as float32
 //    "beyond_float32": 1,               of the others, records whose Position is finite but
 //                                       does not fit float32 (the rest are not finite)
-//    "points": 998,                     records embedded: min(drawable, max_points)
-//    "channels": [{"name": "Position", "type": "float32", "arity": 3}, ...],   table order
-//    "bounds": {"min": [x, y, z], "max": [x, y, z]},   of the drawable positions, or null
+//    "points": 998,                     records embedded, over all frames (at most max_points)
+//    "sequence": false,                 whether the page shows the frames of a sequence
+//    "fps": 24,                         frames a second when the page plays
+//    "sample": "all",                   "all" when every drawable record is embedded, else
+//                                       "even" (one file: an even sample), "ID" (a sequence:
+//                                       the particles chosen by their ID channel, the same in
+//                                       every frame) or "index" (a sequence without an ID:
+//                                       chosen by their index in each file)
+//    "channels": [{"name": "Position", "type": "float32", "arity": 3}, ...],   table order,
+//                                       of the first file
+//    "bounds": {"min": [x, y, z], "max": [x, y, z]},   of the drawable positions of every
+//                                       frame, or null
 //    "view_axes": [0, 1],               the file's axes (0 x, 1 y, 2 z) that the starting
 //                                       view shows to the right and upwards, chosen from
 //                                       the bounds as the preview chooses its plane
 //                                       (choose_view_axes in drawable_points.hpp)
-//    "layout": {"position": 0, "color": 11976, "bytes": 23952},   byte offsets in the data
+//    "color": true,                     whether the data holds colours
+//    "bytes": 23952,                    of the data
 //    "values": [{"name": "Density", "channel": "Density", "type": "float64",
-//                "min": 0, "max": 1, "offset": 14972}, ...]}
+//                "length": false, "min": 0, "max": 1}, ...],
+//    "frames": [{"frame": 1,            the frame number, null for one file
+//                "file": "out.0001.zyk", "count": 1000, "drawable": 998, "points": 998,
+//                "position": 0, "color": 11976, "values": [14972, ...]}, ...]}
+//                                       byte offsets of the frame's parts in the data
 //
-// Data, base64 of one little-endian block that the page loads into one vertex buffer:
-// `points` positions as three float32 each; then, when there is a "Color" channel of arity 3,
-// `points` colours as three bytes each (clamped to 0..1, times 255, rounded: as the PNG
-// preview draws them), "color" null otherwise; then, each starting at a multiple of 4, one
-// float32 per point for every value component ("values", the colour-by choices; min and max
-// are those of the finite values over all drawable records, null when there is none).
+// Data, base64 of one little-endian block that the page loads into one vertex buffer, one
+// part after another for each frame: `points` positions as three float32 each; then, when
+// "color" is true, `points` colours as three bytes each (clamped to 0..1, times 255,
+// rounded: as the PNG preview draws them; white for a frame without Color); then, each
+// starting at a multiple of 4, one float32 per point for every value ("values", the
+// colour-by choices: a component, or the length of a vector channel; min and max are those
+// of the finite values over all drawable records of every frame, so that colours mean the
+// same in every frame; null when there is none).
 //
-// The embedded records are an even sample (even_sample.hpp) of the drawable ones when there
-// are more than max_points, else all of them, in file order. The value components are those
-// of the channels named in `color_channels` when given, else of every channel of arity 1.
+// One file: the embedded records are an even sample (even_sample.hpp) of the drawable ones
+// when there are more than max_points, else all of them, in file order. A sequence: the
+// particles whose ID is in an ID sample (id_sample.hpp) sized so that all frames together
+// hold at most max_points, in file order in each frame. The values are those of the
+// channels named in `color_channels` when given ("|Velocity|" names Velocity's length),
+// else of every channel of arity 1 and the length of every other vector but Position and
+// Color.
 #ifndef ZYKINFO_HTML_PAGE_HPP
 #define ZYKINFO_HTML_PAGE_HPP
 
@@ -44,18 +66,28 @@ namespace zykinfo {
 
 struct html_settings {
   std::string path;                         ///< the page to write
-  std::uint64_t max_points = 1000000;       ///< most records embedded
+  std::uint64_t max_points = 1000000;       ///< most records embedded, over all frames
   bool color_channels_given = false;        ///< use color_channels, not the default
   std::vector<std::string> color_channels;  ///< channels whose components are embedded
   progress_policy progress;                 ///< when a long read shows a progress line
+  std::uint32_t fps = 24;                   ///< frames a second when a sequence plays
 };
 
-/// Reads `file` twice (bounds and counts, then the records) and writes the page through a
-/// temporary file renamed over settings.path when complete. Throws zyk_read_error for a bad
-/// file; std::runtime_error when the output is the input, when there is no "Position"
-/// channel of arity 3, when a named colour channel does not exist, when the file changes
-/// between the two reads, or when the page cannot be written.
-void write_html_page(const std::string& file, zykio::zyk_read_options options,
+/// What a page shows: one file (`frames` empty), or the frames of a sequence, `files[i]`
+/// being frame `frames[i]`.
+struct page_input {
+  std::string name;  ///< the file, or the sequence's pattern
+  std::vector<std::string> files;
+  std::vector<std::int64_t> frames;
+};
+
+/// Reads every file twice (bounds and counts, then the records), one file open at a time,
+/// and writes the page through a temporary file renamed over settings.path when complete.
+/// Throws zyk_read_error for a bad file; std::runtime_error when the output is an input,
+/// when a file has no "Position" channel of arity 3, when a named colour channel does not
+/// exist in a file, when a file changes between the two reads, or when the page cannot be
+/// written.
+void write_html_page(const page_input& input, zykio::zyk_read_options options,
                      const html_settings& settings);
 
 }  // namespace zykinfo

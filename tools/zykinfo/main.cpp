@@ -27,11 +27,13 @@
 #include "preview.hpp"
 #endif
 #include "record_progress.hpp"
+#include "sequence_report.hpp"
 #include "stats_report.hpp"
 
+#include "tools/common/frame_sequence.hpp"
+#include "tools/common/is_terminal.hpp"
 #include "tools/common/option_parser.hpp"
 #include "tools/common/printable.hpp"
-#include "tools/common/is_terminal.hpp"
 
 namespace {
 
@@ -70,23 +72,64 @@ zykinfo::progress_policy progress_policy(const zykinfo::options& options) {
   return policy;
 }
 
-// Runs the chosen mode on one file; throws what the reader or the mode throws.
-void run(const zykinfo::options& options, const std::string& file) {
+#if ZYKINFO_HAS_HTML
+// The files of a page: `file`, or every frame of the sequence it names.
+zykinfo::page_input page_input(const std::string& file, const zykinfo::options& options) {
+  zykinfo::page_input input{file, {file}, {}};
+  if (!zyktools::frame_pattern::names_sequence(file)) return input;
+  const zyktools::frame_pattern pattern(file);
+  input.frames = zyktools::sequence_frames(pattern, options.frames);
+  input.files.clear();
+  for (const std::int64_t frame : input.frames) input.files.push_back(pattern.path(frame));
+  return input;
+}
+#endif
+
+// The summary, --check or --stats of a sequence; false when a frame failed its check.
+bool run_sequence(const zykinfo::options& options, const std::string& text) {
+  const zyktools::frame_pattern pattern(text);
+  const std::vector<std::int64_t> frames = zyktools::sequence_frames(pattern, options.frames);
+  const zykinfo::sequence_run sequence{
+      pattern, frames, zykio::zyk_read_options{options.allow_unclosed}, progress_policy(options)};
+  switch (options.what) {
+    case zykinfo::mode::check:
+      return zykinfo::check_sequence(std::cout, std::cerr, sequence);
+    case zykinfo::mode::stats:
+      zykinfo::print_sequence_stats(std::cout, sequence);
+      return true;
+    default:
+      zykinfo::print_sequence_summary(std::cout, sequence);
+      return true;
+  }
+}
+
+bool is_text_mode(zykinfo::mode what) {
+  return what == zykinfo::mode::header || what == zykinfo::mode::stats ||
+         what == zykinfo::mode::check;
+}
+
+// Runs the chosen mode on one file or sequence; false when a frame of a sequence failed its
+// check. Throws what the reader or the mode throws.
+bool run(const zykinfo::options& options, const std::string& file) {
+  if (is_text_mode(options.what) && zyktools::frame_pattern::names_sequence(file)) {
+    return run_sequence(options, file);
+  }
   const zykinfo::progress_policy progress = progress_policy(options);
   zykio::zyk_read_options read_options{options.allow_unclosed};
 #if ZYKINFO_HAS_PREVIEW
   if (options.what == zykinfo::mode::preview) {
     zykinfo::check_output(options.preview_path, file, "--preview", "preview");
     zykinfo::write_preview(file, read_options, options.preview_path, options.size, progress);
-    return;
+    return true;
   }
 #endif
 #if ZYKINFO_HAS_HTML
   if (options.what == zykinfo::mode::html) {
-    zykinfo::write_html_page(file, read_options,
-                             {options.html_path, options.max_points, options.color_channels_given,
-                              options.color_channels, progress});
-    return;
+    const zykinfo::html_settings settings{
+        options.html_path,      options.max_points, options.color_channels_given,
+        options.color_channels, progress,           options.fps};
+    zykinfo::write_html_page(page_input(file, options), read_options, settings);
+    return true;
   }
 #endif
   // The header view shows an unclosed file too: it reads no record.
@@ -113,6 +156,7 @@ void run(const zykinfo::options& options, const std::string& file) {
     default:
       break;
   }
+  return true;
 }
 
 void print_error(const std::string& message) {
@@ -158,7 +202,7 @@ int main(int argc, char* argv[]) {
     if (!first && options.what == zykinfo::mode::header) std::cout << '\n';
     first = false;
     try {
-      run(options, file);
+      if (!run(options, file)) status = 1;
     } catch (const std::exception& e) {
       std::cout.flush();
       print_error(e.what());

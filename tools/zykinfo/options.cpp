@@ -1,5 +1,6 @@
 #include "options.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "tools/common/option_parser.hpp"
@@ -21,6 +22,7 @@ struct parse_state {
   bool head_given = false;
   bool size_given = false;
   bool max_points_given = false;
+  bool fps_given = false;
 };
 
 std::uint64_t parse_count(const std::string& option, const std::string& text) {
@@ -92,6 +94,15 @@ std::vector<option_rule> option_table(parse_state& s) {
          split_names(v, s.parsed.color_channels);
          s.parsed.color_channels_given = true;
        }},
+      {"--fps", true,
+       [&s](value n, value v) {
+         const std::uint64_t fps = parse_count(n, v);
+         if (fps < 1 || fps > max_fps) {
+           throw usage_error("--fps must be from 1 to " + std::to_string(max_fps));
+         }
+         s.parsed.fps = static_cast<std::uint32_t>(fps);
+         s.fps_given = true;
+       }},
       {"--head", true,
        [&s](value n, value v) {
          s.parsed.head = parse_count(n, v);
@@ -106,6 +117,8 @@ std::vector<option_rule> option_table(parse_state& s) {
          s.parsed.size = static_cast<std::uint32_t>(size);
          s.size_given = true;
        }},
+      {"--frames", true,
+       [&s](value n, value v) { s.parsed.frames = zyktools::parse_frame_range(v, n); }},
       {"--unclosed", false, [&s](value, value) { s.parsed.allow_unclosed = true; }},
       {"--quiet", false, [&s](value, value) { s.parsed.quiet = true; }},
   };
@@ -116,13 +129,13 @@ std::vector<option_rule> option_table(parse_state& s) {
 const char* help_text() {
   static const std::string text =
       std::string(
-          "usage: zykinfo [--unclosed] FILE...\n"
-          "       zykinfo --stats [--unclosed] FILE...\n"
-          "       zykinfo --check [--unclosed] FILE...\n"
+          "usage: zykinfo [--frames A:B[:STEP]] [--unclosed] FILE...\n"
+          "       zykinfo --stats [--frames A:B[:STEP]] [--unclosed] FILE...\n"
+          "       zykinfo --check [--frames A:B[:STEP]] [--unclosed] FILE...\n"
           "       zykinfo --dump [--head N] [--unclosed] FILE\n") +
       (has_preview ? "       zykinfo --preview OUT.png [--size PIXELS] [--unclosed] FILE\n" : "") +
       (has_html ? "       zykinfo --html OUT.html [--max-points N] [--color-channels A,B...]\n"
-                  "               [--unclosed] FILE\n"
+                  "               [--fps N] [--frames A:B[:STEP]] [--unclosed] FILE\n"
                 : "") +
       "       zykinfo --help | --version\n"
       "\n"
@@ -138,10 +151,19 @@ const char* help_text() {
       (has_html ? "  --html OUT.html    one page that shows the particles in 3D in a browser; an\n"
                   "                     even sample of --max-points N (default 1000000) when\n"
                   "                     there are more; --color-channels names the channels\n"
-                  "                     to colour by (default: those of one component)\n"
+                  "                     to colour by (default: those of one component and\n"
+                  "                     the length of each vector, |Velocity|); FILE may be\n"
+                  "                     a sequence, out.####.zyk, played at --fps N (24)\n"
                 : "") +
       "  --unclosed         also read files whose writer never closed them\n"
       "  --quiet            no progress line on a terminal during long runs\n"
+      "  --frames A:B[:STEP]\n"
+      "                     of a sequence, only frames A to B (every STEP-th)\n"
+      "A FILE with a run of # or a %04d field (out.####.zyk) is a sequence: one file\n"
+      "per frame, the frames on disk in order, every one from the first to the last\n"
+      "present (or of --frames) must exist. Without a mode: the frames in brief;\n"
+      "--check: a line per frame that fails and one for the whole; --stats: over\n"
+      "every frame.\n"
       "An option's value may also follow it after '=': --head=10.\n"
       "Exit status: 0 success, 1 a file could not be read, 2 bad usage.\n";
   return text.c_str();
@@ -163,10 +185,20 @@ options parse_options(int argc, const char* const argv[]) {
   if (state.max_points_given && parsed.what != mode::html) {
     throw usage_error("--max-points goes with --html");
   }
+  if (state.fps_given && parsed.what != mode::html) throw usage_error("--fps goes with --html");
   if (parsed.color_channels_given && parsed.what != mode::html) {
     throw usage_error("--color-channels goes with --html");
   }
   if (parsed.files.empty()) throw usage_error("no file given");
+  const bool any_sequence = std::any_of(parsed.files.begin(), parsed.files.end(),
+                                        zyktools::frame_pattern::names_sequence);
+  if (parsed.frames && !any_sequence) {
+    throw usage_error("--frames goes with a sequence (a FILE with a run of # or %04d)");
+  }
+  if (any_sequence && parsed.what == mode::dump) throw usage_error("--dump reads one file");
+  if (any_sequence && parsed.what == mode::preview) {
+    throw usage_error("--preview reads one file (one frame of a sequence)");
+  }
   if (parsed.files.size() > 1) {
     const char* one_file_mode = parsed.what == mode::dump      ? "--dump"
                                 : parsed.what == mode::preview ? "--preview"

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tools/common/frame_sequence.hpp"
 
 namespace zykinfo {
 
@@ -23,7 +26,12 @@ struct options {
   std::uint64_t max_points = 1000000;                              ///< --max-points N
   bool color_channels_given = false;                               ///< --color-channels seen
   std::vector<std::string> color_channels;                         ///< --color-channels A,B
+  std::uint32_t fps = 24;                                          ///< --fps N
+  std::optional<zyktools::frame_range> frames;                     ///< --frames A:B[:STEP]
 };
+
+/// Most frames a second a page plays.
+inline constexpr std::uint32_t max_fps = 1000;
 
 /// Largest preview side in pixels.
 inline constexpr std::uint32_t max_preview_size = 4096;

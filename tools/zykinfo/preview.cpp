@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "colour_byte.hpp"
+#include "density_image.hpp"
 #include "drawable_points.hpp"
 #include "png_writer.hpp"
 #include "record_progress.hpp"
@@ -75,15 +76,6 @@ struct projection {
   }
 };
 
-void draw_dot(rgb_image& image, std::uint32_t x, std::uint32_t y, const unsigned char rgb[3]) {
-  const std::uint32_t dot = std::max<std::uint32_t>(1, image.width / 256);
-  for (std::uint32_t dy = 0; dy < dot && y + dy < image.height; ++dy) {
-    for (std::uint32_t dx = 0; dx < dot && x + dx < image.width; ++dx) {
-      std::copy(rgb, rgb + 3, image.pixel(x + dx, y + dy));
-    }
-  }
-}
-
 }  // namespace
 
 void write_preview(const std::string& file, zykio::zyk_read_options options,
@@ -96,17 +88,17 @@ void write_preview(const std::string& file, zykio::zyk_read_options options,
   double colour[3] = {1, 1, 1};
   if (channels.has_color) in.bind("Color", colour, 3);
 
-  rgb_image image(size, size, preview_background);
+  density_image image(size, size);
   record_progress progress(policy, in, "drawing");
   while (in.read_next_particle()) {
     if (in.records_read() % 1024 == 0) progress.update();
     if (!is_finite_position(position)) continue;
     const unsigned char rgb[3] = {colour_byte(colour[0]), colour_byte(colour[1]),
                                   colour_byte(colour[2])};
-    draw_dot(image, project.x(position), project.y(position), rgb);
+    image.add(project.x(position), project.y(position), rgb);
   }
   progress.clear();
-  write_png(png_path, image);
+  write_png(png_path, image.shade(preview_background));
 }
 
 }  // namespace zykinfo

@@ -6,11 +6,13 @@
 // upwards (choose_view_axes, which the 3D page's starting view follows too). Both axes
 // share one scale, so shapes keep their proportions: the wider extent spans the picture
 // from `margin` pixels (size / 16) to size - 1 - margin, the other is centred. Each
-// particle is a square dot of max(1, size / 256) pixels, drawn in file order in its
-// "Color" (clamped to 0..1; white when there is no Color channel of arity 3) on a dark
-// background (16, 16, 24). Positions that are not finite are left out.
+// particle falls on one pixel, so a larger picture shows more detail; a pixel shows the mean
+// "Color" of its particles (clamped to 0..1; white when there is no Color channel of arity
+// 3) at a brightness that grows with their count, on a dark background (16, 16, 24): see
+// density_image.hpp. Positions that are not finite are left out.
 //
-// Two passes over the file (bounds, then drawing); memory is the picture plus the reader.
+// Two passes over the file (bounds, then drawing); memory is the picture's sums (16 bytes a
+// pixel) plus the reader.
 #ifndef ZYKINFO_PREVIEW_HPP
 #define ZYKINFO_PREVIEW_HPP
 

@@ -15,7 +15,6 @@
 #include "tools/common/printable.hpp"
 
 namespace zykinfo {
-namespace {
 
 // Every stored value (64-bit integers included) is exact in a long double, and a sum of 2^64
 // of the largest doubles stays finite in it.
@@ -23,7 +22,7 @@ static_assert(std::numeric_limits<long double>::digits >= 64 &&
                   std::numeric_limits<long double>::max_exponent >= 1024 + 64,
               "--stats needs a long double with a 64-bit mantissa and a wider exponent");
 
-struct summary {
+struct stats_totals::summary {
   long double min = std::numeric_limits<long double>::infinity();
   long double max = -std::numeric_limits<long double>::infinity();
   long double sum = 0;
@@ -46,13 +45,18 @@ struct summary {
 };
 
 // A channel as the summing loop needs it; its components are consecutive summaries.
-struct channel_span {
+struct stats_totals::channel_span {
   std::string name;  ///< printable
   zykio::data_types::enum_t type;
   std::uint64_t arity;
   std::uint64_t offset;
   std::uint64_t element_size;
 };
+
+namespace {
+
+using channel_span = stats_totals::channel_span;
+using summary = stats_totals::summary;
 
 std::vector<channel_span> channel_spans(const zykio::zyk_layout& layout) {
   std::vector<channel_span> spans;
@@ -120,13 +124,17 @@ void print_table(std::ostream& out, const std::vector<channel_span>& channels,
 
 }  // namespace
 
-void print_stats(std::ostream& out, zykio::zyk_ifstream& in, const progress_policy& policy) {
-  const std::vector<channel_span> channels = channel_spans(in.get_layout());
+stats_totals::stats_totals(const zykio::zyk_layout& layout) : channels_(channel_spans(layout)) {
   std::uint64_t components = 0;
-  for (const channel_span& channel : channels) components += channel.arity;
-  std::vector<summary> summaries(components);
+  for (const channel_span& channel : channels_) components += channel.arity;
+  summaries_.resize(components);
+}
 
-  if (components == 0) {
+stats_totals::~stats_totals() = default;
+
+void stats_totals::add(zykio::zyk_ifstream& in, const progress_policy& policy) {
+  const std::uint64_t before = in.records_read();
+  if (summaries_.empty()) {
     // Records of 0 bytes: nothing to add up, but the body is still checked.
     in.skip_to_end();
   } else {
@@ -137,8 +145,8 @@ void print_stats(std::ostream& out, zykio::zyk_ifstream& in, const progress_poli
     while (const std::uint64_t got = in.read_records(buffer.data(), batch)) {
       for (std::uint64_t r = 0; r < got; ++r) {
         const char* record = buffer.data() + r * size;
-        summary* s = summaries.data();
-        for (const channel_span& channel : channels) {
+        summary* s = summaries_.data();
+        for (const channel_span& channel : channels_) {
           const char* element = record + channel.offset;
           for (std::uint64_t j = 0; j < channel.arity; ++j, ++s, element += channel.element_size) {
             zykio::visit_element(channel.type, element,
@@ -149,10 +157,19 @@ void print_stats(std::ostream& out, zykio::zyk_ifstream& in, const progress_poli
       progress.update();
     }
   }
+  particles_ += in.records_read() - before;
+}
 
+void stats_totals::print_table(std::ostream& out) const {
+  if (summaries_.empty()) return;
+  zykinfo::print_table(out, channels_, summaries_);
+}
+
+void print_stats(std::ostream& out, zykio::zyk_ifstream& in, const progress_policy& policy) {
+  stats_totals totals(in.get_layout());
+  totals.add(in, policy);
   out << zyktools::printable(in.get_file_name()) << ": " << in.records_read() << " particles\n";
-  if (components == 0) return;
-  print_table(out, channels, summaries);
+  totals.print_table(out);
 }
 
 }  // namespace zykinfo

@@ -9,11 +9,39 @@
 
 #include <zykio/zyk_ifstream.hpp>
 
+#include <cstdint>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "record_progress.hpp"
 
 namespace zykinfo {
+
+/// The per-component sums of --stats over the records of one or more files of one channel
+/// table (the frames of a sequence): one summary per component, nothing per record.
+class stats_totals {
+ public:
+  struct channel_span;  // a channel as the summing loop sees it
+  struct summary;       // one component's range, sum and counts
+  explicit stats_totals(const zykio::zyk_layout& layout);
+  ~stats_totals();
+  stats_totals(const stats_totals&) = delete;
+  stats_totals& operator=(const stats_totals&) = delete;
+
+  /// Reads every record left of `in`, whose channel table is the one given above, and adds
+  /// them; as `progress` allows, a long run shows a progress line.
+  void add(zykio::zyk_ifstream& in, const progress_policy& progress);
+  /// Records added so far.
+  std::uint64_t particles() const { return particles_; }
+  /// The table (none for records of no channel), as print_stats prints it.
+  void print_table(std::ostream& out) const;
+
+ private:
+  std::vector<channel_span> channels_;
+  std::vector<summary> summaries_;
+  std::uint64_t particles_ = 0;
+};
 
 /// Reads every record of `in` (checking the whole file) and prints, per component, min, max
 /// and mean over the finite values ("-" when there are none) and the counts of NaN and

@@ -20,10 +20,10 @@ constexpr std::size_t flush_allowance = 16;
 deflate_block::deflate_block(std::size_t block_size)
     : input(new unsigned char[deflate_window_size + block_size]) {}
 
-block_deflater::block_deflater(const std::string& file_name) : file_name(file_name) {
+block_deflater::block_deflater(const std::string& file_name, int level) : file_name(file_name) {
   std::memset(&stream, 0, sizeof stream);
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, raw_window_bits, memory_level,
-                   Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&stream, level, Z_DEFLATED, raw_window_bits, memory_level, Z_DEFAULT_STRATEGY) !=
+      Z_OK)
     throw std::runtime_error("Unable to initialize a zlib deflate stream for output stream \"" +
                              file_name + "\".");
 }

@@ -42,28 +42,37 @@ struct deflate_block {
   std::size_t data_size() const { return input_size - dictionary_size; }
 };
 
-/// One raw deflate compressor (level -1, 15-bit window, memory level 8), reused block
-/// after block. Messages name file_name and are those of the single stream.
-class block_deflater {
+/// Compresses blocks one after another, on one thread at a time.
+class block_compressor {
  public:
-  /// Throws std::runtime_error "Unable to initialize a zlib deflate stream for output
-  /// stream \"<file_name>\"." when zlib refuses.
-  explicit block_deflater(const std::string& file_name);
-  /// Ends the compressor if end() has not.
-  ~block_deflater();
-
-  block_deflater(const block_deflater&) = delete;
-  block_deflater& operator=(const block_deflater&) = delete;
+  virtual ~block_compressor() = default;
 
   /// Compresses block's own bytes, primed with its dictionary, into block.output, ending
   /// with a sync flush (or, for the last block, finishing the deflate data), and sets its
   /// checksum. Throws std::runtime_error "deflate() call writing to \"<file_name>\"
-  /// failed:\n\t<zlib's text>" (for the last block "deflate() call finishing ...") when
-  /// zlib fails, and std::bad_alloc when the output cannot grow.
-  void compress(deflate_block& block);
+  /// failed:\n\t<the library's text>" (for the last block "deflate() call finishing ...")
+  /// when the compressor fails, and std::bad_alloc when the output cannot grow.
+  virtual void compress(deflate_block& block) = 0;
 
-  /// Ends the compressor once; returns deflateEnd's result (Z_OK when already ended).
-  int end();
+  /// Ends the compressor once; returns zlib's deflateEnd result (Z_OK when already ended).
+  virtual int end() = 0;
+};
+
+/// One raw zlib deflate compressor (15-bit window, memory level 8), reused block after
+/// block. Messages name file_name and are those of the single stream.
+class block_deflater : public block_compressor {
+ public:
+  /// Throws std::runtime_error "Unable to initialize a zlib deflate stream for output
+  /// stream \"<file_name>\"." when zlib refuses.
+  explicit block_deflater(const std::string& file_name, int level = Z_DEFAULT_COMPRESSION);
+  /// Ends the compressor if end() has not.
+  ~block_deflater() override;
+
+  block_deflater(const block_deflater&) = delete;
+  block_deflater& operator=(const block_deflater&) = delete;
+
+  void compress(deflate_block& block) override;
+  int end() override;
 
  private:
   [[noreturn]] void fail(const deflate_block& block, int result) const;

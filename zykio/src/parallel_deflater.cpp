@@ -11,25 +11,23 @@ namespace detail {
 
 namespace {
 
-// The zlib header of level -1 with a 15-bit window: deflate, 32 KiB window, default
-// level, no dictionary, check bits making it a multiple of 31.
-constexpr unsigned char zlib_header[2] = {0x78, 0x9C};
-
 constexpr std::size_t largest_block = std::size_t{1} << 30;
 
 }  // namespace
 
 parallel_deflater::parallel_deflater(unsigned workers, std::size_t block_size,
-                                     const std::string& file_name, sink output)
+                                     const std::string& file_name, sink output,
+                                     const deflate_method& method)
     : block_size(block_size),
       file_name(file_name),
       output(std::move(output)),
+      method(method),
       checksum(adler32(0, Z_NULL, 0)) {
   if (workers == 0 || block_size == 0 || block_size > largest_block)
     throw std::invalid_argument("parallel_deflater for \"" + file_name +
                                 "\": needs at least one worker and a block of 1 byte to 1 GiB");
   for (unsigned i = 0; i < workers; ++i)
-    deflaters.push_back(std::make_unique<block_deflater>(file_name));
+    deflaters.push_back(make_block_compressor(method, file_name));
   blocks.resize(2 * std::size_t{workers});
   blocks[0] = std::make_unique<deflate_block>(block_size);
   current = blocks[0].get();
@@ -50,7 +48,7 @@ parallel_deflater::~parallel_deflater() {
   abandon();
 }
 
-void parallel_deflater::run_worker(block_deflater& deflater) {
+void parallel_deflater::run_worker(block_compressor& deflater) {
   std::unique_lock<std::mutex> lock(mutex);
   for (;;) {
     work_ready.wait(lock, [this] { return stopping || taken < submitted; });
@@ -161,7 +159,7 @@ void parallel_deflater::write_ready_blocks(std::uint64_t keep_at_most) {
 
 void parallel_deflater::emit(const unsigned char* bytes, std::size_t size) {
   if (!header_written) {
-    output(zlib_header, sizeof zlib_header);
+    output(method.zlib_header, sizeof method.zlib_header);
     header_written = true;
   }
   output(bytes, size);

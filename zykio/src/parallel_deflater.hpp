@@ -1,8 +1,8 @@
-// parallel_deflater: one zlib stream (level -1, 15-bit window) compressed on a pool of
-// worker threads.
+// parallel_deflater: one zlib stream (15-bit window, zlib's or ISA-L's deflate at the
+// method's level) compressed on a pool of worker threads.
 //
 // The input gathers in the current block; a full block goes to the workers, which
-// compress it with block_deflater, primed with the 32 KiB of input before it. The caller's
+// compress it with a block_compressor, primed with the 32 KiB of input before it. The caller's
 // thread hands the compressed blocks to the output in input order, between the zlib
 // header and the Adler-32 of the whole input (combined from the blocks' own), so the
 // output inflates as one stream to the input. At most 2 * workers blocks exist at once
@@ -28,27 +28,26 @@
 #include <vector>
 
 #include "block_deflater.hpp"
+#include "body_compressor.hpp"
+#include "deflate_method.hpp"
 
 namespace zykio {
 namespace detail {
 
-class parallel_deflater {
+class parallel_deflater : public body_compressor {
  public:
-  /// Receives compressed bytes, in order, on the caller's thread; may throw.
-  using sink = std::function<void(const unsigned char* bytes, std::size_t size)>;
-
-  /// Starts `workers` compressors (at least 1) and their threads; blocks hold block_size
-  /// bytes of input (at least 1, at most 2^30). Messages name file_name.
+  /// Starts `workers` compressors of the method (at least 1) and their threads; blocks
+  /// hold block_size bytes of input (at least 1, at most 2^30). Messages name file_name.
   ///
   /// Errors: the block compressor's initialisation failure (std::runtime_error "Unable to
   /// initialize a zlib deflate stream for output stream \"<file_name>\"."), or
   /// std::runtime_error "Unable to start the compression threads for output stream
   /// \"<file_name>\": <reason>." Either way nothing is left running.
   parallel_deflater(unsigned workers, std::size_t block_size, const std::string& file_name,
-                    sink output);
+                    sink output, const deflate_method& method = deflate_method());
 
   /// Runs abandon().
-  ~parallel_deflater();
+  ~parallel_deflater() override;
 
   parallel_deflater(const parallel_deflater&) = delete;
   parallel_deflater& operator=(const parallel_deflater&) = delete;
@@ -59,25 +58,25 @@ class parallel_deflater {
   /// Errors: a block's failure on a worker (the block compressor's messages, or
   /// std::bad_alloc), or whatever the sink or an allocation throws. After an error the
   /// stream is broken: write and finish raise the same error again; abandon() ends it.
-  void write(const void* data, std::size_t size);
+  void write(const void* data, std::size_t size) override;
 
   /// Compresses the last block (finishing the deflate data), waits for every block, hands
   /// them to the sink and then the Adler-32 trailer. Errors as for write.
-  void finish();
+  void finish() override;
 
   /// After finish: stops and joins the workers and ends their compressors. Throws
   /// std::runtime_error "deflateEnd() error for \"<file_name>\" was:<zlib's text>" for the
   /// first compressor that fails to end, once all have been ended.
-  void end();
+  void end() override;
 
   /// Stops the workers at once (blocks not yet compressed are dropped), joins them and
   /// ends their compressors. Safe at any time and more than once.
-  void abandon() noexcept;
+  void abandon() noexcept override;
 
  private:
   deflate_block& slot(std::uint64_t index) { return *blocks[index % blocks.size()]; }
 
-  void run_worker(block_deflater& deflater);
+  void run_worker(block_compressor& deflater);
   void submit_current();
   void start_next_block();
   void write_ready_blocks(std::uint64_t keep_at_most);
@@ -90,9 +89,10 @@ class parallel_deflater {
   const std::size_t block_size;
   const std::string file_name;
   const sink output;
+  const deflate_method method;
 
-  std::vector<std::unique_ptr<block_deflater>> deflaters;  ///< one per worker
-  std::vector<std::unique_ptr<deflate_block>> blocks;      ///< 2 * workers, made when first used
+  std::vector<std::unique_ptr<block_compressor>> deflaters;  ///< one per worker
+  std::vector<std::unique_ptr<deflate_block>> blocks;        ///< 2 * workers, made when first used
   std::vector<std::thread> threads;
 
   std::mutex mutex;

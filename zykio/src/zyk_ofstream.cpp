@@ -6,8 +6,8 @@
 #include <limits>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 
+#include "deflate_method.hpp"
 #include "little_endian.hpp"
 #include "parallel_deflater.hpp"
 
@@ -44,6 +44,7 @@ void zyk_ofstream::open(const std::string& path) {
 }
 
 void zyk_ofstream::open(const std::string& path, const zyk_write_options& options) {
+  if (!failure.empty()) throw zyk_file_failure(given_up_message());
   if (options.block_size == 0 || options.block_size > zyk_write_options::max_block_size) {
     throw std::invalid_argument("Invalid block size " + std::to_string(options.block_size) +
                                 " for output stream \"" + path + "\": from 1 to " +
@@ -61,23 +62,65 @@ void zyk_ofstream::open(const std::string& path, const zyk_write_options& option
                                  path + "\"");
   }
 
+  // The compressor starts before the file is made, so that a compressor or thread the
+  // system refuses leaves no file behind.
+  file_name = path;
+  try {
+    start_compressor(write_threads(options.threads), options.block_size,
+                     detail::method_for(options.compression));
+  } catch (...) {
+    file_name.clear();
+    throw;
+  }
   file.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (file.fail()) throw zyk_open_failure("Failed to open file \"" + path + "\" for writing");
+  if (file.fail()) {
+    release_compressor();
+    file_name.clear();
+    throw zyk_open_failure("Failed to open file \"" + path + "\" for writing");
+  }
 
   wrote_file = true;
-  file_name = path;
   end_binding(path);
   // Records written before open failed and belong to no file.
   particle_count = 0;
   file.exceptions(std::ios::badbit | std::ios::failbit);
-  write_header();
-  const unsigned threads =
-      options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-  if (threads == 1) {
-    init_zlib();
+  guarded([&] { write_header(); });
+}
+
+void zyk_ofstream::start_compressor(unsigned threads, std::size_t block_size,
+                                    const detail::deflate_method& method) {
+  // The compressed bytes reach the file on the caller's thread, in order.
+  detail::body_compressor::sink to_file = [this](const unsigned char* bytes, std::size_t size) {
+    on_file("write", [&] {
+      file.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    });
+  };
+  if (threads > 1) {
+    compressor = std::make_unique<detail::parallel_deflater>(threads, block_size, file_name,
+                                                             std::move(to_file), method);
   } else {
-    start_parallel_body(threads, options.block_size);
+    compressor = detail::make_single_stream(method, file_name, std::move(to_file));
+    if (!compressor) init_zlib(method.level);
   }
+}
+
+// Runs a step of writing the file; its failure gives the file up, and every later call
+// raises it again.
+template <class Step>
+void zyk_ofstream::guarded(Step&& step) {
+  try {
+    step();
+  } catch (const std::exception& error) {
+    give_up(error.what());
+    throw;
+  } catch (...) {
+    give_up("unknown error");
+    throw;
+  }
+}
+
+std::string zyk_ofstream::given_up_message() const {
+  return "Stream for \"" + file_name + "\" stopped at an earlier error: " + failure;
 }
 
 // The file stream raises its failure with no file name and no cause; errno still holds
@@ -137,39 +180,41 @@ void zyk_ofstream::write_particle_count() {
 }
 
 void zyk_ofstream::close() {
-  if (parallel_body) finish_parallel_body();
+  if (!failure.empty()) throw zyk_file_failure(given_up_message());
+  if (compressor) finish_compressor();
   if (out_buffer) {
-    try {
-      finish_body();
-    } catch (...) {
-      abandon();
-      throw;
-    }
+    guarded([&] { finish_body(); });
     end_deflate();
   }
   if (file.is_open()) {
-    try {
+    guarded([&] {
       write_particle_count();
       on_file("close", [&] { file.close(); });
-    } catch (...) {
-      abandon();
-      throw;
-    }
+    });
   }
   reset();
 }
 
-// After a failure: releases the compressor and the buffer, closes the file as it
-// is (its count stays -1, the mark of a file that was not finished) and resets.
-void zyk_ofstream::abandon() noexcept {
-  parallel_body.reset();
+// After a failure: releases the compressor, closes the file as it is (its count stays
+// -1, the mark of a file that was not finished) and keeps the first error. The file name
+// and the layout stay, so that every later write and close raises that error.
+void zyk_ofstream::give_up(const char* error) noexcept {
+  try {
+    if (failure.empty()) failure = error;
+  } catch (...) {
+    failure = "out of memory";  // fits the short-string buffer: no allocation
+  }
+  release_compressor();
+  if (file.is_open()) file.rdbuf()->close();
+}
+
+void zyk_ofstream::release_compressor() noexcept {
+  compressor.reset();
   if (out_buffer) {
     out_buffer.reset();
     deflateEnd(&deflate_state);
     std::memset(&deflate_state, 0, sizeof deflate_state);
   }
-  if (file.is_open()) file.rdbuf()->close();
-  reset();
 }
 
 void zyk_ofstream::reset() {
@@ -182,8 +227,8 @@ void zyk_ofstream::reset() {
 
 // -- the compressor: deflate between the record and the file ------------------------------
 
-void zyk_ofstream::init_zlib() {
-  if (deflateInit(&deflate_state, Z_DEFAULT_COMPRESSION) != Z_OK) {
+void zyk_ofstream::init_zlib(int level) {
+  if (deflateInit(&deflate_state, level) != Z_OK) {
     throw std::runtime_error("Unable to initialize a zlib deflate stream for output stream \"" +
                              file_name + "\".");
   }
@@ -194,16 +239,14 @@ void zyk_ofstream::init_zlib() {
 }
 
 void zyk_ofstream::write_impl(const char* record) {
+  if (!failure.empty()) throw zyk_file_failure(given_up_message());
   ++particle_count;
-  if (parallel_body) {
-    write_parallel(record, layout.size());
-  } else {
-    deflate_bytes(record, layout.size());
-  }
+  write_bytes(record, layout.size());
 }
 
 void zyk_ofstream::write_records(const char* records, std::uint64_t count) {
-  if (!parallel_body && !out_buffer) {
+  if (!failure.empty()) throw zyk_file_failure(given_up_message());
+  if (!compressor && !out_buffer) {
     throw std::logic_error("Cannot write records: no file is open for writing");
   }
   if (count == 0) return;
@@ -214,10 +257,18 @@ void zyk_ofstream::write_records(const char* records, std::uint64_t count) {
                             "\": more bytes than a write can take");
   }
   particle_count += static_cast<std::int64_t>(count);
-  if (parallel_body) {
-    write_parallel(records, count * size);
+  write_bytes(records, count * size);
+}
+
+// A failure leaves a hole in the body, so the file is given up at once. Without a
+// compressor (Idle, or Header only) deflate refuses the bytes; there is no file to give up.
+void zyk_ofstream::write_bytes(const char* bytes, std::uint64_t size) {
+  if (compressor) {
+    guarded([&] { compressor->write(bytes, static_cast<std::size_t>(size)); });
+  } else if (out_buffer) {
+    guarded([&] { deflate_bytes(bytes, size); });
   } else {
-    deflate_bytes(records, count * size);
+    deflate_bytes(bytes, size);
   }
 }
 
@@ -282,38 +333,13 @@ void zyk_ofstream::end_deflate() {
   std::memset(&deflate_state, 0, sizeof deflate_state);
 }
 
-// -- the compressor on worker threads: blocks of records, written in order ----------------
+// -- the other compressors: worker threads, or ISA-L's stream ------------------------------
 
-// The compressed blocks reach the file on the caller's thread, in order.
-void zyk_ofstream::start_parallel_body(unsigned threads, std::size_t block_size) {
-  parallel_body = std::make_unique<detail::parallel_deflater>(
-      threads, block_size, file_name, [this](const unsigned char* bytes, std::size_t size) {
-        on_file("write", [&] {
-          file.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-        });
-      });
-}
-
-// A failure leaves a hole in the body, so the file is given up at once.
-void zyk_ofstream::write_parallel(const char* bytes, std::uint64_t size) {
-  try {
-    parallel_body->write(bytes, static_cast<std::size_t>(size));
-  } catch (...) {
-    abandon();
-    throw;
-  }
-}
-
-// As finish_body and end_deflate: a failure to finish gives the file up; a failure to
-// end the compressors leaves the complete body Header only.
-void zyk_ofstream::finish_parallel_body() {
-  try {
-    parallel_body->finish();
-  } catch (...) {
-    abandon();
-    throw;
-  }
-  const std::unique_ptr<detail::parallel_deflater> ending = std::move(parallel_body);
+// A failure to finish gives the file up; a failure to end the compressor leaves the
+// complete body Header only, as end_deflate does.
+void zyk_ofstream::finish_compressor() {
+  guarded([&] { compressor->finish(); });
+  const std::unique_ptr<detail::body_compressor> ending = std::move(compressor);
   ending->end();
 }
 

@@ -4,6 +4,7 @@
 #include <zykio/zyk_ofstream.hpp>
 #include <zykio/zyk_write_options.hpp>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -23,6 +24,7 @@
 
 namespace fs = std::filesystem;
 using namespace zykio;
+using testing::ThrowsMessage;
 using zyk_test::bytes;
 
 namespace {
@@ -202,10 +204,11 @@ TEST(ZykOfstreamParallelFile, DestructionWhileWritingCompletesTheFile) {
 }
 
 // A full disk: the first blocks to reach the file fail in write_next_particle with the
-// single stream's failure; the file is given up (Idle), so close and destruction are quiet.
+// single stream's failure; the file is given up, and every later call says so.
 TEST(ZykOfstreamParallelFile, FullDeviceFailsMidFileWithTheStreamFailure) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const std::string full = "Failed to write \"/dev/full\": No space left on device";
+  const std::string given_up = "Stream for \"/dev/full\" stopped at an earlier error: " + full;
   zyk_ofstream stream;
   zyk_test::export_record record;
   record.bind_to(stream);
@@ -220,7 +223,8 @@ TEST(ZykOfstreamParallelFile, FullDeviceFailsMidFileWithTheStreamFailure) {
     }
   }
   EXPECT_EQ(full, message);
-  EXPECT_NO_THROW(stream.close());
+  EXPECT_THAT([&] { stream.write_next_particle(); }, ThrowsMessage<zyk_file_failure>(given_up));
+  EXPECT_THAT([&] { stream.close(); }, ThrowsMessage<zyk_file_failure>(given_up));
   // A small file meets the full disk in close instead.
   zyk_ofstream small;
   record.bind_to(small);
@@ -232,7 +236,8 @@ TEST(ZykOfstreamParallelFile, FullDeviceFailsMidFileWithTheStreamFailure) {
   } catch (const std::ios_base::failure& e) {
     EXPECT_EQ(full, e.what());
   }
-  EXPECT_NO_THROW(small.close());
+  EXPECT_THAT([&] { small.close(); }, ThrowsMessage<zyk_file_failure>(given_up));
+  EXPECT_THAT([&] { small.write_next_particle(); }, ThrowsMessage<zyk_file_failure>(given_up));
 }
 
 // -- write_records: packed records in, on either road -------------------------------------

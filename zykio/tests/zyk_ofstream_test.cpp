@@ -1,5 +1,6 @@
 #include <zykio/zyk_ofstream.hpp>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
@@ -21,6 +22,7 @@
 
 namespace fs = std::filesystem;
 using namespace zykio;
+using testing::ThrowsMessage;
 using zyk_test::bytes;
 
 namespace {
@@ -302,6 +304,8 @@ TEST(ZykOfstream, OneFilePerStream) {
 TEST(ZykOfstream, FullDeviceFailsWithTheStreamFailureNamingFileAndReason) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const std::string full = "Failed to write \"/dev/full\": No space left on device";
+  // Every call after the failure gives one message: the file and the first error.
+  const std::string given_up = "Stream for \"/dev/full\" stopped at an earlier error: " + full;
   // Small export: the failure shows when close() pushes the bytes out.
   {
     zyk_ofstream stream;
@@ -315,10 +319,11 @@ TEST(ZykOfstream, FullDeviceFailsWithTheStreamFailureNamingFileAndReason) {
     } catch (const std::ios_base::failure& e) {
       EXPECT_EQ(e.what(), full);
     }
-    EXPECT_NO_THROW(stream.close());
+    EXPECT_THAT([&] { stream.close(); }, ThrowsMessage<zyk_file_failure>(given_up));
+    EXPECT_THAT([&] { stream.write_next_particle(); }, ThrowsMessage<zyk_file_failure>(given_up));
   }
-  // Large export: the failure shows in write_next_particle when the buffer fills;
-  // the destructor then runs close() on the failed file without throwing.
+  // Large export: the failure shows in write_next_particle when the buffer fills; later
+  // writes and close say the stream stopped; the destructor then swallows it.
   {
     auto stream = std::make_unique<zyk_ofstream>();
     std::uint16_t values[32] = {};
@@ -335,6 +340,8 @@ TEST(ZykOfstream, FullDeviceFailsWithTheStreamFailureNamingFileAndReason) {
       }
     }
     EXPECT_EQ(message, full);
+    EXPECT_THAT([&] { stream->write_next_particle(); }, ThrowsMessage<zyk_file_failure>(given_up));
+    EXPECT_THAT([&] { stream->close(); }, ThrowsMessage<zyk_file_failure>(given_up));
     EXPECT_NO_THROW(stream.reset());
   }
 }

@@ -33,9 +33,6 @@ struct road {
   // later one, once the block that failed is waited for.
   int writes_before_deflate_failure;
   int writes_to_raise_it;
-  // With workers a failed write gives the file up (count -1) and joins them, so close has
-  // nothing left to do; the single stream stays open (its later close is not pinned here).
-  bool write_failure_gives_the_file_up;
   int writes_before_deflate_end_failure;  // with workers 12000 bytes: three blocks
 };
 
@@ -57,7 +54,9 @@ class ZykOfstreamZlib : public ::testing::TestWithParam<road> {
   }
 };
 
-TEST_P(ZykOfstreamZlib, InitFailureLeavesHeaderOnlyAndCloseWritesTheCount) {
+// The compressor starts before the file is made: a refused one leaves no file, and the
+// stream Idle with its channels.
+TEST_P(ZykOfstreamZlib, InitFailureMakesNoFileAndLeavesTheStreamIdle) {
   const fs::path path = zyk_test::scratch_dir() / "init.zyk";
   float x = 0;
   zyk_ofstream stream;
@@ -67,12 +66,14 @@ TEST_P(ZykOfstreamZlib, InitFailureLeavesHeaderOnlyAndCloseWritesTheCount) {
               ThrowsMessage<std::runtime_error>(
                   "Unable to initialize a zlib deflate stream for output stream \"" +
                   path.string() + "\"."));
-  // Writing in Header only meets an uninitialised compressor; the record is counted.
-  EXPECT_THROW(stream.write_next_particle(), std::runtime_error);
+  fail_deflate_init = 0;
+  EXPECT_FALSE(fs::exists(path));
+  open(stream, path);
+  stream.write_next_particle();
   stream.close();
   const zyk_test::bytes file = zyk_test::read_file(path);
-  ASSERT_EQ(68u + 44u, file.size());  // header and table, no body
   EXPECT_EQ(1, zyk_test::read_le64(file, 48));
+  EXPECT_EQ(4u, zyk_test::inflate_body(file, 112).data.size());
 }
 
 TEST_P(ZykOfstreamZlib, DeflateFailureInAWriteNamesTheFile) {
@@ -94,11 +95,15 @@ TEST_P(ZykOfstreamZlib, DeflateFailureInAWriteNamesTheFile) {
     }
   }
   fail_deflate = 0;
-  EXPECT_EQ("deflate() call writing to \"" + path.string() + "\" failed:\n\tstream error", message);
-  if (r.write_failure_gives_the_file_up) {
-    EXPECT_NO_THROW(stream.close());
-    EXPECT_EQ(-1, zyk_test::read_le64(zyk_test::read_file(path), 48));
-  }
+  const std::string first =
+      "deflate() call writing to \"" + path.string() + "\" failed:\n\tstream error";
+  EXPECT_EQ(first, message);
+  // The file is given up (count -1); every later call says so, naming the first error.
+  const std::string given_up =
+      "Stream for \"" + path.string() + "\" stopped at an earlier error: " + first;
+  EXPECT_THAT([&] { stream.write_next_particle(); }, ThrowsMessage<zyk_file_failure>(given_up));
+  EXPECT_THAT([&] { stream.close(); }, ThrowsMessage<zyk_file_failure>(given_up));
+  EXPECT_EQ(-1, zyk_test::read_le64(zyk_test::read_file(path), 48));
 }
 
 TEST_P(ZykOfstreamZlib, FinishingErrorIsRaisedByCloseAndReleasesEverything) {
@@ -109,11 +114,13 @@ TEST_P(ZykOfstreamZlib, FinishingErrorIsRaisedByCloseAndReleasesEverything) {
   open(stream, path);
   stream.write_next_particle();
   fail_deflate = Z_DATA_ERROR;
+  const std::string first =
+      "deflate() call finishing \"" + path.string() + "\" failed:\n\tdata error";
+  EXPECT_THAT([&] { stream.close(); }, ThrowsMessage<std::runtime_error>(first));
+  // The file is closed unfinished, its count still -1; a later close names the error.
   EXPECT_THAT([&] { stream.close(); },
-              ThrowsMessage<std::runtime_error>("deflate() call finishing \"" + path.string() +
-                                                "\" failed:\n\tdata error"));
-  // The file is closed unfinished, its count still -1; a later close does nothing.
-  EXPECT_NO_THROW(stream.close());
+              ThrowsMessage<zyk_file_failure>("Stream for \"" + path.string() +
+                                              "\" stopped at an earlier error: " + first));
   EXPECT_EQ(-1, zyk_test::read_le64(zyk_test::read_file(path), 48));
 }
 
@@ -139,8 +146,8 @@ TEST_P(ZykOfstreamZlib, DeflateEndFailureKeepsTheFileUntilTheNextClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, ZykOfstreamZlib,
-                         ::testing::Values(road{"SingleStream", false, 1, 1, false, 2},
-                                           road{"Parallel", true, 1000, 100000, true, 3000}),
+                         ::testing::Values(road{"SingleStream", false, 1, 1, 2},
+                                           road{"Parallel", true, 1000, 100000, 3000}),
                          [](const ::testing::TestParamInfo<road>& info) {
                            return info.param.name;
                          });

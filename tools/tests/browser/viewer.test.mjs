@@ -337,11 +337,13 @@ describe("the panel", () => {
     found.forEach((f, i) => assert.ok(f, `particle ${i} is right of the panel`));
     near(found[4].x, (clear + 8 + WIDTH) / 2, 2, "centre of the free space");
 
-    // The colour choices: Color, the scalar channels, and Velocity only as a hint.
+    // The colour choices: Color, Velocity's length, the scalar channels, and Velocity's
+    // components only as a hint.
     const options = await page.$$eval("#colour-by option",
                                       (os) => os.map((o) => [o.textContent, o.disabled]));
-    assert.deepEqual(options.map((o) => o[0].split(" ")[0]), ["Color", "Density", "ID", "Velocity"]);
-    assert.deepEqual(options.map((o) => o[1]), [false, false, false, true]);
+    assert.deepEqual(options.map((o) => o[0].split(" ")[0]),
+                     ["Color", "|Velocity|", "Density", "ID", "Velocity"]);
+    assert.deepEqual(options.map((o) => o[1]), [false, false, false, false, true]);
 
     // By Density (0 for red's particle, 1 for orange's): the ends of the colour map, the
     // range beside its ramp.

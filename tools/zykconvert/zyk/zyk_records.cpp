@@ -41,10 +41,11 @@ class zyk_reader : public record_source {
 // of a conversion are packed as a ZYK body stores them (channel_table.hpp).
 class zyk_writer : public record_sink {
  public:
-  zyk_writer(const std::string& path, const channel_table& table, unsigned threads) {
+  zyk_writer(const std::string& path, const channel_table& table, unsigned threads, bool fast) {
     for (const channel& c : table.channels()) declare(c);
     zykio::zyk_write_options options;
     options.threads = threads;
+    if (fast) options.compression = zykio::zyk_compression::fast;
     out.open(path, options);
   }
 
@@ -60,10 +61,11 @@ class zyk_writer : public record_sink {
   template <std::size_t... Code>
   void declare_as(const channel& c, std::index_sequence<Code...>) {
     (void)((c.type == static_cast<enum_t>(Code) &&
-            (out.bind(c.name,
-                      static_cast<const zykio::data_types::element_type_t<static_cast<enum_t>(Code)>*>(
-                          nullptr),
-                      c.arity, c.type),
+            (out.bind(
+                 c.name,
+                 static_cast<const zykio::data_types::element_type_t<static_cast<enum_t>(Code)>*>(
+                     nullptr),
+                 c.arity, c.type),
              true)) ||
            ...);
   }
@@ -82,8 +84,8 @@ std::unique_ptr<record_source> open_zyk_reader(const std::string& path) {
 }
 
 std::unique_ptr<record_sink> make_zyk_writer(const std::string& path, const channel_table& table,
-                                             unsigned threads) {
-  return std::make_unique<zyk_writer>(path, table, threads);
+                                             unsigned threads, bool fast) {
+  return std::make_unique<zyk_writer>(path, table, threads, fast);
 }
 
 }  // namespace zykconvert

@@ -14,9 +14,10 @@ namespace zykconvert {
 std::unique_ptr<record_source> open_zyk_reader(const std::string& path);
 
 /// Writes records of `table` to a ZYK file at `path`, with the same channel table;
-/// `threads` compressors (0: every core). Errors are the file stream's, naming `path`.
+/// `threads` compressors (0: every core), fast compression when `fast`. Errors are the file
+/// stream's, naming `path`.
 std::unique_ptr<record_sink> make_zyk_writer(const std::string& path, const channel_table& table,
-                                             unsigned threads);
+                                             unsigned threads, bool fast = false);
 
 }  // namespace zykconvert
 

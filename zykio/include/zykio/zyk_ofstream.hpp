@@ -21,7 +21,8 @@
 namespace zykio {
 
 namespace detail {
-class parallel_deflater;
+class body_compressor;
+struct deflate_method;
 }  // namespace detail
 
 /// The file stream's failure exception as zyk_ofstream raises it: what() is exactly
@@ -45,8 +46,11 @@ class zyk_open_failure : public zyk_file_failure {
 /// particle, close. A stream object writes one file.
 ///
 /// States: Idle (no file), Writing (file open, compressing), Header only (file
-/// open with its header and channel table, no compressor: init_zlib or
-/// deflateEnd failed). Every failure is thrown; nothing is caught here.
+/// open with its header and channel table, no compressor: deflateEnd failed), Given up
+/// (a failure while writing closed the file unfinished, its count left at -1). Every
+/// failure is thrown. Once given up, every later open, write_next_particle and close
+/// throws zyk_file_failure "Stream for \"<path>\" stopped at an earlier error: <the
+/// first failure's message>", on one thread or many; the destructor swallows it.
 ///
 /// Not for use from two threads at once. The worker threads that open(path, options)
 /// may start are the stream's own: they touch nothing of the caller's, and every call
@@ -79,14 +83,17 @@ class zyk_ofstream : public zyk_ostream {
   ///   zyk_open_failure "Failed to open file \"<path>\" for writing" when the file
   ///     cannot be created; the stream stays Idle and keeps its channels.
   ///   std::runtime_error "Unable to initialize a zlib deflate stream for output
-  ///     stream \"<path>\"." when zlib refuses; the stream is left Header only.
+  ///     stream \"<path>\"." when zlib refuses; the compressor starts before the file is
+  ///     made, so no file is made and the stream stays Idle with its channels.
   ///   std::ios_base::failure for a second open while a file is open; the first
   ///     file is left untouched and can still be written and closed.
   ///   std::logic_error for an open after close (the channels are gone).
   void open(const std::string& path);
 
-  /// As open(path), with the body compressed as options say. With options.threads 1
-  /// this is open(path). With more (0: one per hardware thread), worker threads compress
+  /// As open(path), with the body compressed as options say. With options.threads 1 and
+  /// standard compression this is open(path); fast compression on one thread is one
+  /// stream of fast_compression_name()'s deflate. With more threads (0: one per hardware
+  /// thread; more than max_write_threads() are lowered to it), worker threads compress
   /// blocks of options.block_size bytes of records while the caller writes, and the
   /// caller's thread writes them to the file in order: the header, table and decoded
   /// body are those open(path) writes, the body one zlib stream. write_next_particle
@@ -94,16 +101,16 @@ class zyk_ofstream : public zyk_ostream {
   ///
   /// A worker's failure is raised by the next write_next_particle or by close, with the
   /// message open(path)'s stream gives for the same failure. Once a file is open, any
-  /// failure while writing or finishing the body gives the file up: the workers are
-  /// stopped and joined, the file is closed with its count left at -1, and the stream
-  /// is Idle (a deflateEnd failure in close leaves it Header only, as with open(path)).
+  /// failure while writing or finishing the body gives the file up, on every road: the
+  /// workers are stopped and joined, the file is closed with its count left at -1, and
+  /// the stream is Given up (a deflateEnd failure in close leaves it Header only).
   ///
   /// Errors: those of open(path), where a worker's compressor that zlib refuses to
   ///   start gives open(path)'s message; std::runtime_error "Unable to start the
   ///   compression threads for output stream \"<path>\": <reason>." when the system
-  ///   refuses a thread (either way no thread is left running and the stream is left
-  ///   Header only, as when zlib refuses open(path)); and std::invalid_argument "Invalid
-  ///   block size <n> for output stream \"<path>\": from 1 to 1073741824 bytes" before
+  ///   refuses a thread (either way no thread is left running, no file is made and the
+  ///   stream stays Idle with its channels); and std::invalid_argument "Invalid block
+  ///   size <n> for output stream \"<path>\": from 1 to 1073741824 bytes" before
   ///   anything else is done.
   void open(const std::string& path, const zyk_write_options& options);
 
@@ -120,6 +127,8 @@ class zyk_ofstream : public zyk_ostream {
    count is 0.
 
      Outcomes, checked in this order:
+     zyk_file_failure "Stream for \"<path>\" stopped at an earlier error: ..." when the
+       stream is Given up;
      std::logic_error "Cannot write records: no file is open for writing" when the stream is
        Idle or Header only; nothing changes;
      count 0: nothing is written;
@@ -132,8 +141,8 @@ class zyk_ofstream : public zyk_ostream {
        same road. A failure while compressing or writing is thrown as write_next_particle
        throws it.
 
-     State after: Writing on success. After a failure, as after write_next_particle's: on the
-   parallel road the file is given up (closed with its count left at -1, the stream Idle).
+     State after: Writing on success. After a failure, as after write_next_particle's: the
+   file is given up (closed with its count left at -1, the stream Given up).
   */
   void write_records(const char* records, std::uint64_t count);
 
@@ -147,7 +156,9 @@ class zyk_ofstream : public zyk_ostream {
   ///     writes the count and closes the file.
   ///   std::runtime_error when deflate cannot finish, and zyk_file_failure when a
   ///     write, seek or close fails: everything is released, the file is
-  ///     closed with its count left at -1, and the stream is Idle.
+  ///     closed with its count left at -1, and the stream is Given up.
+  ///   zyk_file_failure "Stream for \"<path>\" stopped at an earlier error: ..." once
+  ///     the stream is Given up.
   void close();
 
  private:
@@ -159,17 +170,23 @@ class zyk_ofstream : public zyk_ostream {
   template <class Operation>
   void on_file(const char* failed_to, Operation&& operation);
 
-  // The compressor: zlib's deflate between the record and the file.
-  void init_zlib();
-  void start_parallel_body(unsigned threads, std::size_t block_size);
+  // The compressor: zlib's deflate between the record and the file, or another one.
+  void start_compressor(unsigned threads, std::size_t block_size,
+                        const detail::deflate_method& method);
+  void init_zlib(int level);
+  void write_bytes(const char* bytes, std::uint64_t size);
   void deflate_bytes(const char* bytes, std::uint64_t size);
-  void write_parallel(const char* bytes, std::uint64_t size);
-  void finish_parallel_body();
   void flush();
   void finish_body();
   void end_deflate();
+  void finish_compressor();
+  void release_compressor() noexcept;
 
-  void abandon() noexcept;
+  /// Runs a step of writing the file; its failure gives the file up.
+  template <class Step>
+  void guarded(Step&& step);
+  void give_up(const char* error) noexcept;
+  std::string given_up_message() const;
   void reset();
 
   std::string file_name;
@@ -180,8 +197,10 @@ class zyk_ofstream : public zyk_ostream {
   std::int64_t particle_count;
   std::streamoff count_position;
   bool wrote_file;  ///< a file was opened once; the channels do not survive its close
-  /// The body's compressor while worker threads compress it; out_buffer is then null.
-  std::unique_ptr<detail::parallel_deflater> parallel_body;
+  /// The body's compressor when it is not zlib's single stream (worker threads, or ISA-L
+  /// on the caller's thread); out_buffer is then null.
+  std::unique_ptr<detail::body_compressor> compressor;
+  std::string failure;  ///< the first failure's message once the file is given up
 };
 
 }  // namespace zykio

@@ -41,4 +41,4 @@ if(NOT position GREATER 0)
 endif()
 
 run_step("building the consumer" ${CMAKE_COMMAND} --build ${consumer_build})
-run_step("running the consumer" ${consumer_build}/zykio_consumer)
+run_step("running the consumer" ${consumer_build}/zykio_consumer ${consumer_build}/fast.zyk)

@@ -1,8 +1,13 @@
 // Binds three channels to a stream that keeps its records in memory, writes one particle and
-// checks the record. Exits 0 when everything matches, 1 otherwise.
+// checks the record; then writes a file at argv[1] with fast compression on one thread and
+// on two (linking whatever deflate the package was built with) and reads it back. Exits 0
+// when everything matches, 1 otherwise.
 #include <zykio/data_types.hpp>
+#include <zykio/zyk_ifstream.hpp>
 #include <zykio/zyk_layout.hpp>
+#include <zykio/zyk_ofstream.hpp>
 #include <zykio/zyk_ostream.hpp>
+#include <zykio/zyk_write_options.hpp>
 
 #include <cstdint>
 #include <cstdio>
@@ -32,9 +37,34 @@ void check(bool condition, const char* what) {
   }
 }
 
+// Writes 100000 fast-compressed particles with the given threads and reads them back.
+void write_and_read_fast(const std::string& path, unsigned threads) {
+  float x = 0;
+  zykio::zyk_ofstream out;
+  out.bind("x", &x, 1, zykio::data_types::float32);
+  zykio::zyk_write_options options;
+  options.threads = threads;
+  options.compression = zykio::zyk_compression::fast;
+  out.open(path, options);
+  for (int i = 0; i < 100000; ++i) {
+    x = static_cast<float>(i % 977);
+    out.write_next_particle();
+  }
+  out.close();
+
+  zykio::zyk_ifstream in;
+  in.open(path);
+  in.bind("x", &x, 1);
+  int read = 0;
+  bool same = true;
+  while (in.read_next_particle()) same = same && x == static_cast<float>(read++ % 977);
+  in.close();
+  check(read == 100000 && same, threads == 1 ? "fast file, one thread" : "fast file, two threads");
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
   namespace data_types = zykio::data_types;
 
   const auto parsed = data_types::parse_data_type("float16[3]");
@@ -62,7 +92,12 @@ int main() {
     check(stored_id == 42, "ID");
   }
 
+  if (argc > 1) {
+    write_and_read_fast(argv[1], 1);
+    write_and_read_fast(argv[1], 2);
+  }
+
   if (failures != 0) return 1;
-  std::puts("zykio_consumer: ok");
+  std::printf("zykio_consumer: ok (fast compression: %s)\n", zykio::fast_compression_name());
   return 0;
 }

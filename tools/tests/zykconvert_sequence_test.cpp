@@ -1,0 +1,197 @@
+// zykconvert on sequences (in.####.zyk out.####.vdb): every frame converted, several at once,
+// a damaged frame named with the frames written before it kept, --frames and gaps.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "zykio/tests/zyk_export_record.hpp"
+
+#include "zykconvert_support.hpp"
+
+namespace fs = std::filesystem;
+using namespace zyk_test;
+
+namespace {
+
+// Frame F of the fixture: 50 + 10 * |F| particles whose values depend on F.
+std::vector<export_record> frame_particles(int frame) {
+  std::vector<export_record> records(static_cast<std::size_t>(50 + 10 * std::abs(frame)));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const float x = static_cast<float>(frame) + 0.125f * static_cast<float>(i);
+    records[i] = {{x, 2 * x, -x},
+                  {0.5f, 0.25f, 1},
+                  {1, -2, x},
+                  0.5 * frame + 1,
+                  static_cast<std::uint16_t>(i)};
+  }
+  return records;
+}
+
+std::string frame_name(const char* stem, int frame, const char* extension) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%s.%04d.%s", stem, frame, extension);
+  return name;
+}
+
+// in.FFFF.zyk for each frame of first..last in `dir`; the pattern.
+std::string write_frames(const fs::path& dir, int first, int last) {
+  for (int frame = first; frame <= last; ++frame) {
+    write_export_file(dir / frame_name("in", frame, "zyk"), frame_particles(frame));
+  }
+  return (dir / "in.####.zyk").string();
+}
+
+// Cuts a frame's body short: it opens, and fails while its records are read.
+void damage(const fs::path& path) {
+  bytes file = read_file(path);
+  file.resize(file.size() - 8);
+  write_file(path, file);
+}
+
+// The files of `dir` whose names start with `prefix`, sorted.
+std::vector<std::string> names_starting(const fs::path& dir, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool no_temporary_files(const fs::path& dir) {
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename().string().rfind(".", 0) == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(ZykconvertSequence, ZykToPlyAndBackKeepsEveryFrame) {
+  const fs::path dir = scratch_dir();
+  const std::string input = write_frames(dir, -2, 3);  // negative frames: "-002"
+  const std::string ply = (dir / "mid.%04d.ply").string();
+  tool_result r = run_zykconvert(dir, {"--jobs", "3", input, ply});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  r = run_zykconvert(dir, {ply, (dir / "back.####.zyk").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (int frame = -2; frame <= 3; ++frame) {
+    SCOPED_TRACE(frame);
+    const zyk_contents original = read_zyk(dir / frame_name("in", frame, "zyk"));
+    const zyk_contents back = read_zyk(dir / frame_name("back", frame, "zyk"));
+    EXPECT_EQ(back.table, original.table);
+    EXPECT_TRUE(back.records == original.records);
+  }
+  EXPECT_EQ(names_starting(dir, "back.").size(), 6u);
+  EXPECT_EQ(names_starting(dir, "back.").front(), "back.-001.zyk");  // '-' sorts first
+}
+
+TEST(ZykconvertSequence, ADamagedFrameIsNamedAndTheFramesBeforeItAreKept) {
+  for (const char* format : {"ply", "vdb"}) {
+    SCOPED_TRACE(format);
+    const fs::path dir = scratch_dir() / format;
+    fs::create_directories(dir);
+    const std::string input = write_frames(dir, 1, 6);
+    const fs::path damaged = dir / frame_name("in", 4, "zyk");
+    damage(damaged);
+    const std::string output = (dir / (std::string("out.####.") + format)).string();
+
+    // One frame at a time: 1 to 3 written, 4 fails, 5 and 6 are not started.
+    const tool_result r = run_zykconvert(dir, {"--jobs", "1", input, output});
+    EXPECT_EQ(r.status, 1);
+    const std::string first_line = r.err.substr(0, r.err.find('\n') + 1);
+    EXPECT_EQ(first_line.rfind("zykconvert: " + damaged.string() + ": ", 0), 0u) << r.err;
+    EXPECT_NE(first_line.find(" (frame 4)\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(first_line.size()),
+              "zykconvert: " + output + ": 3 of 6 frames written\n");
+    EXPECT_EQ(names_starting(dir, "out."),
+              (std::vector<std::string>{frame_name("out", 1, format), frame_name("out", 2, format),
+                                        frame_name("out", 3, format)}));
+    EXPECT_TRUE(no_temporary_files(dir));
+
+    // The frames kept are whole: they convert back to their records.
+    for (int frame = 1; frame <= 3; ++frame) {
+      const fs::path back = dir / frame_name("back", frame, "zyk");
+      ASSERT_EQ(
+          run_zykconvert(dir, {(dir / frame_name("out", frame, format)).string(), back.string()})
+              .status,
+          0);
+      EXPECT_TRUE(sorted(read_zyk(back).records) ==
+                  sorted(read_zyk(dir / frame_name("in", frame, "zyk")).records));
+    }
+
+    // Frames at once: the damaged frame is still named and never written, and no
+    // temporary file is left behind.
+    const std::string many = (dir / (std::string("many.####.") + format)).string();
+    const tool_result parallel = run_zykconvert(dir, {"--jobs", "2", input, many});
+    EXPECT_EQ(parallel.status, 1);
+    EXPECT_NE(parallel.err.find(damaged.string() + ": "), std::string::npos) << parallel.err;
+    EXPECT_NE(parallel.err.find(" (frame 4)\n"), std::string::npos) << parallel.err;
+    const std::vector<std::string> written = names_starting(dir, "many.");
+    EXPECT_LT(written.size(), 6u);
+    EXPECT_EQ(std::count(written.begin(), written.end(), frame_name("many", 4, format)), 0);
+    EXPECT_TRUE(no_temporary_files(dir));
+  }
+}
+
+TEST(ZykconvertSequence, FramesLimitsAndGaps) {
+  const fs::path dir = scratch_dir();
+  const std::string input = write_frames(dir, 1, 6);
+  fs::remove(dir / frame_name("in", 3, "zyk"));
+
+  tool_result r = run_zykconvert(dir, {"--frames", "4:6:2", input, (dir / "a.####.zyk").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(names_starting(dir, "a."), (std::vector<std::string>{"a.0004.zyk", "a.0006.zyk"}));
+  EXPECT_EQ(read_zyk(dir / "a.0006.zyk").records.size(), 110u);
+
+  // A gap inside the range stops the run before any frame is written.
+  const std::string missing = (dir / frame_name("in", 3, "zyk")).string();
+  r = run_zykconvert(dir, {input, (dir / "b.####.vdb").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "zykconvert: " + missing + ": frame 3 of the sequence " + input + " is missing\n");
+  EXPECT_TRUE(names_starting(dir, "b.").empty());
+
+  r = run_zykconvert(dir, {"--frames=1:2", input, (dir / "b.####.vdb").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(names_starting(dir, "b.").size(), 2u);
+
+  const std::string none = (dir / "none.####.zyk").string();
+  r = run_zykconvert(dir, {none, (dir / "c.####.ply").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykconvert: " + none + ": no frame of this sequence exists\n");
+}
+
+TEST(ZykconvertSequence, UsageErrors) {
+  const fs::path dir = scratch_dir();
+  const std::string input = write_frames(dir, 1, 2);
+  const std::string one = (dir / frame_name("in", 1, "zyk")).string();
+  struct usage_case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const usage_case table[] = {
+      {{input, (dir / "out.vdb").string()},
+       "INPUT names a sequence; OUTPUT must name one too (a run of # or %04d)"},
+      {{one, (dir / "out.####.vdb").string()},
+       "OUTPUT names a sequence but INPUT does not (a run of # or %04d)"},
+      {{"--jobs", "2", one, (dir / "out.vdb").string()}, "--jobs goes with a sequence"},
+      {{"--frames", "1:2", one, (dir / "out.vdb").string()}, "--frames goes with a sequence"},
+      {{"--frames", "2:1", input, (dir / "out.####.vdb").string()},
+       "--frames: '2:1' needs A <= B and STEP >= 1"},
+      {{"--jobs", "x", input, (dir / "out.####.vdb").string()},
+       "--jobs needs a whole number from 0 to 4096, not \"x\""},
+  };
+  for (const usage_case& c : table) {
+    SCOPED_TRACE(c.message);
+    const tool_result r = run_zykconvert(dir, c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "zykconvert: " + c.message + "\nTry 'zykconvert --help'.\n");
+  }
+  EXPECT_TRUE(names_starting(dir, "out.").empty());
+}

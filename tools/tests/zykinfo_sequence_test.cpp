@@ -1,0 +1,225 @@
+// zykinfo on a sequence of frames (out.####.zyk): the summary, --check, --stats and the
+// --frames limits, on a few small frames.
+#include <zykio/zyk_ofstream.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "zykio/tests/zyk_export_record.hpp"
+#include "zykio/tests/zyk_file_support.hpp"
+#include "zykio/tests/zyk_read_test_support.hpp"
+
+#include "zykinfo_run.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using zyk_test::run_zykinfo;
+
+// Frame F holds F particles whose values depend on the frame and the particle.
+std::vector<zyk_test::export_record> frame_particles(int frame) {
+  std::vector<zyk_test::export_record> records(static_cast<std::size_t>(frame));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const float x = static_cast<float>(frame) + 0.25f * static_cast<float>(i);
+    records[i] = {{x, -x, 1}, {0.5f, 0, 1}, {1, 2, x}, 0.5 * frame, static_cast<std::uint16_t>(i)};
+  }
+  return records;
+}
+
+// seq/out.0001.zyk .. seq/out.0005.zyk; the pattern.
+std::string write_sequence(const fs::path& dir, int first = 1, int last = 5) {
+  fs::create_directories(dir / "seq");
+  for (int frame = first; frame <= last; ++frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "out.%04d.zyk", frame);
+    zyk_test::write_export_file(dir / "seq" / name, frame_particles(frame));
+  }
+  return (dir / "seq" / "out.####.zyk").string();
+}
+
+std::string frame_path(const fs::path& dir, int frame) {
+  char name[32];
+  std::snprintf(name, sizeof name, "out.%04d.zyk", frame);
+  return (dir / "seq" / name).string();
+}
+
+// A byte after the end of the body: a frame that opens but fails its check.
+void damage(const std::string& path) {
+  zyk_test::bytes file = zyk_test::read_file(path);
+  file.push_back(0);
+  zyk_test::write_file(path, file);
+}
+
+std::uintmax_t total_size(const fs::path& dir, int first, int last) {
+  std::uintmax_t size = 0;
+  for (int frame = first; frame <= last; ++frame) size += fs::file_size(frame_path(dir, frame));
+  return size;
+}
+
+const std::string export_table =
+    "    name      type     arity  offset\n"
+    "    Position  float32  3      0\n"
+    "    Color     float16  3      12\n"
+    "    Velocity  float16  3      18\n"
+    "    Density   float64  1      24\n"
+    "    ID        uint16   1      32\n";
+
+}  // namespace
+
+TEST(ZykinfoSequence, SummaryGivesTheRangeCountsSizeAndTheOneTable) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const std::string pattern = write_sequence(dir);
+  zyk_test::tool_result r = run_zykinfo(dir, {pattern});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, pattern + "\n" +
+                       "  frames               1 to 5 (5 files)\n"
+                       "  particles per frame  1 to 5\n"
+                       "  total size           " +
+                       std::to_string(total_size(dir, 1, 5)) +
+                       " bytes\n"
+                       "  channels             5\n" +
+                       export_table);
+
+  // %04d names the same frames; --frames with a step picks every other one.
+  const std::string printf_pattern = (dir / "seq" / "out.%04d.zyk").string();
+  r = run_zykinfo(dir, {"--frames", "1:5:2", printf_pattern});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, printf_pattern + "\n" +
+                       "  frames               1 to 5, step 2 (3 files)\n"
+                       "  particles per frame  1 to 5\n"
+                       "  total size           " +
+                       std::to_string(fs::file_size(frame_path(dir, 1)) +
+                                      fs::file_size(frame_path(dir, 3)) +
+                                      fs::file_size(frame_path(dir, 5))) +
+                       " bytes\n"
+                       "  channels             5\n" +
+                       export_table);
+}
+
+TEST(ZykinfoSequence, SummarySaysWhichFramesHaveAnotherTable) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const std::string pattern = write_sequence(dir);
+  for (int frame : {3, 4}) {
+    float position[3] = {1, 2, 3};
+    zykio::zyk_ofstream out;
+    out.bind("Position", position, 3, zykio::data_types::float32);
+    out.open(frame_path(dir, frame));
+    out.write_next_particle();
+    out.close();
+  }
+  const zyk_test::tool_result r = run_zykinfo(dir, {pattern});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  channels             not the same in every frame: frames 3 to 4 "
+                       "differ from frame 1\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Position"), std::string::npos) << "no table when the tables differ";
+  EXPECT_NE(r.out.find("  particles per frame  1 to 5\n"), std::string::npos) << r.out;
+}
+
+TEST(ZykinfoSequence, CheckNamesEachFailingFrameAndSumsUp) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const std::string pattern = write_sequence(dir);
+  zyk_test::tool_result r = run_zykinfo(dir, {"--check", pattern});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, pattern + ": ok (5 frames, 15 particles)\n");
+  EXPECT_EQ(r.err, "");
+
+  damage(frame_path(dir, 2));
+  damage(frame_path(dir, 4));
+  r = run_zykinfo(dir, {"--check", pattern});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykinfo: " + frame_path(dir, 2) +
+                       ": data after the end of the compressed body (frame 2)\n"
+                       "zykinfo: " +
+                       frame_path(dir, 4) +
+                       ": data after the end of the compressed body (frame 4)\n");
+  EXPECT_EQ(r.out, pattern + ": 2 of 5 frames failed (frames 2, 4)\n");
+
+  // A later file on the same command line is still checked.
+  r = run_zykinfo(dir, {"--check", "--frames", "3:5:2", pattern, frame_path(dir, 1)});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, pattern + ": ok (2 frames, 8 particles)\n" + frame_path(dir, 1) +
+                       ": ok (1 particles)\n");
+}
+
+TEST(ZykinfoSequence, StatsOfTheSequenceAreThoseOfAllItsRecordsInOneFile) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const std::string pattern = write_sequence(dir);
+  std::vector<zyk_test::export_record> all;
+  for (int frame = 2; frame <= 4; ++frame) {
+    const std::vector<zyk_test::export_record> records = frame_particles(frame);
+    all.insert(all.end(), records.begin(), records.end());
+  }
+  const fs::path joined = zyk_test::write_export_file(dir / "joined.zyk", all);
+
+  const zyk_test::tool_result whole = run_zykinfo(dir, {"--stats", joined.string()});
+  const zyk_test::tool_result r = run_zykinfo(dir, {"--stats", "--frames=2:4", pattern});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const std::string table = whole.out.substr(whole.out.find('\n') + 1);
+  EXPECT_EQ(r.out, pattern + ": 3 frames (2 to 4), 9 particles\n" + table);
+  EXPECT_NE(table.find("Position.x"), std::string::npos) << table;
+
+  // Frames of different tables have no one table of statistics.
+  float position[3] = {1, 2, 3};
+  zykio::zyk_ofstream out;
+  out.bind("Position", position, 3, zykio::data_types::float32);
+  out.open(frame_path(dir, 5));
+  out.write_next_particle();
+  out.close();
+  const zyk_test::tool_result mixed = run_zykinfo(dir, {"--stats", pattern});
+  EXPECT_EQ(mixed.status, 1);
+  EXPECT_EQ(mixed.err, "zykinfo: " + frame_path(dir, 5) +
+                           ": the channel table differs from frame 1's (frame 5); --stats of a "
+                           "sequence needs one table in every frame\n");
+}
+
+TEST(ZykinfoSequence, GapsAndEmptySequencesAreErrorsThatNameTheFrame) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const std::string pattern = write_sequence(dir);
+  fs::remove(frame_path(dir, 3));
+  struct run_case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::string missing3 = frame_path(dir, 3);
+  const std::string nothing = (dir / "seq" / "none.####.zyk").string();
+  const run_case table[] = {
+      {{pattern},
+       1,
+       "zykinfo: " + missing3 + ": frame 3 of the sequence " + pattern + " is missing\n"},
+      {{"--check", pattern},
+       1,
+       "zykinfo: " + missing3 + ": frame 3 of the sequence " + pattern + " is missing\n"},
+      {{"--stats", "--frames", "4:6", pattern},
+       1,
+       "zykinfo: " + frame_path(dir, 6) + ": frame 6 of the sequence " + pattern + " is missing\n"},
+      {{"--check", "--frames", "1:2", pattern}, 0, ""},  // the gap lies outside the limit
+      {{"--check", "--frames", "2:4:2", pattern}, 0, ""},
+      {{nothing}, 1, "zykinfo: " + nothing + ": no frame of this sequence exists\n"},
+      {{"--frames", "1:2", frame_path(dir, 1)},
+       2,
+       "zykinfo: --frames goes with a sequence (a FILE with a run of # or %04d)\n"
+       "Try 'zykinfo --help'.\n"},
+      {{"--frames", "3:1", pattern},
+       2,
+       "zykinfo: --frames: '3:1' needs A <= B and STEP >= 1\nTry 'zykinfo --help'.\n"},
+      {{"--frames", "1-3", pattern},
+       2,
+       "zykinfo: --frames: '1-3' is not A:B or A:B:STEP (integers)\nTry 'zykinfo --help'.\n"},
+      {{"--dump", pattern}, 2, "zykinfo: --dump reads one file\nTry 'zykinfo --help'.\n"},
+  };
+  for (const run_case& row : table) {
+    SCOPED_TRACE(row.args.front() + " " + row.args.back());
+    const zyk_test::tool_result r = run_zykinfo(dir, row.args);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.err, row.err);
+  }
+}

@@ -1,0 +1,206 @@
+#include "sequence_report.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "header_report.hpp"
+#include "stats_report.hpp"
+#include "text_table.hpp"
+
+#include "tools/common/printable.hpp"
+
+namespace zykinfo {
+namespace {
+
+// Frames picked out of a sequence, written as runs: "3, 5 to 9, 12". Runs are consecutive
+// frames of the sequence (so with a step, "1 to 9" are 1, 3, 5, 7, 9). Only the first few
+// runs are kept, so that the list stays one short line for any number of frames.
+class frame_list {
+ public:
+  // `position` is the frame's index in the sequence; frames come in order.
+  void add(std::size_t position, std::int64_t frame) {
+    ++count_;
+    if (!runs_.empty() && runs_.back().next_position == position) {
+      runs_.back().last = frame;
+      ++runs_.back().next_position;
+    } else if (runs_.size() < max_runs) {
+      runs_.push_back({position + 1, frame, frame});
+    } else {
+      ++left_out_;
+    }
+  }
+
+  std::size_t count() const { return count_; }
+
+  std::string text() const {
+    std::string text;
+    for (const run& r : runs_) {
+      if (!text.empty()) text += ", ";
+      text += std::to_string(r.first);
+      if (r.last != r.first) text += " to " + std::to_string(r.last);
+    }
+    if (left_out_ > 0) text += " and " + std::to_string(left_out_) + " more";
+    return text;
+  }
+
+ private:
+  static constexpr std::size_t max_runs = 10;
+  struct run {
+    std::size_t next_position;
+    std::int64_t first;
+    std::int64_t last;
+  };
+  std::vector<run> runs_;
+  std::size_t count_ = 0;
+  std::size_t left_out_ = 0;
+};
+
+std::string frame_suffix(std::int64_t frame) {
+  return " (frame " + std::to_string(frame) + ")";
+}
+
+// Runs f on one frame; a reader's error gets the frame number added.
+template <class F>
+void in_frame(std::int64_t frame, F f) {
+  try {
+    f();
+  } catch (const zykio::zyk_read_error& e) {
+    throw std::runtime_error(e.what() + frame_suffix(frame));
+  }
+}
+
+// "1 to 48 (48 files)", "1 to 47, step 2 (24 files)", "5 (1 file)"
+std::string range_text(const std::vector<std::int64_t>& frames) {
+  std::string text = std::to_string(frames.front());
+  if (frames.size() > 1) {
+    text += " to " + std::to_string(frames.back());
+    const std::int64_t step = frames[1] - frames[0];
+    if (step != 1) text += ", step " + std::to_string(step);
+  }
+  text += " (" + std::to_string(frames.size()) + (frames.size() == 1 ? " file)" : " files)");
+  return text;
+}
+
+std::string frames_word(std::size_t count) {
+  return count == 1 ? "frame " : "frames ";
+}
+
+}  // namespace
+
+void print_sequence_summary(std::ostream& out, const sequence_run& run) {
+  zykio::zyk_read_options options = run.read_options;
+  options.allow_unclosed = true;  // as for one file: the header view reads no record
+
+  zykio::zyk_layout first_table;
+  frame_list other_tables;
+  frame_list unclosed;
+  std::uint64_t least = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t most = 0;
+  std::uint64_t total_size = 0;
+  for (std::size_t i = 0; i < run.frames.size(); ++i) {
+    zykio::zyk_ifstream in;
+    in_frame(run.frames[i], [&] { in.open(run.pattern.path(run.frames[i]), options); });
+    total_size += in.file_size();
+    if (in.particle_count() >= 0) {
+      const auto count = static_cast<std::uint64_t>(in.particle_count());
+      least = std::min(least, count);
+      most = std::max(most, count);
+    } else {
+      unclosed.add(i, run.frames[i]);
+    }
+    if (i == 0) {
+      first_table = in.get_layout();
+    } else if (!same_channel_table(first_table, in.get_layout())) {
+      other_tables.add(i, run.frames[i]);
+    }
+  }
+
+  std::string particles;
+  if (unclosed.count() == run.frames.size()) {
+    particles = "unknown (no frame was closed)";
+  } else {
+    particles = least == most ? std::to_string(least)
+                              : std::to_string(least) + " to " + std::to_string(most);
+    if (unclosed.count() > 0) {
+      particles +=
+          "; unknown in " + frames_word(unclosed.count()) + unclosed.text() + " (not closed)";
+    }
+  }
+
+  out << zyktools::printable(run.pattern.text()) << '\n';
+  text_table facts;
+  facts.add_row({"frames", range_text(run.frames)});
+  facts.add_row({"particles per frame", particles});
+  facts.add_row({"total size", std::to_string(total_size) + " bytes"});
+  if (other_tables.count() == 0) {
+    facts.add_row({"channels", std::to_string(first_table.num_channels())});
+  } else {
+    facts.add_row({"channels", "not the same in every frame: " + frames_word(other_tables.count()) +
+                                   other_tables.text() + " differ from frame " +
+                                   std::to_string(run.frames.front())});
+  }
+  facts.print(out, 2);
+  if (other_tables.count() == 0) print_channel_table(out, first_table);
+}
+
+bool check_sequence(std::ostream& out, std::ostream& err, const sequence_run& run) {
+  frame_list failed;
+  std::uint64_t particles = 0;
+  for (std::size_t i = 0; i < run.frames.size(); ++i) {
+    try {
+      zykio::zyk_ifstream in;
+      in.open(run.pattern.path(run.frames[i]), run.read_options);
+      record_progress progress(run.progress, in, "checking");
+      const std::uint64_t size = in.record_size();
+      const std::uint64_t batch = size == 0 ? std::numeric_limits<std::uint64_t>::max()
+                                            : std::max<std::uint64_t>((4u << 20) / size, 1);
+      while (in.skip_records(batch) > 0) progress.update();
+      particles += in.records_read();
+    } catch (const std::exception& e) {
+      out.flush();
+      err << "zykinfo: " << zyktools::printable(e.what() + frame_suffix(run.frames[i])) << '\n';
+      failed.add(i, run.frames[i]);
+    }
+  }
+
+  const std::string pattern = zyktools::printable(run.pattern.text());
+  const std::size_t total = run.frames.size();
+  if (failed.count() == 0) {
+    out << pattern << ": ok (" << total << (total == 1 ? " frame, " : " frames, ") << particles
+        << " particles)\n";
+    return true;
+  }
+  out << pattern << ": " << failed.count() << " of " << total << " frames failed ("
+      << frames_word(failed.count()) << failed.text() << ")\n";
+  return false;
+}
+
+void print_sequence_stats(std::ostream& out, const sequence_run& run) {
+  zykio::zyk_layout table;
+  std::optional<stats_totals> totals;
+  for (std::size_t i = 0; i < run.frames.size(); ++i) {
+    const std::int64_t frame = run.frames[i];
+    zykio::zyk_ifstream in;
+    in_frame(frame, [&] { in.open(run.pattern.path(frame), run.read_options); });
+    if (i == 0) {
+      table = in.get_layout();
+      totals.emplace(table);
+    } else if (!same_channel_table(table, in.get_layout())) {
+      throw std::runtime_error(in.get_file_name() + ": the channel table differs from frame " +
+                               std::to_string(run.frames.front()) + "'s" + frame_suffix(frame) +
+                               "; --stats of a sequence needs one table in every frame");
+    }
+    in_frame(frame, [&] { totals->add(in, run.progress); });
+  }
+  const std::size_t count = run.frames.size();
+  out << zyktools::printable(run.pattern.text()) << ": " << count
+      << (count == 1 ? " frame (" : " frames (") << run.frames.front();
+  if (count > 1) out << " to " << run.frames.back();
+  out << "), " << totals->particles() << " particles\n";
+  totals->print_table(out);
+}
+
+}  // namespace zykinfo
