@@ -170,6 +170,24 @@ class ChannelTypes(support.BlenderTest):
                                       [2.0**-24, 65504.0])
 
 
+class ByteColours(support.BlenderTest):
+    def test_a_uint8_colour_is_a_colour_of_0_to_1(self):
+        # As a PLY of another program comes: red green blue (alpha) bytes.
+        for arity in (3, 4):
+            with self.subTest(arity=arity):
+                rgb = np.array([[0, 128, 255, 51], [255, 1, 0, 255]], np.uint8)[:, :arity]
+                path = self.folder / ("bytes%d.zyk" % arity)
+                zykio.write(path, {"Position": np.zeros((2, 3), np.float32), "Color": rgb})
+                _, (obj,) = self.import_zyk(path, use_sequence=False)
+                mesh = obj.data
+                self.assertEqual(mesh.attributes["Color"].data_type, "FLOAT_COLOR")
+                self.assertEqual(mesh.color_attributes.active_color.name, "Color")
+                rgba = attribute_values(mesh, "Color")
+                np.testing.assert_array_equal(rgba[:, :arity], rgb / np.float32(255))
+                if arity == 3:
+                    np.testing.assert_array_equal(rgba[:, 3], 1)
+
+
 class ImportErrors(support.BlenderTest):
     def write(self, name, channels):
         path = self.folder / name

@@ -4,6 +4,8 @@ How each channel lands (Blender has 32-bit floats and integers only):
   Position (arity 3)             the vertices' coordinates
   Velocity (float, arity 3)      "velocity", a float vector
   Color (float, arity 3 or 4)    "Color", a float colour (alpha 1 when the file has none)
+  Color (uint8, arity 3 or 4)    "Color", the same, each byte 0..255 as 0..1 (/255), as
+                                 other programs' PLY colours come
   Density, ID (arity 1)          "density", "id"
   any other channel of arity 1   its name, FLOAT for a float type, INT for an integer type
   a float channel of arity 3     its name, a float vector
@@ -63,8 +65,8 @@ def _is_float(values):
 
 def _native(values, dtype):
     """A contiguous copy of `values` in `dtype`, native byte order. foreach_set takes a
-    buffer whole only in its own format: one of zykio's explicitly little-endian arrays
-    ("<f") is taken value by value, many times slower, and NumPy keeps that byte order
+    buffer whole only in its own format: an array of an explicit byte order ("<f", as
+    zykio's arrays are on a big-endian machine) is taken value by value, many times slower, and NumPy keeps that byte order
     through astype and ascontiguousarray, as the types compare equal."""
     result = np.empty(values.shape, dtype)
     np.copyto(result, values, casting="unsafe")
@@ -109,9 +111,11 @@ def _vectors(values, axis_conversion, scale):
 
 
 def _colors(values):
-    """Color values (N, 3 or 4) as RGBA float32, flat."""
+    """Color values (N, 3 or 4) as RGBA float32, flat; bytes 0..255 become 0..1."""
     rgba = np.ones((len(values), 4), np.float32)
     rgba[:, :values.shape[1]] = values
+    if values.dtype == np.uint8:
+        rgba[:, :values.shape[1]] /= np.float32(255)
     return rgba.reshape(-1)
 
 
@@ -120,7 +124,7 @@ def _channel_attributes(name, values, file_name, axis_conversion, scale):
     arity = 1 if values.ndim == 1 else values.shape[1]  # zykio gives arity 1 as scalars
     if name == "Velocity" and arity == 3 and _is_float(values):
         return [Attribute("velocity", "FLOAT_VECTOR", _vectors(values, axis_conversion, scale))]
-    if name == "Color" and arity in (3, 4) and _is_float(values):
+    if name == "Color" and arity in (3, 4) and (_is_float(values) or values.dtype == np.uint8):
         return [Attribute("Color", "FLOAT_COLOR", _colors(values))]
     if arity == 1:
         if name == "Density":

@@ -11,8 +11,10 @@ come last and float16 sits between the signed integers and float32:
     4     "float32"  4     yes    yes           10    "uint8"   1     no     no
     5     "float64"  8     yes    yes
 
-Each code reads as the little-endian NumPy type of the same kind and width ("float16" is
-"<f2", "uint16" is "<u2").
+Each code reads as the NumPy type of the same kind and width in the file's byte order,
+little-endian. On a little-endian machine that is the native order ("float16" is "=f2",
+"uint16" is "=u2"), so the arrays go to consumers that take native types only (Open3D's
+tensors, PyTorch) without a copy; a big-endian machine gets explicit "<f2", "<u2".
 
 Compatibility (is_compatible(destination, source)): may values of the source type be
 written into a channel of the destination type? Floats count as signed types of their width.
@@ -34,6 +36,8 @@ Conversion (convert(values, type)) follows the library's converters, for every p
   - integers into integers: the low bits, two's complement (uint16 40000 into int16 gives
     -25536, 300 into uint8 gives 44); widening keeps the value.
 """
+
+import sys
 
 import numpy as np
 
@@ -57,7 +61,8 @@ NAMES = tuple(row[1] for row in _TABLE)
 SIZES = tuple(row[2] for row in _TABLE)
 _IS_FLOAT = tuple(row[3] for row in _TABLE)
 _IS_SIGNED = tuple(row[4] for row in _TABLE)
-DTYPES = tuple(np.dtype(name).newbyteorder("<") for name in NAMES)
+_FILE_ORDER = "=" if sys.byteorder == "little" else "<"
+DTYPES = tuple(np.dtype(name).newbyteorder(_FILE_ORDER) for name in NAMES)
 
 _CODE_OF_KIND = {(dtype.kind, dtype.itemsize): code for code, dtype in enumerate(DTYPES)}
 
@@ -123,7 +128,7 @@ def convert(values, type):
     """Converts array-like `values` into a channel type (a name such as "float16").
 
     Every pair converts, compatible or not (see the top of this module), and the result is
-    a new little-endian array of the same shape. write() and Writer.write() convert the
+    a new array of the same shape in the file's byte order. write() and Writer.write() convert the
     same way but refuse the pairs that the compatibility rule rejects; convert() is the way
     to store such values on purpose, for instance float ids in a uint16 channel.
     """

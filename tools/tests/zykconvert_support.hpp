@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ struct column {
     return name == o.name && type == o.type && arity == o.arity;
   }
 };
+
+inline void PrintTo(const column& c, std::ostream* os) {
+  *os << c.name << " " << zykio::data_types::names[c.type] << "[" << c.arity << "]";
+}
 
 struct zyk_contents {
   std::vector<column> table;

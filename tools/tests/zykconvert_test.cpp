@@ -284,12 +284,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, VdbPositions, testing::ValuesIn(position_cases()
 
 // One property of a hand-made PLY file.
 struct ply_column {
-  std::string type;  // char uchar short ushort int uint float double
+  std::string type;  // char uchar short ushort int uint float double, or uint8, float32
   std::string name;
 };
 
 std::size_t ply_size(const std::string& type) {
-  if (type == "char" || type == "uchar") return 1;
+  if (type == "char" || type == "uchar" || type == "uint8") return 1;
   if (type == "short" || type == "ushort") return 2;
   if (type == "double") return 8;
   return 4;
@@ -300,12 +300,12 @@ bytes ply_bytes(const std::string& type, double v) {
   bytes out(ply_size(type));
   auto put = [&out](auto x) { std::memcpy(out.data(), &x, sizeof x); };
   if (type == "char") put(static_cast<std::int8_t>(v));
-  if (type == "uchar") put(static_cast<std::uint8_t>(v));
+  if (type == "uchar" || type == "uint8") put(static_cast<std::uint8_t>(v));
   if (type == "short") put(static_cast<std::int16_t>(v));
   if (type == "ushort") put(static_cast<std::uint16_t>(v));
   if (type == "int") put(static_cast<std::int32_t>(v));
   if (type == "uint") put(static_cast<std::uint32_t>(v));
-  if (type == "float") put(static_cast<float>(v));
+  if (type == "float" || type == "float32") put(static_cast<float>(v));
   if (type == "double") put(v);
   return out;
 }
@@ -371,20 +371,26 @@ bytes foreign_ply(const std::string& format, const std::vector<ply_column>& colu
 
 class ForeignPly : public testing::TestWithParam<const char*> {};
 
-// x y z become Position; runs of <name>_<suffix> one channel (mixed types as float64); other
-// properties their own channels of their own types; list properties and other elements
-// skipped. The same vertices give the same file in every encoding.
+// x y z become Position, the usual names of other programs their channels (red green blue
+// Color, alpha Opacity, nx ny nz Normal, s t UV); runs of <name>_<suffix> one channel (mixed
+// types as float64); other properties (scalar_* too) their own channels of their own types;
+// list properties and other elements skipped. Classic and sized type names alike. The same
+// vertices give the same file in every encoding.
 TEST_P(ForeignPly, GivesChannelsAndValues) {
   const fs::path dir = scratch_dir();
   const std::vector<ply_column> columns = {
-      {"float", "x"},       {"float", "y"},      {"float", "z"},       {"uchar", "red"},
-      {"uchar", "green"},   {"uchar", "blue"},   {"float", "nx"},      {"double", "vel_x"},
-      {"double", "vel_y"},  {"double", "vel_z"}, {"float", "scale_0"}, {"int", "scale_1"},
-      {"short", "label_a"}, {"ushort", "count"}, {"char", "k"},        {"uint", "big"},
+      {"float", "x"},      {"float", "y"},         {"float32", "z"},      {"uchar", "red"},
+      {"uint8", "green"},  {"uchar", "blue"},      {"uchar", "alpha"},    {"float", "nx"},
+      {"float", "ny"},     {"float", "nz"},        {"double", "vel_x"},   {"double", "vel_y"},
+      {"double", "vel_z"}, {"float", "scale_0"},   {"int", "scale_1"},    {"short", "label_a"},
+      {"ushort", "count"}, {"char", "k"},          {"uint", "big"},       {"float", "s"},
+      {"float", "t"},      {"float", "intensity"}, {"float", "scalar_a"}, {"double", "scalar_b"},
   };
   const std::vector<std::vector<double>> rows = {
-      {1.5, -2.25, 3, 255, 0, 128, 0.1f, 0.1, -1e300, 3, 0.75, -7, -300, 65535, -128, 4294967295.0},
-      {-0.0, 1e-30f, 7, 1, 2, 3, -0.5, 5e-324, 2, 0, -1.5, 2147483647, 32767, 0, 127, 0},
+      {1.5,  -2.25, 3,    255,   0,    128,          7,    0.1f, 0.2f, -1, 0.1,  -1e300, 3,
+       0.75, -7,    -300, 65535, -128, 4294967295.0, 0.25, 0.5,  2,    -3, 1e300},
+      {-0.0, 1e-30f, 7,          1,     2, 3,   255, 0, 0, 1, 5e-324, 2,
+       0,    -1.5,   2147483647, 32767, 0, 127, 0,   1, 0, 0, 4,      -0.0},
   };
   write_file(dir / "in.ply", foreign_ply(GetParam(), columns, rows));
   const tool_result r =
@@ -393,9 +399,11 @@ TEST_P(ForeignPly, GivesChannelsAndValues) {
   const zyk_contents result = read_zyk(dir / "out.zyk");
   using namespace zykio::data_types;
   const std::vector<column> expected_table = {
-      {"Position", float32, 3}, {"red", uint8, 1},   {"green", uint8, 1},   {"blue", uint8, 1},
-      {"nx", float32, 1},       {"vel", float64, 3}, {"scale", float64, 2}, {"label_a", int16, 1},
-      {"count", uint16, 1},     {"k", int8, 1},      {"big", uint32, 1},
+      {"Position", float32, 3}, {"Color", uint8, 3},      {"Opacity", uint8, 1},
+      {"Normal", float32, 3},   {"vel", float64, 3},      {"scale", float64, 2},
+      {"label_a", int16, 1},    {"count", uint16, 1},     {"k", int8, 1},
+      {"big", uint32, 1},       {"UV", float32, 2},       {"intensity", float32, 1},
+      {"scalar_a", float32, 1}, {"scalar_b", float64, 1},
   };
   EXPECT_EQ(result.table, expected_table);
   ASSERT_EQ(result.records.size(), rows.size());
@@ -416,7 +424,8 @@ INSTANTIATE_TEST_SUITE_P(Encodings, ForeignPly,
                            return std::string(info.param);
                          });
 
-// The writer's header for the export's channels, and Color also as bytes for viewers.
+// The writer's header for the export's channels, in the sized type names (float64 as
+// "double"), and Color also as bytes for viewers.
 TEST(PlyOutput, HeaderAndColorBytes) {
   const fs::path dir = scratch_dir();
   zyk_contents in;
@@ -450,11 +459,11 @@ TEST(PlyOutput, HeaderAndColorBytes) {
       "comment zyk channel Position float32 3\ncomment zyk channel Color float16 3\n"
       "comment zyk channel Velocity float16 3\ncomment zyk channel Density float64 1\n"
       "comment zyk channel ID uint16 1\nelement vertex 1\n"
-      "property float x\nproperty float y\nproperty float z\n"
-      "property float Color_x\nproperty float Color_y\nproperty float Color_z\n"
-      "property uchar red\nproperty uchar green\nproperty uchar blue\n"
-      "property float Velocity_x\nproperty float Velocity_y\nproperty float Velocity_z\n"
-      "property double Density\nproperty ushort ID\nend_header\n";
+      "property float32 x\nproperty float32 y\nproperty float32 z\n"
+      "property float32 Color_x\nproperty float32 Color_y\nproperty float32 Color_z\n"
+      "property uint8 red\nproperty uint8 green\nproperty uint8 blue\n"
+      "property float32 Velocity_x\nproperty float32 Velocity_y\nproperty float32 Velocity_z\n"
+      "property double Density\nproperty uint16 ID\nend_header\n";
   const bytes file = read_file(dir / "out.ply");
   ASSERT_GE(file.size(), header.size());
   EXPECT_EQ(std::string(file.begin(), file.begin() + header.size()), header);
@@ -465,50 +474,266 @@ TEST(PlyOutput, HeaderAndColorBytes) {
   EXPECT_EQ(file[rgb + 2], 0);    // NaN
 }
 
-// The "zyk channel" comments restore the table only while they describe the properties; a
-// float16 channel's values must still be float16 values.
-TEST(PlyInput, TableCommentsOnlyWhenTheyFit) {
-  const fs::path dir = scratch_dir();
-  export_file(dir / "in.zyk", 50);
-  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "ours.ply").string()}).status,
-            0);
-  const bytes ours = read_file(dir / "ours.ply");
-  const std::string text(ours.begin(), ours.end());
+// The header of a PLY file, its table comments taken out.
+bytes without_table_comments(const bytes& file) {
+  const std::string text(file.begin(), file.end());
   const std::size_t end = text.find("end_header\n") + 11;
-
-  // Without the comments: Color_x.. is one float32 channel, red green blue three uint8 ones.
-  std::string header = text.substr(0, end);
   std::string plain;
   std::size_t at = 0;
-  while (at < header.size()) {
-    const std::size_t next = header.find('\n', at) + 1;
-    const std::string line = header.substr(at, next - at);
+  while (at < end) {
+    const std::size_t next = text.find('\n', at) + 1;
+    const std::string line = text.substr(at, next - at);
     if (line.rfind("comment zyk channel", 0) != 0) plain += line;
     at = next;
   }
   bytes edited(plain.begin(), plain.end());
-  edited.insert(edited.end(), ours.begin() + end, ours.end());
-  write_file(dir / "plain.ply", edited);
+  edited.insert(edited.end(), file.begin() + end, file.end());
+  return edited;
+}
+
+// The "zyk channel" comments restore the table only while they describe the properties;
+// without them, Color_x.. is one float32 channel and red green blue (our viewers' copy) are
+// left out.
+TEST(PlyInput, TableCommentsOnlyWhenTheyFit) {
+  const fs::path dir = scratch_dir();
+  const zyk_contents original = export_file(dir / "in.zyk", 50);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "ours.ply").string()}).status,
+            0);
+  write_file(dir / "plain.ply", without_table_comments(read_file(dir / "ours.ply")));
   ASSERT_EQ(
       run_zykconvert(dir, {(dir / "plain.ply").string(), (dir / "plain.zyk").string()}).status, 0);
   using namespace zykio::data_types;
-  const std::vector<column> plain_table = {{"Position", float32, 3}, {"Color", float32, 3},
-                                           {"red", uint8, 1},        {"green", uint8, 1},
-                                           {"blue", uint8, 1},       {"Velocity", float32, 3},
-                                           {"Density", float64, 1},  {"ID", uint16, 1}};
+  const std::vector<column> plain_table = {{"Position", float32, 3},
+                                           {"Color", float32, 3},
+                                           {"Velocity", float32, 3},
+                                           {"Density", float64, 1},
+                                           {"ID", uint16, 1}};
   EXPECT_EQ(read_zyk(dir / "plain.zyk").table, plain_table);
+  // And that table goes to PLY again and back unchanged.
+  ASSERT_EQ(
+      run_zykconvert(dir, {(dir / "plain.zyk").string(), (dir / "again.ply").string()}).status, 0);
+  ASSERT_EQ(
+      run_zykconvert(dir, {(dir / "again.ply").string(), (dir / "again.zyk").string()}).status, 0);
+  EXPECT_TRUE(read_zyk(dir / "again.zyk").records == read_zyk(dir / "plain.zyk").records);
+  EXPECT_EQ(read_zyk(dir / "plain.zyk").records.size(), original.records.size());
 
-  // A Color value that is no float16 value: refused, naming the property.
-  bytes changed = ours;
+  // The 191-byte file of a table comment of a trillion elements: the comment does not fit
+  // the properties, and is never expanded.
+  const std::string huge =
+      "ply\nformat ascii 1.0\ncomment zyk channel Foo float32 1000000000000\nelement vertex 1\n"
+      "property float x\nproperty float y\nproperty float z\nend_header\n1 2 3\n";
+  write_file(dir / "huge.ply", bytes(huge.begin(), huge.end()));
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "huge.ply").string(), (dir / "huge.zyk").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_zyk(dir / "huge.zyk").table, (std::vector<column>{{"Position", float32, 3}}));
+}
+
+// A table that other programs' names describe comes back the same from a file without the
+// table comments, and the PLY holds those names. A table read from a file that lost its
+// comments (Color float32[3] beside red green blue channels) goes to PLY again, its own red
+// green blue in place of the viewers' copy.
+TEST(PlyNames, SameBothWays) {
+  using namespace zykio::data_types;
+  struct names_case {
+    std::vector<column> table;
+    const char* properties;  // the header's property lines, in order
+  };
+  const names_case cases[] = {
+      {{{"Position", float32, 3},
+        {"Normal", float32, 3},
+        {"Color", uint8, 3},
+        {"Opacity", uint8, 1},
+        {"UV", float32, 2},
+        {"intensity", float32, 1},
+        {"scalar_a", float64, 1}},
+       "property float32 x\nproperty float32 y\nproperty float32 z\n"
+       "property float32 nx\nproperty float32 ny\nproperty float32 nz\n"
+       "property uint8 red\nproperty uint8 green\nproperty uint8 blue\nproperty uint8 alpha\n"
+       "property float32 u\nproperty float32 v\nproperty float32 intensity\n"
+       "property double scalar_a\n"},
+      {{{"Position", float64, 3},
+        {"Color", float32, 3},
+        {"red", uint8, 1},
+        {"green", uint8, 1},
+        {"blue", uint8, 1}},
+       "property double x\nproperty double y\nproperty double z\n"
+       "property float32 Color_x\nproperty float32 Color_y\nproperty float32 Color_z\n"
+       "property uint8 red\nproperty uint8 green\nproperty uint8 blue\n"},
+  };
+  for (const names_case& c : cases) {
+    SCOPED_TRACE(c.properties);
+    const fs::path dir = scratch_dir();
+    zyk_contents in;
+    in.table = c.table;
+    std::mt19937 random(5);
+    for (int r = 0; r < 20; ++r) {
+      bytes record(record_size(c.table));
+      for (unsigned char& b : record) b = static_cast<unsigned char>(random() % 64);
+      in.records.push_back(record);
+    }
+    write_zyk(dir / "in.zyk", in);
+    const tool_result there =
+        run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "out.ply").string()});
+    ASSERT_EQ(there.status, 0) << there.err;
+    const bytes file = read_file(dir / "out.ply");
+    const std::string text(file.begin(), file.end());
+    const std::size_t first = text.find("property ");
+    EXPECT_EQ(text.substr(first, text.find("end_header") - first), c.properties);
+    write_file(dir / "plain.ply", without_table_comments(file));
+    for (const char* ply : {"out.ply", "plain.ply"}) {
+      const tool_result back =
+          run_zykconvert(dir, {(dir / ply).string(), (dir / "back.zyk").string()});
+      ASSERT_EQ(back.status, 0) << back.err;
+      const zyk_contents result = read_zyk(dir / "back.zyk");
+      if (std::string(ply) == "plain.ply" && c.table.size() == 5) {
+        // Without comments, red green blue beside Color_x.. are the viewers' copy.
+        EXPECT_EQ(result.table, (std::vector<column>{c.table[0], c.table[1]}));
+        continue;
+      }
+      EXPECT_EQ(result.table, c.table) << ply;
+      EXPECT_TRUE(result.records == in.records) << ply;
+    }
+  }
+}
+
+// A float16 channel whose properties hold other values (a tool rewrote the file with fewer
+// digits) is read as float32, the PLY's own type, with one warning naming the property; the
+// other channels keep the table's types.
+TEST(PlyInput, Float16ChannelThatHoldsOtherValuesFallsBack) {
+  const fs::path dir = scratch_dir();
+  const zyk_contents original = export_file(dir / "in.zyk", 50);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "ours.ply").string()}).status,
+            0);
+  bytes changed = read_file(dir / "ours.ply");
+  const std::string text(changed.begin(), changed.end());
+  const std::size_t end = text.find("end_header\n") + 11;
   const float not_half = 0.1f;
-  std::memcpy(changed.data() + end + 12, &not_half, sizeof not_half);  // vertex 0, Color_x
+  const std::size_t vertex = 12 + 12 + 3 + 12 + 8 + 2;
+  std::memcpy(changed.data() + end + 7 * vertex + 16, &not_half, sizeof not_half);  // Color_y
   write_file(dir / "changed.ply", changed);
   const tool_result r =
       run_zykconvert(dir, {(dir / "changed.ply").string(), (dir / "changed.zyk").string()});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("vertex 0: property \"Color_x\" holds a value that is not a float16"),
-            std::string::npos)
-      << r.err;
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "zykconvert: warning: " + (dir / "changed.ply").string() +
+                       ": property \"Color_y\" holds a value that is not a float16 value (vertex "
+                       "7): channel \"Color\" read as float32, the PLY's own type, not as the "
+                       "float16 of its table comment\n");
+  const zyk_contents result = read_zyk(dir / "changed.zyk");
+  std::vector<column> table = original.table;
+  table[1].type = zykio::data_types::float32;
+  EXPECT_EQ(result.table, table);
+  ASSERT_EQ(result.records.size(), original.records.size());
+  float color_y;
+  std::memcpy(&color_y, result.records[7].data() + 16, sizeof color_y);
+  EXPECT_EQ(color_y, not_half);
+  // Velocity is still float16, bit for bit.
+  EXPECT_TRUE(std::equal(result.records[3].begin() + 24, result.records[3].begin() + 30,
+                         original.records[3].begin() + 18));
+}
+
+// The writer writes no header the reader refuses: a header past 1 MiB is refused before the
+// file is made, naming the file and the widest channel; one that fits reads back.
+TEST(PlyOutput, HeaderWithinWhatTheReaderTakes) {
+  using namespace zykio::data_types;
+  const std::string name(32, 'N');  // the longest channel name
+  int refused = 0;
+  int written = 0;
+  for (const int arity : {17000, 18500, 20000, 30000}) {
+    SCOPED_TRACE(arity);
+    const fs::path dir = scratch_dir();
+    zyk_contents in;
+    in.table = {{"Position", float32, 3}, {name, uint8, arity}};
+    in.records = {bytes(record_size(in.table), 7)};
+    write_zyk(dir / "in.zyk", in);
+    const tool_result there =
+        run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "out.ply").string()});
+    if (there.status != 0) {
+      ++refused;
+      EXPECT_EQ(there.status, 1);
+      EXPECT_EQ(there.err.rfind(
+                    "zykconvert: " + (dir / "out.ply").string() + ": the PLY header would be ", 0),
+                0u)
+          << there.err;
+      EXPECT_NE(there.err.find("more than the 1 MiB a PLY header here may be (channel \"" + name +
+                               "\" is uint8[" + std::to_string(arity) + "])"),
+                std::string::npos)
+          << there.err;
+      EXPECT_FALSE(fs::exists(dir / "out.ply"));
+      continue;
+    }
+    ++written;
+    const tool_result back =
+        run_zykconvert(dir, {(dir / "out.ply").string(), (dir / "back.zyk").string()});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_TRUE(read_zyk(dir / "back.zyk").records == in.records);
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(written, 0);
+}
+
+// An ASCII PLY of x y z (float) and k (of `type`): its data lines start at line 9.
+std::string ascii_ply(const std::string& type, const std::string& data) {
+  return "ply\nformat ascii 1.0\nelement vertex " +
+         std::to_string(std::count(data.begin(), data.end(), '\n') + 1) +
+         "\nproperty float x\nproperty float y\nproperty float z\nproperty " + type +
+         " k\nend_header\n" + data + "\n";
+}
+
+// ASCII values in the forms PLY writes: signed decimal integers, floats in C decimal
+// notation, nan and inf in any case.
+TEST(PlyInput, AsciiValuesAsPlyWritesThem) {
+  const fs::path dir = scratch_dir();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* text;
+    double k;  // as float64; NaN compares as NaN
+  } values[] = {
+      {"+5", 5},
+      {"-0", -0.0},
+      {"1.", 1},
+      {".5", 0.5},
+      {"1e-3", 1e-3},
+      {"1E+2", 100},
+      {"-2.5e0", -2.5},
+      {"nan", NAN},
+      {"-NaN", NAN},
+      {"inf", inf},
+      {"-Inf", -inf},
+      {"Infinity", inf},
+      {"4.9e-324", 4.9e-324},
+      {"nan(1)", NAN},
+  };
+  std::string data;
+  for (const auto& v : values) data += std::string(data.empty() ? "" : "\n") + "0 0 0 " + v.text;
+  const std::string file = ascii_ply("double", data);
+  write_file(dir / "in.ply", bytes(file.begin(), file.end()));
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "in.ply").string(), (dir / "out.zyk").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const zyk_contents result = read_zyk(dir / "out.zyk");
+  ASSERT_EQ(result.records.size(), std::size(values));
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    SCOPED_TRACE(values[i].text);
+    double k;
+    std::memcpy(&k, result.records[i].data() + 12, sizeof k);
+    if (std::isnan(values[i].k)) {
+      EXPECT_TRUE(std::isnan(k));
+    } else {
+      EXPECT_EQ(k, values[i].k);
+      EXPECT_EQ(std::signbit(k), std::signbit(values[i].k));
+    }
+  }
+  const std::string ints = ascii_ply("char", "0 0 0 +5\n0 0 0 -0\n0 0 0 -128\n0 0 0 127");
+  write_file(dir / "ints.ply", bytes(ints.begin(), ints.end()));
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "ints.ply").string(), (dir / "ints.zyk").string()}).status,
+            0);
+  const zyk_contents int_result = read_zyk(dir / "ints.zyk");
+  ASSERT_EQ(int_result.records.size(), 4u);
+  const int expected[] = {5, 0, -128, 127};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(static_cast<std::int8_t>(int_result.records[i][12]), expected[i]);
+  }
 }
 
 // --------------------------------------------------------------------------------------
@@ -559,7 +784,17 @@ std::vector<failure_case> failure_cases() {
       {"BadAsciiValue", "in.ply",
        "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
        "property uchar z\nend_header\n1 2 300\n",
-       "\"300\" is not a uchar value for property \"z\""},
+       "line 8, vertex 0: \"300\" is not a uint8 value for property \"z\""},
+      {"SignTwice", "in.ply", ascii_ply("char", "1 2 3 +-5"),
+       "line 9, vertex 0: \"+-5\" is not a int8 value for property \"k\""},
+      {"HexInteger", "in.ply", ascii_ply("int", "1 2 3 0x10"), "\"0x10\" is not a int32 value"},
+      {"HexFloat", "in.ply", ascii_ply("float", "1 2 3 4\n0x10 2 3 4"),
+       "line 10, vertex 1: \"0x10\" is not a float32 value for property \"x\""},
+      {"HexFloatExponent", "in.ply", ascii_ply("double", "1 2 3 0x1p3"),
+       "\"0x1p3\" is not a double value"},
+      {"NoExponentDigits", "in.ply", ascii_ply("float", "1 2 3 1e"), "\"1e\" is not a float32"},
+      {"PointAlone", "in.ply", ascii_ply("float", "1 2 3 ."), "\".\" is not a float32"},
+      {"Overflow", "in.ply", ascii_ply("float", "1 2 3 1e39"), "\"1e39\" is not a float32"},
       {"NotVdb", "in.vdb", "this is not a VDB file", "cannot read the VDB file"},
       {"NotZyk", "in.zyk", "nonsense", "not a ZYK file"},
       {"UnknownExtension", "in.txt", "", "unknown format"},
@@ -649,9 +884,15 @@ TEST(RefusedTables, NameTheChannel) {
       {{{"Position", float32, 3}, {"Velocity", float32, 3}, {"v", float32, 3}},
        "out.vdb",
        "the VDB attribute \"v\""},
-      {{{"Position", float32, 3}, {"red", uint8, 1}, {"Color", float32, 3}},
+      {{{"Position", float32, 3}, {"red", uint8, 1}, {"Color", uint8, 3}},
        "out.ply",
        "the PLY property \"red\""},
+      {{{"Position", float32, 3}, {"Foo", float32, 70000}},
+       "out.ply",
+       "channel \"Foo\" (float32[70000]) takes the vertex past 65536 PLY properties"},
+      {{{"Position", float32, 3}, {"Foo", float32, 1 << 24}},
+       "out.ply",
+       "channel \"Foo\" (float32[16777216]) takes the vertex past 65536 PLY properties"},
       {{{"Position", float32, 3}, {"two words", uint8, 1}},
        "out.ply",
        "channel \"two words\": the name cannot be a PLY property name"},
@@ -664,7 +905,8 @@ TEST(RefusedTables, NameTheChannel) {
     const fs::path dir = scratch_dir();
     zyk_contents in;
     in.table = c.table;
-    in.records = {bytes(record_size(c.table), 0)};
+    // No records for a table of more than 1 MiB a record, which ZYK cannot hold.
+    if (record_size(c.table) <= (1u << 20)) in.records = {bytes(record_size(c.table), 0)};
     write_zyk(dir / "in.zyk", in);
     const tool_result r =
         run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / c.output).string()});

@@ -252,6 +252,30 @@ fs::path write_numbered(const fs::path& path, std::uint64_t total) {
 
 // The page's starting view: the axes the preview draws, decided by zykinfo (as [right, up])
 // from the drawable positions alone.
+// A uint8 Color is bytes 0..255: the page holds them as they are.
+TEST(ZykinfoHtml, ByteColoursAsBytes) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const unsigned char colours[3][3] = {{255, 0, 0}, {1, 128, 254}, {7, 6, 5}};
+  zyk_test::bytes raw;
+  for (int i = 0; i < 3; ++i) {
+    const float position[3] = {static_cast<float>(i), 0, 0};
+    const auto* p = reinterpret_cast<const unsigned char*>(position);
+    raw.insert(raw.end(), p, p + 12);
+    raw.insert(raw.end(), colours[i], colours[i] + 3);
+  }
+  zyk_test::write_file(
+      dir / "bytes.zyk",
+      zyk_test::build_file(
+          {{"Position", data_types::float32, 3, 0}, {"Color", data_types::uint8, 3, 12}}, 3, raw));
+  const fs::path html = dir / "bytes.html";
+  const tool_result r = run_zykinfo(dir, {"--html", html.string(), (dir / "bytes.zyk").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const page p = read_page(html);
+  for (int i = 0; i < 3; ++i) {
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(p.colour(i, k), colours[i][k]) << i << " " << k;
+  }
+}
+
 TEST(ZykinfoHtml, ViewAxesAreThePreviewsPlane) {
   const fs::path dir = zyk_test::scratch_dir();
   const struct {

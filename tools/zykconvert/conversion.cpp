@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <new>
 
 #include "batch_reader.hpp"
 #include "channel_table.hpp"
@@ -25,6 +26,18 @@ void on_output(const std::string& output, Step step) {
     throw;
   } catch (const std::exception& e) {
     throw conversion_error(output, std::string("cannot write (") + e.what() + ")");
+  }
+}
+
+// Opens the input; an error that does not name a file (out of memory) gets the input's name.
+std::unique_ptr<record_source> open_input(const file_format& format, const std::string& input,
+                                          const format_options& options) {
+  try {
+    return format.open_reader(input, options);
+  } catch (const conversion_error&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw conversion_error(input, "cannot read (out of memory)");
   }
 }
 
@@ -61,7 +74,7 @@ void convert(const std::string& input, const std::string& output,
     throw conversion_error(output, "is the input file; choose another output");
   }
 
-  const std::unique_ptr<record_source> source = in_format.open_reader(input, options);
+  const std::unique_ptr<record_source> source = open_input(in_format, input, options);
   zyktools::replacing_file file(output);
   std::unique_ptr<record_sink> sink;
   on_output(output, [&] {

@@ -16,6 +16,9 @@ drawn_channels find_drawn_channels(const zykio::zyk_layout& layout, const std::s
   }
   drawn_channels channels;
   channels.has_color = has_vector("Color");
+  if (channels.has_color && layout.get_channel("Color").type == zykio::data_types::uint8) {
+    channels.color_scale = 1.0 / 255;
+  }
   return channels;
 }
 

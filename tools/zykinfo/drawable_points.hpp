@@ -13,6 +13,9 @@ namespace zykinfo {
 /// used when there is one.
 struct drawn_channels {
   bool has_color = false;
+  /// What a Color value is multiplied by to give 0..1: 1/255 for uint8 (bytes 0..255, as
+  /// other programs' PLY colours come), else 1.
+  double color_scale = 1;
 };
 
 /// The channels of `layout` that are drawn. Throws std::runtime_error

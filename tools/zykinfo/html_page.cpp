@@ -88,6 +88,7 @@ struct record_plan {
   record_component position[3];
   bool has_color = false;
   record_component color[3];
+  double color_scale = 1;  ///< see drawn_channels
   std::vector<std::vector<record_component>> values;  ///< the elements of each value
   bool has_id = false;                                ///< an "ID" channel of one component
   record_component id;
@@ -110,6 +111,7 @@ record_plan plan_records(const zykio::zyk_ifstream& in, const std::vector<value_
   std::copy(position.begin(), position.end(), plan.position);
   if (drawn.has_color) {
     plan.has_color = true;
+    plan.color_scale = drawn.color_scale;
     const std::vector<record_component> color = components_of(layout, "Color");
     std::copy(color.begin(), color.end(), plan.color);
   }
@@ -290,7 +292,9 @@ void collect_file(zykio::zyk_ifstream& in, frame_part& frame, bool page_has_colo
     for (int k = 0; k < 3; ++k) points.positions.push_back(to_float(p[k]));
     for (int k = 0; k < 3 && page_has_color; ++k) {
       points.colours.push_back(
-          frame.plan.has_color ? colour_byte(element(record, frame.plan.color[k])) : 255);
+          frame.plan.has_color
+              ? colour_byte(element(record, frame.plan.color[k]) * frame.plan.color_scale)
+              : 255);
     }
     for (std::size_t v = 0; v < frame.plan.values.size(); ++v) {
       points.values[v].push_back(to_float(value_of(record, frame.plan.values[v])));

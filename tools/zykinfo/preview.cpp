@@ -93,8 +93,9 @@ void write_preview(const std::string& file, zykio::zyk_read_options options,
   while (in.read_next_particle()) {
     if (in.records_read() % 1024 == 0) progress.update();
     if (!is_finite_position(position)) continue;
-    const unsigned char rgb[3] = {colour_byte(colour[0]), colour_byte(colour[1]),
-                                  colour_byte(colour[2])};
+    const double scale = channels.color_scale;
+    const unsigned char rgb[3] = {colour_byte(colour[0] * scale), colour_byte(colour[1] * scale),
+                                  colour_byte(colour[2] * scale)};
     image.add(project.x(position), project.y(position), rgb);
   }
   progress.clear();

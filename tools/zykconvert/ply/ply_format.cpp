@@ -1,5 +1,6 @@
 #include "ply_format.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include "tools/common/component_names.hpp"
@@ -12,21 +13,22 @@ using zykio::data_types::enum_t;
 
 struct ply_type_row {
   ply_type type;
-  const char* name;
+  const char* classic_name;
   const char* sized_name;
+  const char* written_name;  // see the top of ply_format.hpp
   std::size_t size;
   enum_t zyk;
 };
 
 constexpr ply_type_row ply_types[] = {
-    {ply_type::int8, "char", "int8", 1, zykio::data_types::int8},
-    {ply_type::uint8, "uchar", "uint8", 1, zykio::data_types::uint8},
-    {ply_type::int16, "short", "int16", 2, zykio::data_types::int16},
-    {ply_type::uint16, "ushort", "uint16", 2, zykio::data_types::uint16},
-    {ply_type::int32, "int", "int32", 4, zykio::data_types::int32},
-    {ply_type::uint32, "uint", "uint32", 4, zykio::data_types::uint32},
-    {ply_type::float32, "float", "float32", 4, zykio::data_types::float32},
-    {ply_type::float64, "double", "float64", 8, zykio::data_types::float64},
+    {ply_type::int8, "char", "int8", "int8", 1, zykio::data_types::int8},
+    {ply_type::uint8, "uchar", "uint8", "uint8", 1, zykio::data_types::uint8},
+    {ply_type::int16, "short", "int16", "int16", 2, zykio::data_types::int16},
+    {ply_type::uint16, "ushort", "uint16", "uint16", 2, zykio::data_types::uint16},
+    {ply_type::int32, "int", "int32", "int32", 4, zykio::data_types::int32},
+    {ply_type::uint32, "uint", "uint32", "uint32", 4, zykio::data_types::uint32},
+    {ply_type::float32, "float", "float32", "float32", 4, zykio::data_types::float32},
+    {ply_type::float64, "double", "float64", "double", 8, zykio::data_types::float64},
 };
 
 const ply_type_row& row(ply_type type) {
@@ -42,10 +44,57 @@ bool is_property_name(const std::string& name) {
   return true;
 }
 
+const char* const primaries[] = {"red", "green", "blue"};
+
+// The usual names of a channel's properties (see ply_format.hpp), or nullptr for the
+// generic ones. A Color is red green blue only as bytes, as other programs store it.
+const std::vector<const char*>* written_names(const channel& c) {
+  if (c.name == "Color" && c.type != zykio::data_types::uint8) return nullptr;
+  for (const named_properties& usual : usual_property_names()) {
+    if (c.name == usual.channel && c.arity == usual.properties.size()) return &usual.properties;
+  }
+  return nullptr;
+}
+
+// Refuses a table with more properties than a PLY element may have, before they are made
+// (an arity may be in the millions): names the channel that passes the limit.
+void check_property_count(const channel_table& table, const std::string& file) {
+  std::uint64_t count = 0;
+  for (const channel& c : table.channels()) {
+    count += c.arity + (c.name == "Color" && c.arity == 3 ? 3 : 0);
+    if (count > max_properties) {
+      throw conversion_error(file, quoted_channel(c.name) + " (" + c.type_text() +
+                                       ") takes the vertex past " + std::to_string(max_properties) +
+                                       " PLY properties, the most a PLY file here may have");
+    }
+  }
+}
+
+// The uint8 red green blue that viewers draw, after each Color of another type; left out
+// when a channel of the table already owns one of those names (a table read from a file that
+// had both and lost its table comments).
+void add_viewer_colors(const std::vector<std::size_t>& colors,
+                       std::vector<ply_property>& properties) {
+  if (colors.empty()) return;
+  for (const ply_property& p : properties) {
+    for (const char* primary : primaries) {
+      if (p.name == primary) return;
+    }
+  }
+  for (const std::size_t index : colors) {
+    auto after = std::find_if(properties.begin(), properties.end(), [index](const ply_property& p) {
+      return p.channel == index && p.component == 2;
+    });
+    for (std::uint64_t i = 0; i < 3; ++i) {
+      after = properties.insert(after + 1, {primaries[i], ply_type::uint8, index, i, true});
+    }
+  }
+}
+
 }  // namespace
 
 const char* ply_type_name(ply_type type) {
-  return row(type).name;
+  return row(type).written_name;
 }
 std::size_t ply_type_size(ply_type type) {
   return row(type).size;
@@ -56,7 +105,7 @@ enum_t zyk_type_of(ply_type type) {
 
 std::optional<ply_type> parse_ply_type(const std::string& text) {
   for (const ply_type_row& r : ply_types) {
-    if (text == r.name || text == r.sized_name) return r.type;
+    if (text == r.classic_name || text == r.sized_name) return r.type;
   }
   return std::nullopt;
 }
@@ -69,6 +118,19 @@ std::optional<ply_type> ply_type_for(enum_t type) {
   return std::nullopt;
 }
 
+const std::vector<named_properties>& usual_property_names() {
+  static const std::vector<named_properties> names = {
+      {"Position", {"x", "y", "z"}},
+      {"Color", {"red", "green", "blue"}},
+      {"Opacity", {"alpha"}},
+      {"Normal", {"nx", "ny", "nz"}},
+      {"UV", {"u", "v"}},
+      {"Normal", {"normal_x", "normal_y", "normal_z"}},
+      {"UV", {"s", "t"}},
+  };
+  return names;
+}
+
 std::vector<ply_property> vertex_properties(const channel_table& table, const std::string& file) {
   const channel* position = table.find("Position");
   if (position == nullptr) throw conversion_error(file, "no Position channel");
@@ -76,8 +138,11 @@ std::vector<ply_property> vertex_properties(const channel_table& table, const st
     throw conversion_error(file, "channel \"Position\" is " + position->type_text() +
                                      "; PLY needs 3 components (x y z)");
   }
+  check_property_count(table, file);
   std::vector<ply_property> properties;
-  for (const channel& c : table.channels()) {
+  std::vector<std::size_t> viewer_colors;  // channels that also get red green blue
+  for (std::size_t index = 0; index < table.size(); ++index) {
+    const channel& c = table[index];
     const std::optional<ply_type> type = ply_type_for(c.type);
     if (!type) {
       throw conversion_error(file, quoted_channel(c.name) + " of type " + c.type_text() +
@@ -89,19 +154,15 @@ std::vector<ply_property> vertex_properties(const channel_table& table, const st
                                        ": the name cannot be a PLY property name (blank or "
                                        "unprintable characters)");
     }
-    if (c.name == "Position") {
-      for (const char* axis : {"x", "y", "z"}) properties.push_back({axis, *type});
-      continue;
-    }
+    const std::vector<const char*>* usual = written_names(c);
     for (std::uint64_t i = 0; i < c.arity; ++i) {
-      properties.push_back({zyktools::component_name(c.name, c.arity, i, "_"), *type});
+      const std::string name =
+          usual ? (*usual)[i] : zyktools::component_name(c.name, c.arity, i, "_");
+      properties.push_back({name, *type, index, i, false});
     }
-    if (c.name == "Color" && c.arity == 3) {
-      for (const char* primary : {"red", "green", "blue"}) {
-        properties.push_back({primary, ply_type::uint8});
-      }
-    }
+    if (c.name == "Color" && c.arity == 3 && usual == nullptr) viewer_colors.push_back(index);
   }
+  add_viewer_colors(viewer_colors, properties);
   std::set<std::string> seen;
   for (const ply_property& p : properties) {
     if (!seen.insert(p.name).second) {

@@ -7,24 +7,40 @@
 //
 // Records as vertex properties (what the writer writes, and what the reader recognises):
 //   Position of arity 3       -> x y z
+//   Normal of arity 3         -> nx ny nz
+//   UV of arity 2             -> u v
+//   Opacity of arity 1        -> alpha
+//   Color uint8[3]            -> red green blue
 //   a channel of arity 1      -> its name                          Density
 //   arity 2, 3 or 4           -> <name>_x <name>_y [<name>_z [<name>_w]]  Velocity_x ...
 //   any other arity           -> <name>_0 <name>_1 ...
-//   Color of arity 3          -> also uchar red green blue (0..1 scaled to 0..255), for viewers
-// One comment line per channel, "comment zyk channel <name> <type> <arity>", keeps the ZYK
-// table: a reader that finds the properties these lines describe restores the table
-// exactly (float16 channels included, which PLY stores as float).
+//   Color of arity 3 and another type -> Color_x Color_y Color_z, and also uint8 red green
+//                                blue (0..1 scaled to 0..255) for viewers, unless another
+//                                channel already owns one of those names
+// These are the names other programs use, so what they write reads as these channels and
+// what we write reads back as the same table. One comment line per channel, "comment zyk
+// channel <name> <type> <arity>", keeps the ZYK table: a reader that finds the properties
+// these lines describe restores the table exactly (float16 channels included, which PLY
+// stores as float32).
 //
-// Types: each ZYK type goes to the PLY type that holds every value: int8 char, uint8 uchar,
-// int16 short, uint16 ushort, int32 int, uint32 uint, float32 float, float64 double, and
-// float16 float (exact widening). PLY has no 64-bit integers: int64 and uint64 channels
-// cannot be written.
+// Types: each ZYK type goes to the PLY type that holds every value, written with the sized
+// names (int8 uint8 int16 uint16 int32 uint32 float32), which every reader tried takes and
+// some take only (one reads "uchar" as signed and knows no "ushort" or "char"; another skips
+// "ushort"), except float64, written "double": that same reader knows no "float64", and
+// every reader takes "double". float16 goes to float32 (exact widening). PLY has no 64-bit
+// integers: int64 and uint64 channels cannot be written. The reader takes the classic names
+// (char uchar short ushort int uint float double) as well.
+//
+// Limits, the same for the writer and the reader, so that the writer never writes a file
+// the reader refuses: at most max_properties properties in the vertex element and a header
+// of at most max_header_size bytes.
 #ifndef ZYKCONVERT_PLY_FORMAT_HPP
 #define ZYKCONVERT_PLY_FORMAT_HPP
 
 #include <zykio/data_types.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,7 +52,7 @@ namespace zykconvert {
 /// PLY's scalar types.
 enum class ply_type { int8, uint8, int16, uint16, int32, uint32, float32, float64 };
 
-/// "char", "uchar", ... "double": the names the writer uses.
+/// "int8", "uint8", ... "float32", "double": the names the writer uses.
 const char* ply_type_name(ply_type type);
 
 /// Bytes of one value.
@@ -52,20 +68,36 @@ std::optional<ply_type> parse_ply_type(const std::string& text);
 /// The PLY type that holds every value of a ZYK type exactly; nothing for int64 and uint64.
 std::optional<ply_type> ply_type_for(zykio::data_types::enum_t type);
 
-/// One scalar property of the vertex element.
+/// Largest PLY header written or read, in bytes.
+inline constexpr std::size_t max_header_size = std::size_t{1} << 20;
+/// Largest number of properties of one element written or read.
+inline constexpr std::size_t max_properties = 65536;
+
+/// One scalar property of the vertex element and the channel element it holds.
 struct ply_property {
   std::string name;
   ply_type type;
-  bool operator==(const ply_property& other) const {
-    return name == other.name && type == other.type;
-  }
+  std::size_t channel = 0;      ///< index in the table
+  std::uint64_t component = 0;  ///< element of the channel
+  bool viewer_copy = false;     ///< red green blue of a Color of another type: derived bytes
 };
 
 /// The vertex properties written for a table, in order (see the top of this header).
 /// Throws conversion_error naming `file` and the channel when a channel has no exact PLY
-/// type, a name cannot be a property name, Position is missing or not of arity 3, or two
-/// properties would share a name.
+/// type, a name cannot be a property name, Position is missing or not of arity 3, two
+/// properties would share a name, or the properties would be more than max_properties.
 std::vector<ply_property> vertex_properties(const channel_table& table, const std::string& file);
+
+/// A channel that other programs write as properties of these names, in this order.
+struct named_properties {
+  const char* channel;
+  std::vector<const char*> properties;
+};
+
+/// The names the reader turns into channels when no table comment describes the file:
+/// those the writer writes (see the top), then the other spellings in use (s t for UV,
+/// normal_x normal_y normal_z for Normal), each only while its channel is not taken.
+const std::vector<named_properties>& usual_property_names();
 
 /// The comment that starts each table line: "zyk channel".
 inline constexpr const char* table_comment = "zyk channel";

@@ -19,7 +19,19 @@ bool is_blank(unsigned char c) {
 }  // namespace
 
 ply_input::ply_input(std::istream& in, const std::string& file_name)
-    : in(in), file_name(file_name) {}
+    : in(in), file_name(file_name), origin(in.tellg()) {}
+
+bool ply_input::rewind(const mark& place) {
+  if (!can_rewind()) return false;
+  in.clear();
+  in.seekg(origin + static_cast<std::streamoff>(place.offset));
+  if (!in) return false;
+  begin = end = 0;
+  input_ended = false;
+  taken = place.offset;
+  current_line = place.line;
+  return true;
+}
 
 void ply_input::fail(const std::string& problem) const {
   throw conversion_error(file_name, problem);
@@ -48,6 +60,7 @@ const unsigned char* ply_input::take(std::size_t size) {
   if (!fill(size)) return nullptr;
   const unsigned char* at = buffer.data() + begin;
   begin += size;
+  taken += size;
   return at;
 }
 
@@ -56,7 +69,11 @@ bool ply_input::next_line(std::string& line, std::size_t max_line) {
   for (;;) {
     if (begin == end && !fill(1)) return !line.empty();
     const unsigned char c = buffer[begin++];
-    if (c == '\n') break;
+    ++taken;
+    if (c == '\n') {
+      ++current_line;
+      break;
+    }
     line.push_back(static_cast<char>(c));
     if (line.size() > max_line) fail("header line too long");
   }
@@ -70,14 +87,18 @@ const std::string& ply_input::next_token() {
     if (begin == end && !fill(1)) return token;
     const unsigned char c = buffer[begin];
     if (!is_blank(c)) break;
+    if (c == '\n') ++current_line;
     ++begin;
+    ++taken;
   }
+  token_line_ = current_line;
   for (;;) {
     if (begin == end && !fill(1)) return token;
     const unsigned char c = buffer[begin];
     if (is_blank(c)) return token;
     token.push_back(static_cast<char>(c));
     ++begin;
+    ++taken;
     if (token.size() > max_token) fail("value too long in the data");
   }
 }

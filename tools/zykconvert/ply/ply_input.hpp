@@ -5,6 +5,7 @@
 #define ZYKCONVERT_PLY_INPUT_HPP
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <string>
 #include <vector>
@@ -28,6 +29,21 @@ class ply_input {
   /// Throws conversion_error "value too long in the data" past 4096 bytes.
   const std::string& next_token();
 
+  /// The line (from 1) the last token began on, counting the header's lines.
+  std::uint64_t token_line() const { return token_line_; }
+
+  /// A place in the input to come back to.
+  struct mark {
+    std::uint64_t offset = 0;  ///< bytes taken since the start
+    std::uint64_t line = 1;
+  };
+  /// Where the next byte is read from.
+  mark here() const { return {taken, current_line}; }
+  /// Whether rewind() can work: the stream told where it started.
+  bool can_rewind() const { return origin != std::istream::pos_type(-1); }
+  /// Reads again from `place`; false (the input unchanged) when the stream cannot seek.
+  bool rewind(const mark& place);
+
  private:
   bool fill(std::size_t needed);
   [[noreturn]] void fail(const std::string& problem) const;
@@ -39,6 +55,10 @@ class ply_input {
   std::size_t end = 0;    ///< end of the bytes in buffer
   bool input_ended = false;
   std::string token;
+  std::istream::pos_type origin;   ///< the stream's position at the start, -1 if unknown
+  std::uint64_t taken = 0;         ///< bytes taken from the buffer since the start
+  std::uint64_t current_line = 1;  ///< line of the next byte
+  std::uint64_t token_line_ = 0;
 };
 
 }  // namespace zykconvert

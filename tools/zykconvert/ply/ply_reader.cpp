@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 #include "ply_values.hpp"
 
@@ -27,6 +28,19 @@ std::vector<std::string> split(const std::string& line) {
   return words;
 }
 
+// "Velocity" of "Velocity_x"; empty when the name has no such prefix.
+std::string prefix_of(const std::string& name) {
+  const auto underscore = name.find_last_of('_');
+  if (underscore == std::string::npos || underscore == 0 || underscore + 1 == name.size())
+    return std::string();
+  return name.substr(0, underscore);
+}
+
+// Properties that other programs name "scalar_<what>" are one value each.
+bool kept_by_name(const std::string& name) {
+  return name.rfind("scalar_", 0) == 0;
+}
+
 bool parse_count(const std::string& text, std::uint64_t& value) {
   const char* first = text.data();
   const char* last = first + text.size();
@@ -36,8 +50,9 @@ bool parse_count(const std::string& text, std::uint64_t& value) {
 
 }  // namespace
 
-ply_reader::ply_reader(const std::string& path)
+ply_reader::ply_reader(const std::string& path, warning_sink warn)
     : file_name(path),
+      warn(std::move(warn)),
       own_file(std::make_unique<std::ifstream>(path, std::ios::binary)),
       input(*own_file, path) {
   if (!*own_file) throw conversion_error(path, "cannot open for reading");
@@ -45,8 +60,8 @@ ply_reader::ply_reader(const std::string& path)
   choose_channels();
 }
 
-ply_reader::ply_reader(std::istream& stream, const std::string& name)
-    : file_name(name), input(stream, name) {
+ply_reader::ply_reader(std::istream& stream, const std::string& name, warning_sink warn)
+    : file_name(name), warn(std::move(warn)), input(stream, name) {
   read_header();
   choose_channels();
 }
@@ -127,7 +142,9 @@ void ply_reader::read_property_line(const std::vector<std::string>& words,
                                     const std::string& line) {
   if (elements.empty()) fail("property before any element: \"" + line + "\"");
   element& e = elements.back();
-  if (e.properties.size() >= max_properties) fail("more than 65536 properties in an element");
+  if (e.properties.size() >= max_properties) {
+    fail("more than " + std::to_string(max_properties) + " properties in an element");
+  }
   property p;
   if (words.size() == 5 && words[1] == "list") {
     const auto count_type = parse_ply_type(words[2]);
@@ -174,9 +191,25 @@ void ply_reader::choose_channels() {
 
 bool ply_reader::use_table_comments(element& vertex) {
   channel_table candidate;
+  if (!table_from_comments(vertex, candidate)) return false;
+  place_comment_channels(vertex, candidate);
+  const bool has_float16 =
+      std::any_of(vertex.properties.begin(), vertex.properties.end(),
+                  [](const property& p) { return p.how == store::to_float16; });
+  if (has_float16 && input.can_rewind()) check_float16_values(vertex);
+  return true;
+}
+
+// The table the comments describe, when the vertex properties are exactly its properties.
+bool ply_reader::table_from_comments(element& vertex, channel_table& candidate) const {
+  // The comments can describe no more elements than there are properties; checked before a
+  // channel is expanded into its properties (an arity may be in the billions).
+  std::uint64_t elements = 0;
   for (const std::vector<std::string>& words : table_lines) {
     std::uint64_t arity = 0;
     if (words.size() != 6 || !parse_count(words[5], arity) || arity == 0) return false;
+    if (arity > vertex.properties.size() - elements) return false;
+    elements += arity;
     const auto* name = std::find(zykio::data_types::names.begin(), zykio::data_types::names.end(),
                                  std::string_view(words[4]));
     if (name == zykio::data_types::names.end()) return false;
@@ -195,62 +228,130 @@ bool ply_reader::use_table_comments(element& vertex) {
     const property& p = vertex.properties[i];
     if (p.is_list || p.name != expected[i].name || p.type != expected[i].type) return false;
   }
-  std::size_t k = 0;
-  for (const channel& c : candidate.channels()) {
-    for (std::uint64_t i = 0; i < c.arity; ++i, ++k) {
-      property& p = vertex.properties[k];
-      p.how = c.type == zykio::data_types::float16 ? store::to_float16 : store::copy;
-      p.offset = c.offset + i * c.element_size();
-    }
-    if (c.name == "Color" && c.arity == 3) k += 3;  // red green blue: derived from Color
-  }
-  table = candidate;
   return true;
 }
 
+// Points each property at its channel element of `candidate`, which becomes the table.
+void ply_reader::place_comment_channels(element& vertex, const channel_table& candidate) {
+  const std::vector<ply_property> expected = vertex_properties(candidate, file_name);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    property& p = vertex.properties[i];
+    const ply_property& e = expected[i];
+    const channel& c = candidate[e.channel];
+    p.how = e.viewer_copy                          ? store::skip
+            : c.type == zykio::data_types::float16 ? store::to_float16
+                                                   : store::copy;
+    p.channel = e.channel;
+    p.offset = c.offset + e.component * c.element_size();
+  }
+  table = candidate;
+}
+
+// Reads the vertices once; a float16 channel with a value that is no float16 value takes
+// the PLY's float32 instead, with a warning naming its first such property. Then the data is
+// read again from its start.
+void ply_reader::check_float16_values(element& vertex) {
+  const ply_input::mark data_start = input.here();
+  not_float16.assign(vertex.properties.size(), 0);
+  checking = true;
+  std::vector<char> record(table.record_size());
+  while (read(record.data(), 1) > 0) {
+  }
+  checking = false;
+  if (!input.rewind(data_start)) fail("read error (cannot go back to the data)");
+  started = false;
+  vertices_read = 0;
+
+  std::vector<std::string> misfit(table.size());  // per channel: its first warning
+  for (std::size_t i = 0; i < vertex.properties.size(); ++i) {
+    const property& p = vertex.properties[i];
+    if (not_float16[i] == 0 || !misfit[p.channel].empty()) continue;
+    misfit[p.channel] = "property \"" + p.name + "\" holds a value that is not a float16 value " +
+                        "(vertex " + std::to_string(not_float16[i] - 1) +
+                        "): " + quoted_channel(table[p.channel].name) +
+                        " read as float32, the PLY's own type, not as the float16 of its table "
+                        "comment";
+  }
+  if (std::all_of(misfit.begin(), misfit.end(), [](const std::string& m) { return m.empty(); }))
+    return;
+  channel_table widened;
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    const channel& c = table[k];
+    widened.add(c.name, misfit[k].empty() ? c.type : zykio::data_types::float32, c.arity);
+    if (!misfit[k].empty() && warn) warn(file_name + ": " + misfit[k]);
+  }
+  place_comment_channels(vertex, widened);
+}
+
 void ply_reader::group_properties(element& vertex) {
-  const std::vector<std::size_t> axes = position_axes(vertex.properties);
-  std::vector<planned_channel> planned = {{"Position", axes}};
-  plan_other_channels(vertex.properties, axes, planned);
+  const std::vector<property>& props = vertex.properties;
+  std::vector<bool> claimed(props.size());
+  for (std::size_t i = 0; i < props.size(); ++i) claimed[i] = props[i].is_list;
+  std::vector<planned_channel> planned;
+  plan_usual_names(props, claimed, planned);
+  if (planned.empty() || planned.front().name != "Position") fail("no x y z vertex properties");
+  plan_other_channels(props, claimed, planned);
+  std::stable_sort(planned.begin() + 1, planned.end(),
+                   [](const planned_channel& a, const planned_channel& b) {
+                     return a.members.front() < b.members.front();
+                   });
   for (const planned_channel& channel : planned) add_planned_channel(vertex.properties, channel);
 }
 
-// The indices of the first scalar properties x, y and z.
-std::vector<std::size_t> ply_reader::position_axes(const std::vector<property>& props) const {
-  std::vector<std::size_t> axes(3, props.size());
-  for (std::size_t i = 0; i < props.size(); ++i) {
-    for (std::size_t a = 0; a < 3; ++a) {
-      if (!props[i].is_list && props[i].name == std::string(1, "xyz"[a]) && axes[a] == props.size())
-        axes[a] = i;
+// The channels of the usual property names (x y z first), each from the first unclaimed
+// scalar property of each of its names, while no property of the channel's own name (or
+// <name>_<suffix>) is there. red green blue beside Color_x Color_y Color_z are our viewers'
+// copy: claimed and left out.
+void ply_reader::plan_usual_names(const std::vector<property>& props, std::vector<bool>& claimed,
+                                  std::vector<planned_channel>& planned) const {
+  auto find = [&](const std::string& name) {
+    for (std::size_t i = 0; i < props.size(); ++i) {
+      if (!claimed[i] && props[i].name == name) return i;
     }
+    return props.size();
+  };
+  auto owned_by_others = [&](const std::string& channel) {
+    for (std::size_t i = 0; i < props.size(); ++i) {
+      if (!claimed[i] && (props[i].name == channel || prefix_of(props[i].name) == channel))
+        return true;
+    }
+    return false;
+  };
+  auto planned_already = [&](const std::string& channel) {
+    return std::any_of(planned.begin(), planned.end(),
+                       [&](const planned_channel& p) { return p.name == channel; });
+  };
+  const bool our_color = find("Color_x") < props.size() && find("Color_y") < props.size() &&
+                         find("Color_z") < props.size();
+  for (const named_properties& usual : usual_property_names()) {
+    std::vector<std::size_t> members;
+    for (const char* name : usual.properties) members.push_back(find(name));
+    if (std::count(members.begin(), members.end(), props.size()) > 0) continue;
+    const std::string channel = usual.channel;
+    const bool viewer_copy = channel == "Color" && our_color;
+    if (!viewer_copy && channel != "Position" &&
+        (planned_already(channel) || owned_by_others(channel))) {
+      continue;
+    }
+    for (const std::size_t k : members) claimed[k] = true;
+    if (!viewer_copy) planned.push_back({channel, members});
   }
-  if (std::count(axes.begin(), axes.end(), props.size()) > 0) fail("no x y z vertex properties");
-  return axes;
 }
 
-// Neighbouring scalar properties that share a prefix before their last underscore
+// Neighbouring unclaimed properties that share a prefix before their last underscore
 // (Velocity_x Velocity_y ...) make one channel named by it; any other makes a channel of
-// arity 1. Lists and the position's axes make none.
+// arity 1.
 void ply_reader::plan_other_channels(const std::vector<property>& props,
-                                     const std::vector<std::size_t>& axes,
+                                     const std::vector<bool>& claimed,
                                      std::vector<planned_channel>& planned) {
-  auto prefix_of = [](const std::string& name) {
-    const auto underscore = name.find_last_of('_');
-    if (underscore == std::string::npos || underscore == 0 || underscore + 1 == name.size())
-      return std::string();
-    return name.substr(0, underscore);
-  };
-  auto is_axis = [&axes](std::size_t i) {
-    return std::find(axes.begin(), axes.end(), i) != axes.end();
-  };
   for (std::size_t i = 0; i < props.size();) {
-    if (props[i].is_list || is_axis(i)) {
+    if (claimed[i]) {
       ++i;
       continue;
     }
-    const std::string prefix = prefix_of(props[i].name);
+    const std::string prefix = kept_by_name(props[i].name) ? "" : prefix_of(props[i].name);
     std::size_t j = i + 1;
-    while (!prefix.empty() && j < props.size() && !props[j].is_list && !is_axis(j) &&
+    while (!prefix.empty() && j < props.size() && !claimed[j] &&
            prefix_of(props[j].name) == prefix) {
       ++j;
     }
@@ -282,6 +383,7 @@ void ply_reader::add_planned_channel(std::vector<property>& props, const planned
   for (std::size_t i = 0; i < members.size(); ++i) {
     property& p = props[members[i]];
     p.how = same ? store::copy : store::to_float64;
+    p.channel = table.size() - 1;
     p.offset = c.offset + i * c.element_size();
   }
 }
@@ -298,8 +400,9 @@ void ply_reader::read_text_value(const property& p, unsigned char* value) {
   const std::string& text = input.next_token();
   if (text.empty()) truncated();
   if (!parse_ply_value(p.type, text, value)) {
-    fail((started ? "vertex " + std::to_string(vertices_read) : std::string("data")) + ": \"" +
-         text + "\" is not a " + ply_type_name(p.type) + " value for property \"" + p.name + "\"");
+    fail("line " + std::to_string(input.token_line()) +
+         (started ? ", vertex " + std::to_string(vertices_read) : std::string()) + ": \"" + text +
+         "\" is not a " + ply_type_name(p.type) + " value for property \"" + p.name + "\"");
   }
 }
 
@@ -375,7 +478,7 @@ void ply_reader::read_streamed_vertex(char* record) {
   }
 }
 
-void ply_reader::store_value(const property& p, const unsigned char* value, char* record) const {
+void ply_reader::store_value(const property& p, const unsigned char* value, char* record) {
   char* at = record + p.offset;
   switch (p.how) {
     case store::skip:
@@ -393,6 +496,12 @@ void ply_reader::store_value(const property& p, const unsigned char* value, char
       std::memcpy(&f, value, sizeof f);
       const Imath::half h(f);
       if (static_cast<float>(h) != f && !(std::isnan(f) && h.isNan())) {
+        if (checking) {
+          const auto index =
+              static_cast<std::size_t>(&p - elements[vertex_index].properties.data());
+          if (not_float16[index] == 0) not_float16[index] = vertices_read + 1;
+          break;
+        }
         fail("vertex " + std::to_string(vertices_read) + ": property \"" + p.name +
              "\" holds a value that is not a float16 value, as its float16 channel needs");
       }

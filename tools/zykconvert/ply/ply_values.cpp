@@ -1,5 +1,6 @@
 #include "ply_values.hpp"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -12,32 +13,91 @@ namespace zykconvert {
 
 namespace {
 
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The digits from `at`: how many.
+std::size_t digits_at(const std::string& text, std::size_t at) {
+  std::size_t n = 0;
+  while (at + n < text.size() && is_digit(text[at + n])) ++n;
+  return n;
+}
+
+bool same_letters(const std::string& text, std::size_t at, const char* word) {
+  for (; *word != '\0'; ++word, ++at) {
+    if (at >= text.size() || (text[at] | 0x20) != *word) return false;
+  }
+  return true;
+}
+
+// An integer as PLY writes it: decimal digits with an optional sign.
 template <class T>
 bool parse_integer(const std::string& text, unsigned char* out) {
-  using wide = std::conditional_t<std::is_signed_v<T>, std::int64_t, std::uint64_t>;
-  wide value = 0;
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') ++first;
-  const auto result = std::from_chars(first, last, value);
-  if (first == last || result.ec != std::errc() || result.ptr != last) return false;
-  if (value < static_cast<wide>(std::numeric_limits<T>::min()) ||
-      value > static_cast<wide>(std::numeric_limits<T>::max())) {
-    return false;
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::size_t first = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (first == text.size() || digits_at(text, first) != text.size() - first) return false;
+  std::uint64_t magnitude = 0;
+  const auto result = std::from_chars(text.data() + first, text.data() + text.size(), magnitude);
+  if (result.ec != std::errc()) return false;
+  T value;
+  if (negative) {
+    // Integer types of PLY are at most 32 bits: their lowest value is exact in int64.
+    const auto lowest = static_cast<std::int64_t>(std::numeric_limits<T>::min());
+    if (magnitude > static_cast<std::uint64_t>(-lowest)) return false;
+    value = static_cast<T>(static_cast<std::int64_t>(0) - static_cast<std::int64_t>(magnitude));
+  } else {
+    if (magnitude > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return false;
+    value = static_cast<T>(magnitude);
   }
-  const T narrow = static_cast<T>(value);
-  std::memcpy(out, &narrow, sizeof narrow);
+  std::memcpy(out, &value, sizeof value);
   return true;
+}
+
+// A float in C decimal notation: [sign] digits [. digits] [e [sign] digits] (digits on at
+// least one side of the point), or [sign] inf, infinity, nan or nan(chars), in any case.
+// Hexadecimal floats, which strtod also takes, are not PLY values.
+bool is_decimal_float(const std::string& text) {
+  std::size_t at = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (same_letters(text, at, "infinity")) return at + 8 == text.size();
+  if (same_letters(text, at, "inf")) return at + 3 == text.size();
+  if (same_letters(text, at, "nan")) {
+    at += 3;
+    if (at == text.size()) return true;
+    if (text[at] != '(' || text.back() != ')') return false;
+    for (std::size_t k = at + 1; k + 1 < text.size(); ++k) {
+      const auto c = static_cast<unsigned char>(text[k]);
+      if (std::isalnum(c) == 0 && c != '_') return false;
+    }
+    return true;
+  }
+  const std::size_t whole = digits_at(text, at);
+  at += whole;
+  std::size_t fraction = 0;
+  if (at < text.size() && text[at] == '.') {
+    fraction = digits_at(text, at + 1);
+    at += 1 + fraction;
+  }
+  if (whole + fraction == 0) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    const std::size_t exponent = digits_at(text, at);
+    if (exponent == 0) return false;
+    at += exponent;
+  }
+  return at == text.size();
 }
 
 template <class T>
 bool parse_floating(const std::string& text, unsigned char* out) {
   // strtod and strtof (the program keeps the "C" locale): they take "nan", "inf" and
   // subnormal values, which from_chars may report as out of range.
+  if (!is_decimal_float(text)) return false;
   const char* first = text.c_str();
   char* last = nullptr;
   const T value = std::is_same_v<T, float> ? std::strtof(first, &last) : std::strtod(first, &last);
-  if (text.empty() || last != first + text.size()) return false;
+  if (last != first + text.size()) return false;
   if (std::isinf(value) && text.find_first_of("iI") == std::string::npos) return false;
   std::memcpy(out, &value, sizeof value);
   return true;

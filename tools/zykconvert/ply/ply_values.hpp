@@ -12,8 +12,9 @@ namespace zykconvert {
 double ply_value_as_double(ply_type type, const unsigned char* bytes);
 
 /// Parses an ASCII value of `type` into its little-endian bytes at `out`; false when the
-/// text is not such a value (out of range included). Floating values take "nan", "inf" and
-/// subnormals.
+/// text is not such a value (out of range included). Integers are decimal digits with an
+/// optional sign; floats are in C decimal notation, and take "nan", "inf" (any case, a
+/// sign, "infinity", "nan(...)") and subnormals; hexadecimal is no PLY value.
 bool parse_ply_value(ply_type type, const std::string& text, unsigned char* out);
 
 }  // namespace zykconvert

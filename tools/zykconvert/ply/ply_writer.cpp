@@ -3,6 +3,7 @@
 #include <Imath/half.h>
 #include <zykio/zyk_element.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -30,42 +31,56 @@ std::uint8_t color_byte(enum_t type, const char* at) {
   return static_cast<std::uint8_t>(value);
 }
 
-}  // namespace
-
-ply_writer::ply_writer(const std::string& path, const std::string& name, const channel_table& table,
-                       std::uint64_t count)
-    : file_name(name), record_size(table.record_size()), expected(count) {
-  const std::vector<ply_property> properties = vertex_properties(table, name);
-  for (const channel& c : table.channels()) {
-    for (std::uint64_t i = 0; i < c.arity; ++i) {
-      const std::uint64_t offset = c.offset + i * c.element_size();
-      if (c.type == zykio::data_types::float16) {
-        columns.push_back({offset, 2, column::kind::half_to_float, c.type});
-      } else {
-        columns.push_back({offset, c.element_size(), column::kind::copy, c.type});
-      }
-    }
-    if (c.name == "Color" && c.arity == 3) {
-      for (std::uint64_t i = 0; i < 3; ++i) {
-        columns.push_back({c.offset + i * c.element_size(), 1, column::kind::to_byte, c.type});
-      }
-    }
-  }
-
+// The header: format, the table comments, the vertex element and its properties.
+std::string header_text(const channel_table& table, const std::vector<ply_property>& properties,
+                        std::uint64_t count) {
   std::string header = "ply\nformat binary_little_endian 1.0\ncomment written by zykconvert\n";
   for (const channel& c : table.channels()) {
     header += std::string("comment ") + table_comment + " " + c.name + " " +
               zykio::data_types::names[c.type] + " " + std::to_string(c.arity) + "\n";
   }
   header += "element vertex " + std::to_string(count) + "\n";
-  std::size_t row_size = 0;
   for (const ply_property& p : properties) {
     header += std::string("property ") + ply_type_name(p.type) + " " + p.name + "\n";
-    row_size += ply_type_size(p.type);
   }
   header += "end_header\n";
+  return header;
+}
+
+// The channel of the most elements, which a too long header is named by.
+const channel& widest_channel(const channel_table& table) {
+  return *std::max_element(table.channels().begin(), table.channels().end(),
+                           [](const channel& a, const channel& b) { return a.arity < b.arity; });
+}
+
+}  // namespace
+
+ply_writer::ply_writer(const std::string& path, const std::string& name, const channel_table& table,
+                       std::uint64_t count)
+    : file_name(name), record_size(table.record_size()), expected(count) {
+  const std::vector<ply_property> properties = vertex_properties(table, name);
+  std::size_t row_size = 0;
+  for (const ply_property& p : properties) {
+    const channel& c = table[p.channel];
+    const std::uint64_t offset = c.offset + p.component * c.element_size();
+    if (p.viewer_copy) {
+      columns.push_back({offset, 1, column::kind::to_byte, c.type});
+    } else if (c.type == zykio::data_types::float16) {
+      columns.push_back({offset, 2, column::kind::half_to_float, c.type});
+    } else {
+      columns.push_back({offset, c.element_size(), column::kind::copy, c.type});
+    }
+    row_size += ply_type_size(p.type);
+  }
   row.resize(row_size);
 
+  const std::string header = header_text(table, properties, count);
+  if (header.size() > max_header_size) {
+    throw conversion_error(name, "the PLY header would be " + std::to_string(header.size()) +
+                                     " bytes, more than the 1 MiB a PLY header here may be (" +
+                                     quoted_channel(widest_channel(table).name) + " is " +
+                                     widest_channel(table).type_text() + ")");
+  }
   file.open(path, std::ios::binary | std::ios::trunc);
   if (!file) throw conversion_error(name, "cannot create the file");
   file.write(header.data(), static_cast<std::streamsize>(header.size()));

@@ -18,8 +18,9 @@ namespace zykconvert {
 class ply_writer : public record_sink {
  public:
   /// Creates the file at `path` for `count` records of `table` and writes the header.
-  /// `name` stands for the file in messages. Throws conversion_error naming the channel
-  /// when a channel cannot be a PLY property (see vertex_properties).
+  /// `name` stands for the file in messages. Throws conversion_error naming the channel,
+  /// before the file is made, when a channel cannot be a PLY property (see
+  /// vertex_properties) or the header would be longer than max_header_size.
   ply_writer(const std::string& path, const std::string& name, const channel_table& table,
              std::uint64_t count);
 
