@@ -444,7 +444,7 @@ void reopen(zykio::zyk_ifstream& in, const frame_part& frame, zykio::zyk_read_op
 
 void write_html_page(const page_input& input, zykio::zyk_read_options options,
                      const html_settings& settings) {
-  for (const std::string& file : input.files) check_output(settings.path, file, "--html", "page");
+  check_output(settings.path, input.files, "--html", "page");
   const bool sequence = !input.frames.empty();
   zykio::zyk_ifstream in;
   survey s;

@@ -118,7 +118,7 @@ bool run(const zykinfo::options& options, const std::string& file) {
   zykio::zyk_read_options read_options{options.allow_unclosed};
 #if ZYKINFO_HAS_PREVIEW
   if (options.what == zykinfo::mode::preview) {
-    zykinfo::check_output(options.preview_path, file, "--preview", "preview");
+    zykinfo::check_output(options.preview_path, {file}, "--preview", "preview");
     zykinfo::write_preview(file, read_options, options.preview_path, options.size, progress);
     return true;
   }

@@ -21,11 +21,13 @@ bool starts_with_zyk_magic(const std::string& path) {
 
 }  // namespace
 
-void check_output(const std::string& output, const std::string& input, const char* option,
-                  const char* product) {
-  if (zyktools::same_file(output, input)) {
-    throw std::runtime_error(output + ": is the input file; the " + product +
-                             " would overwrite it");
+void check_output(const std::string& output, const std::vector<std::string>& inputs,
+                  const char* option, const char* product) {
+  for (const std::string& input : inputs) {
+    if (zyktools::same_file(output, input)) {
+      throw std::runtime_error(output + ": is the input file; the " + product +
+                               " would overwrite it");
+    }
   }
   if (starts_with_zyk_magic(output)) {
     throw std::runtime_error(output + ": is a ZYK file; " + option +
