@@ -210,20 +210,23 @@ import numpy as np
 import zykio
 signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
 resource.setrlimit(resource.RLIMIT_FSIZE, (100000, 100000))
-w = zykio.create(sys.argv[1], [("Position", "float32", 3), ("ID", "uint16", 1)])
+w = zykio.create(sys.argv[1], [("Position", "float32", 3), ("ID", "uint16", 1)],
+                 threads=int(sys.argv[2]))
 try:
     w.write({"Position": np.random.default_rng(1).random((200000, 3)).astype(np.float32),
              "ID": np.zeros(200000, np.uint16)})
 except OSError as error:
-    print(error.errno, w.closed)
+    print(error.errno, w.closed, error.filename == sys.argv[1])
 w.close()
 """
 
 
-def test_a_failed_write_leaves_the_file_unfinished(tmp_path):
+@pytest.mark.parametrize("threads", [1, 3])
+def test_a_failed_write_leaves_the_file_unfinished_and_names_it(tmp_path, threads):
     path = tmp_path / "cut.zyk"
-    ran = subprocess.run([sys.executable, "-c", FAILING_WRITE, str(path)], capture_output=True,
-                         text=True, cwd=Path(__file__).parents[1], timeout=60)
-    assert (ran.returncode, ran.stdout) == (0, "%d True\n" % errno.EFBIG), ran.stderr
+    ran = subprocess.run([sys.executable, "-c", FAILING_WRITE, str(path), str(threads)],
+                         capture_output=True, text=True, cwd=Path(__file__).parents[1],
+                         timeout=60)
+    assert (ran.returncode, ran.stdout) == (0, "%d True True\n" % errno.EFBIG), ran.stderr
     with pytest.raises(zykio.ZykError, match="file was not closed"):
         zykio.read(path)

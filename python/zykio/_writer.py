@@ -10,11 +10,16 @@ written, and the values are converted as convert() describes (floats into float1
 float32, rounded to nearest even). Records are assembled and compressed a piece at a time,
 so memory stays one piece over what the caller holds; a block whose type is already the
 file's record type is compressed straight from its own buffer.
+
+With threads other than 1 the body is compressed in blocks on that many threads (see
+_block_deflater): the same file but for the compressed bytes, which inflate to the same
+records. An OSError of any step names the file in its filename.
 """
 
 import builtins
 import collections
 import collections.abc
+import contextlib
 import operator
 import os
 import struct
@@ -23,9 +28,13 @@ import zlib
 import numpy as np
 
 from . import _format, _types
+from ._block_deflater import BlockDeflater
 from ._format import Channel
 
 PIECE_BYTES = 1 << 22  # record bytes assembled and compressed at a time
+
+# The body's zlib settings: level, memory level, strategy (and a 15-bit window).
+ZLIB_SETTINGS = (-1, 8, zlib.Z_DEFAULT_STRATEGY)
 
 # One channel's values in what the caller passed: an array whose first axis is the records.
 _Field = collections.namedtuple("_Field", "name values source named")
@@ -33,6 +42,40 @@ _Field = collections.namedtuple("_Field", "name values source named")
 
 def _file_name(path):
     return os.fsdecode(os.fspath(path))
+
+
+@contextlib.contextmanager
+def _naming(file_name):
+    """Names the file in an error of the steps inside: an OSError's filename, a zlib
+    error's message."""
+    try:
+        yield
+    except OSError as error:
+        if error.filename is None:
+            error.filename = file_name
+        raise
+    except zlib.error as error:
+        raise zlib.error("%s: %s" % (file_name, error)) from error
+
+
+def usable_cores():
+    """The cores this process may run on."""
+    if hasattr(os, "sched_getaffinity"):
+        return len(os.sched_getaffinity(0))
+    return os.cpu_count() or 1
+
+
+def _workers(threads, file_name):
+    """The compression threads for `threads`: 0 is every usable core, and more threads than
+    cores would compress no faster, only hold more blocks in memory."""
+    try:
+        threads = operator.index(threads)
+    except TypeError:
+        raise TypeError("%s: threads is a whole number, not %r" % (file_name, threads)) from None
+    if threads < 0:
+        raise ValueError("%s: threads is 0 (every core) or more, not %d" % (file_name, threads))
+    cores = usable_cores()
+    return cores if threads == 0 else min(threads, cores)
 
 
 def _close_quietly(file):
@@ -201,31 +244,37 @@ class Writer:
     Attributes: name, channels (as Reader has them), dtype, count (records written).
     """
 
-    def __init__(self, path, channels):
+    def __init__(self, path, channels, threads=1):
         self.name = _file_name(path)
         tuples = _channel_tuples(channels, self.name)
-        self._open(path, *_layout(tuples, self.name))
+        layout = _layout(tuples, self.name)
+        self._open(path, *layout, _workers(threads, self.name))
 
-    def _open(self, path, channels, name_fields):
+    def _open(self, path, channels, name_fields, workers):
         self.channels = channels
         self.dtype = _format.record_dtype(channels)
         self.count = 0
         self._file = None
-        file = builtins.open(path, "wb")
-        try:
-            file.write(_format.header_bytes(channels, name_fields))
-            file.flush()  # a reader sees the table (and count -1) while records are written
-        except BaseException:
-            _close_quietly(file)
-            raise
+        with _naming(self.name):
+            file = builtins.open(path, "wb")
+            try:
+                file.write(_format.header_bytes(channels, name_fields))
+                file.flush()  # a reader sees the table (and count -1) while records are written
+            except BaseException:
+                _close_quietly(file)
+                raise
+        level, memory_level, strategy = ZLIB_SETTINGS
+        if workers == 1:
+            self._zlib = zlib.compressobj(level, zlib.DEFLATED, 15, memory_level, strategy)
+        else:  # writes its blocks to the file itself, returning b"" where this returns output
+            self._zlib = BlockDeflater(workers, level, memory_level, strategy, file.write)
         self._file = file
-        self._zlib = zlib.compressobj(-1, zlib.DEFLATED, 15, 8, zlib.Z_DEFAULT_STRATEGY)
 
     @classmethod
-    def _for(cls, path, channels, name_fields):
+    def _for(cls, path, channels, name_fields, workers):
         writer = cls.__new__(cls)
         writer.name = _file_name(path)
-        writer._open(path, channels, name_fields)
+        writer._open(path, channels, name_fields, workers)
         return writer
 
     closed = property(lambda self: self._file is None)
@@ -264,14 +313,17 @@ class Writer:
         if self._file is None:
             return
         try:
-            self._file.write(self._zlib.flush(zlib.Z_FINISH))
-            self._file.seek(_format.COUNT_OFFSET)
-            self._file.write(struct.pack("<q", self.count))
+            with _naming(self.name):
+                self._file.write(self._zlib.flush(zlib.Z_FINISH))
+                self._file.seek(_format.COUNT_OFFSET)
+                self._file.write(struct.pack("<q", self.count))
         except BaseException:
             self.abandon()
             raise
+        self._stop_workers()
         file, self._file = self._file, None
-        file.close()
+        with _naming(self.name):
+            file.close()
 
     def abandon(self, flush=False):
         """Closes the file unfinished, its count left at -1. With flush, the records written
@@ -281,9 +333,15 @@ class Writer:
         file, self._file = self._file, None
         try:
             if flush:
-                file.write(self._zlib.flush(zlib.Z_SYNC_FLUSH))
+                with _naming(self.name):
+                    file.write(self._zlib.flush(zlib.Z_SYNC_FLUSH))
         finally:
+            self._stop_workers()
             _close_quietly(file)
+
+    def _stop_workers(self):
+        if isinstance(self._zlib, BlockDeflater):
+            self._zlib.end()
 
     def _check_open(self):
         if self._file is None:
@@ -310,10 +368,11 @@ class Writer:
         raw = block.view(np.uint8) if block.dtype.itemsize else None
         if raw is not None:
             try:
-                for start in range(0, len(raw), PIECE_BYTES):
-                    out = self._zlib.compress(raw[start:start + PIECE_BYTES])
-                    if out:
-                        self._file.write(out)
+                with _naming(self.name):
+                    for start in range(0, len(raw), PIECE_BYTES):
+                        out = self._zlib.compress(raw[start:start + PIECE_BYTES])
+                        if out:
+                            self._file.write(out)
             except BaseException:
                 # Part of the block may be in the file: it can no longer be finished.
                 self.abandon()
@@ -321,25 +380,27 @@ class Writer:
         self.count += len(block)
 
 
-def create(path, channels):
+def create(path, channels, threads=1):
     """Creates a ZYK file to be written block by block: a Writer, for a `with` statement.
 
     `channels` lists (name, type) or (name, type, arity) in record order; the type is a name
     such as "float32" (or a NumPy type), the arity defaults to 1. A structured dtype, or a
-    Reader's channels, serve as well.
+    Reader's channels, serve as well. `threads` compress the body (0: every core).
     """
-    return Writer(path, channels)
+    return Writer(path, channels, threads)
 
 
-def write(path, data):
+def write(path, data, threads=1):
     """Writes `data` as a ZYK file: a structured array (one channel per field, in field
     order) or a mapping of channel names to arrays, where a value may also be a pair
     (array, type name) to store it as that type. Without one the field's own type is kept.
 
     Everything is checked before the file is created: unsupported or incompatible types,
-    names that the channel table cannot tell apart, unequal lengths.
+    names that the channel table cannot tell apart, unequal lengths. `threads` compress the
+    body (0: every core); the file differs from one thread's only in the compressed bytes.
     """
     name = _file_name(path)
+    workers = _workers(threads, name)
     fields = _fields_of(data, name, named_types=True)
     tuples = [(f.name, f.source if f.named is None else f.named, _arity(f.values))
              for f in fields]
@@ -347,9 +408,9 @@ def write(path, data):
     dtype = _format.record_dtype(channels)
     if (isinstance(data, np.ndarray) and data.dtype == dtype
             and data.flags.c_contiguous):
-        with Writer._for(path, channels, name_fields) as writer:
+        with Writer._for(path, channels, name_fields, workers) as writer:
             writer._write_records(data)
         return
     plan = _plan(channels, fields, name)
-    with Writer._for(path, channels, name_fields) as writer:
+    with Writer._for(path, channels, name_fields, workers) as writer:
         writer._write_plan(plan)

@@ -16,6 +16,18 @@ using namespace zyk_test;
 
 namespace {
 
+// Runs zykconvert as run_zykconvert does; under ThreadSanitizer, with the suppressions of
+// the threading library's own hand-overs (see tbb.tsan.supp).
+tool_result zykconvert_run(const fs::path& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {ZYKCONVERT_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  tool_run_options options;
+  options.environment = {std::string("LSAN_OPTIONS=suppressions=") + ZYKCONVERT_LSAN_SUPPRESSIONS +
+                             ":print_suppressions=0",
+                         std::string("TSAN_OPTIONS=suppressions=") + ZYKCONVERT_TSAN_SUPPRESSIONS};
+  return run_tool(argv, dir, options);
+}
+
 // Frame F of the fixture: 50 + 10 * |F| particles whose values depend on F.
 std::vector<export_record> frame_particles(int frame) {
   std::vector<export_record> records(static_cast<std::size_t>(50 + 10 * std::abs(frame)));
@@ -75,10 +87,10 @@ TEST(ZykconvertSequence, ZykToPlyAndBackKeepsEveryFrame) {
   const fs::path dir = scratch_dir();
   const std::string input = write_frames(dir, -2, 3);  // negative frames: "-002"
   const std::string ply = (dir / "mid.%04d.ply").string();
-  tool_result r = run_zykconvert(dir, {"--jobs", "3", input, ply});
+  tool_result r = zykconvert_run(dir, {"--jobs", "3", input, ply});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  r = run_zykconvert(dir, {ply, (dir / "back.####.zyk").string()});
+  r = zykconvert_run(dir, {ply, (dir / "back.####.zyk").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   for (int frame = -2; frame <= 3; ++frame) {
     SCOPED_TRACE(frame);
@@ -102,7 +114,7 @@ TEST(ZykconvertSequence, ADamagedFrameIsNamedAndTheFramesBeforeItAreKept) {
     const std::string output = (dir / (std::string("out.####.") + format)).string();
 
     // One frame at a time: 1 to 3 written, 4 fails, 5 and 6 are not started.
-    const tool_result r = run_zykconvert(dir, {"--jobs", "1", input, output});
+    const tool_result r = zykconvert_run(dir, {"--jobs", "1", input, output});
     EXPECT_EQ(r.status, 1);
     const std::string first_line = r.err.substr(0, r.err.find('\n') + 1);
     EXPECT_EQ(first_line.rfind("zykconvert: " + damaged.string() + ": ", 0), 0u) << r.err;
@@ -118,7 +130,7 @@ TEST(ZykconvertSequence, ADamagedFrameIsNamedAndTheFramesBeforeItAreKept) {
     for (int frame = 1; frame <= 3; ++frame) {
       const fs::path back = dir / frame_name("back", frame, "zyk");
       ASSERT_EQ(
-          run_zykconvert(dir, {(dir / frame_name("out", frame, format)).string(), back.string()})
+          zykconvert_run(dir, {(dir / frame_name("out", frame, format)).string(), back.string()})
               .status,
           0);
       EXPECT_TRUE(sorted(read_zyk(back).records) ==
@@ -128,7 +140,7 @@ TEST(ZykconvertSequence, ADamagedFrameIsNamedAndTheFramesBeforeItAreKept) {
     // Frames at once: the damaged frame is still named and never written, and no
     // temporary file is left behind.
     const std::string many = (dir / (std::string("many.####.") + format)).string();
-    const tool_result parallel = run_zykconvert(dir, {"--jobs", "2", input, many});
+    const tool_result parallel = zykconvert_run(dir, {"--jobs", "2", input, many});
     EXPECT_EQ(parallel.status, 1);
     EXPECT_NE(parallel.err.find(damaged.string() + ": "), std::string::npos) << parallel.err;
     EXPECT_NE(parallel.err.find(" (frame 4)\n"), std::string::npos) << parallel.err;
@@ -144,25 +156,25 @@ TEST(ZykconvertSequence, FramesLimitsAndGaps) {
   const std::string input = write_frames(dir, 1, 6);
   fs::remove(dir / frame_name("in", 3, "zyk"));
 
-  tool_result r = run_zykconvert(dir, {"--frames", "4:6:2", input, (dir / "a.####.zyk").string()});
+  tool_result r = zykconvert_run(dir, {"--frames", "4:6:2", input, (dir / "a.####.zyk").string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(names_starting(dir, "a."), (std::vector<std::string>{"a.0004.zyk", "a.0006.zyk"}));
   EXPECT_EQ(read_zyk(dir / "a.0006.zyk").records.size(), 110u);
 
   // A gap inside the range stops the run before any frame is written.
   const std::string missing = (dir / frame_name("in", 3, "zyk")).string();
-  r = run_zykconvert(dir, {input, (dir / "b.####.vdb").string()});
+  r = zykconvert_run(dir, {input, (dir / "b.####.vdb").string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "zykconvert: " + missing + ": frame 3 of the sequence " + input + " is missing\n");
   EXPECT_TRUE(names_starting(dir, "b.").empty());
 
-  r = run_zykconvert(dir, {"--frames=1:2", input, (dir / "b.####.vdb").string()});
+  r = zykconvert_run(dir, {"--frames=1:2", input, (dir / "b.####.vdb").string()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(names_starting(dir, "b.").size(), 2u);
 
   const std::string none = (dir / "none.####.zyk").string();
-  r = run_zykconvert(dir, {none, (dir / "c.####.ply").string()});
+  r = zykconvert_run(dir, {none, (dir / "c.####.ply").string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "zykconvert: " + none + ": no frame of this sequence exists\n");
 }
@@ -189,7 +201,7 @@ TEST(ZykconvertSequence, UsageErrors) {
   };
   for (const usage_case& c : table) {
     SCOPED_TRACE(c.message);
-    const tool_result r = run_zykconvert(dir, c.args);
+    const tool_result r = zykconvert_run(dir, c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "zykconvert: " + c.message + "\nTry 'zykconvert --help'.\n");
   }

@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include <tbb/task_arena.h>
+
 #include "conversion_error.hpp"
 #include "file_formats.hpp"
 
@@ -22,6 +24,18 @@ void require_format(const std::string& pattern) {
   if (format_of(pattern) == nullptr) {
     throw conversion_error(pattern, "unknown format (use " + known_extensions() + ")");
   }
+}
+
+// One frame. On one thread, the frame's parallel loops (the VDB writer's) run in an arena of
+// their own, on this thread alone: no other frame's thread takes up their work.
+void convert_frame(const std::string& input, const std::string& output,
+                   const conversion_options& options) {
+  if (options.threads != 1) {
+    convert(input, output, options);
+    return;
+  }
+  tbb::task_arena own(1);
+  own.execute([&] { convert(input, output, options); });
 }
 
 unsigned frames_at_once(unsigned jobs, std::size_t frames) {
@@ -107,7 +121,7 @@ sequence_result convert_sequence(const std::string& input, const std::string& ou
       const std::int64_t frame = frames[i];
       std::optional<std::string> failure;
       try {
-        convert(in_pattern.path(frame), out_pattern.path(frame), frame_options);
+        convert_frame(in_pattern.path(frame), out_pattern.path(frame), frame_options);
       } catch (const std::exception& e) {
         failure = std::string(e.what()) + " (frame " + std::to_string(frame) + ")";
       }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/component_names.hpp"
 #include "element_value.hpp"
 #include "record_progress.hpp"
+#include "tools/common/component_names.hpp"
 
 #include "tools/common/printable.hpp"
 
