@@ -159,6 +159,18 @@ std::string file_name(const std::string& flag, const std::string& text) {
   return text;
 }
 
+// The arguments after the command are the command's own, and one may well start with "--".
+// Only when no scene was given does one named like --scene or --fountain show that the user
+// put zykhost's options after the command: that option's name, or "" when none is.
+std::string scene_option_after_command(int argc, char** argv, int command) {
+  for (int i = command + 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    const std::string flag = argument.substr(0, argument.find('='));
+    if (flag == "--scene" || flag == "--fountain") return flag;
+  }
+  return "";
+}
+
 // The options come first, each as --option VALUE or --option=VALUE; the first argument
 // that is not an option is the command. --help and --version end the parsing.
 options parse_options(int argc, char** argv) {
@@ -201,10 +213,14 @@ options parse_options(int argc, char** argv) {
     } else if (flag == "--fps") {
       throw usage_error{"give --fps at most once"};
     } else {
-      throw usage_error{"unknown option \"" + flag + "\""};
+      throw usage_error{"unknown option " + flag};
     }
   }
-  if (!o.scene_file && !o.fountain) throw usage_error{"give --scene or --fountain"};
+  if (!o.scene_file && !o.fountain) {
+    const std::string late = scene_option_after_command(argc, argv, i);
+    if (!late.empty()) throw usage_error{"options go before the command: " + late};
+    throw usage_error{"give --scene or --fountain"};
+  }
   if (o.scene_file && (o.frame || o.fps)) {
     throw usage_error{"--frame and --fps set the fountain's time: give them with --fountain"};
   }
@@ -322,7 +338,8 @@ int main(int argc, char** argv) {
     const options o = parse_options(argc, argv);
     if (o.help) return print(usage_text, "help") ? exit_success : exit_host_failed;
     if (o.version) {
-      return print("zykhost " ZYK_VERSION "\n", "version") ? exit_success : exit_host_failed;
+      return print("zykhost (ZYKExporter) " ZYK_VERSION "\n", "version") ? exit_success
+                                                                         : exit_host_failed;
     }
     return run(o);
   } catch (const usage_error& e) {

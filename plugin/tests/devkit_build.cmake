@@ -1,5 +1,7 @@
 # A devkit build of the plug-in alone, then its install: configures the project against a
-# stand-in devkit folder, builds only the ZYKExporter target, checks that it needs OpenMaya
+# stand-in devkit folder with the tools' and the tests' dependencies hidden (OpenVDB, libpng,
+# GoogleTest, Google Benchmark: the plug-in needs none of them, and the configure line says
+# what it left out), builds only the ZYKExporter target, checks that it needs OpenMaya
 # and OpenMayaFX at load and not Foundation (which only the Windows build links), and
 # installs it both whole and as the plugin component.
 #   -DSOURCE_DIR=...     the project
@@ -19,6 +21,7 @@ function(run_step what)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${what} failed (${status}):\n${out}\n${err}")
   endif()
+  set(step_output "${out}" PARENT_SCOPE)
 endfunction()
 
 # The installed files below prefix, relative to it, sorted.
@@ -44,8 +47,27 @@ run_step("configuring against the devkit"
   ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G ${GENERATOR}
     -DCMAKE_BUILD_TYPE=Release -DZYK_MAYA_DEVKIT=${devkit}
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_C_COMPILER=${C_COMPILER}
+    -DCMAKE_DISABLE_FIND_PACKAGE_OpenVDB=ON -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
     # Every devkit library stays on the link, whether or not the linker drops unused ones.
     -DCMAKE_MODULE_LINKER_FLAGS=-Wl,--no-as-needed)
+string(REGEX MATCHALL "-- Left out of this build: [^\n]*" left_out "${step_output}")
+set(expected_left_out
+  "-- Left out of this build: zykinfo --preview (libpng not found); zykconvert (OpenVDB not found)")
+if(NOT left_out STREQUAL expected_left_out)
+  message(FATAL_ERROR "the configure should say once what it left out:\n"
+    "  ${expected_left_out}\nit said:\n${step_output}")
+endif()
+# zykconvert asked for (ON) is built or the configure fails: never left out silently.
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/asked -G ${GENERATOR}
+    -DZYK_MAYA_DEVKIT=${devkit} -DZYK_BUILD_ZYKCONVERT=ON -DCMAKE_DISABLE_FIND_PACKAGE_OpenVDB=ON
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_C_COMPILER=${C_COMPILER}
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(status EQUAL 0 OR NOT err MATCHES "OpenVDB")
+  message(FATAL_ERROR "ZYK_BUILD_ZYKCONVERT=ON without OpenVDB should fail to configure "
+    "(${status}):\n${out}\n${err}")
+endif()
+
 run_step("building the plug-in alone"
   ${CMAKE_COMMAND} --build ${build} --target ZYKExporter --parallel 4)
 

@@ -12,9 +12,13 @@ namespace zyktools {
 /// partial file and never destroys what was there (a regular file, a symlink, a device
 /// node). The destructor removes the temporary file if it was not committed.
 ///
+/// A `path` that is a symlink is written through: the temporary file goes beside the link's
+/// final target and replaces it, and the link stays.
+///
 /// The constructor throws std::runtime_error "<path>: cannot create a file in its folder
-/// (<reason>)" when the temporary file cannot be made. The new file gets the permissions a
-/// newly created file would (0666 less the umask).
+/// (<reason>)" when the temporary file cannot be made. A file that replaces a regular file
+/// keeps its permission bits, and its owner and group where the process may set them; a
+/// new file gets the permissions a newly created file would (0666 less the umask).
 class replacing_file {
  public:
   explicit replacing_file(std::string path);
@@ -33,6 +37,7 @@ class replacing_file {
 
  private:
   std::string path_;
+  std::string target_;  ///< `path` with its symlinks followed: the file replaced
   std::string temp_path_;
   bool committed_ = false;
 };

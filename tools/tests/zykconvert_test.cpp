@@ -948,7 +948,14 @@ TEST(CommandLine, UsageHelpAndExitStatus) {
   const usage cases[] = {
       {{}, 2, "needs an INPUT and an OUTPUT file"},
       {{"a.zyk"}, 2, "needs an INPUT and an OUTPUT file"},
-      {{"a.zyk", "b.zyk", "c.zyk"}, 2, "needs an INPUT and an OUTPUT file"},
+      {{"a.zyk", "b.zyk", "c.zyk"},
+       2,
+       "one argument too many, from \"c.zyk\" on: zykconvert takes one INPUT and one OUTPUT "
+       "file"},
+      {{"a.zyk", "b.zyk", "c.zyk", "--quiet", "d.zyk"},
+       2,
+       "2 arguments too many, from \"c.zyk\" on: zykconvert takes one INPUT and one OUTPUT "
+       "file"},
       {{"--slow", "a.zyk", "b.zyk"}, 2, "unknown option --slow"},
       {{"--fast=1", "a.zyk", "b.zyk"}, 2, "--fast takes no value"},
       {{"--threads", "many", "a.zyk", "b.zyk"}, 2, "--threads needs a whole number"},
@@ -961,6 +968,7 @@ TEST(CommandLine, UsageHelpAndExitStatus) {
       {{"--voxel-size", "nan", "a.zyk", "b.vdb"}, 2, "--voxel-size needs a positive number"},
       {{"--help"}, 0, ""},
       {{"a.zyk", "--help"}, 0, ""},
+      {{"--version=1"}, 2, "--version takes no value"},
   };
   for (const usage& c : cases) {
     // Without VDB there is no --voxel-size (NoVdb checks that).
@@ -982,6 +990,17 @@ TEST(CommandLine, UsageHelpAndExitStatus) {
       EXPECT_NE(r.out.find(has_vdb ? "not their order" : "keeps every record and their order"),
                 std::string::npos);
     }
+  }
+}
+
+TEST(CommandLine, VersionInTheFormOfTheOtherTools) {
+  const fs::path dir = scratch_dir();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, {"a.zyk", "--version", "b.zyk", "c.zyk"}}) {
+    const tool_result r = run_zykconvert(dir, args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "zykconvert (ZYKExporter) " ZYK_VERSION "\n");
+    EXPECT_EQ(r.err, "");
   }
 }
 

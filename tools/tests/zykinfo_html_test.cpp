@@ -307,6 +307,34 @@ TEST(ZykinfoHtml, ViewAxesAreThePreviewsPlane) {
   }
 }
 
+// Positions the page cannot draw: those that are not finite, and finite float64 ones beyond
+// float32's range (the type the page holds). The page counts the two apart, to say why.
+TEST(ZykinfoHtml, CountsPositionsBeyondFloat32ApartFromTheNonFinite) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double positions[][3] = {
+      {0, 0, 0},   {1e300, 0, 0}, {0, -1e39, 0},  {0, 0, std::nan("")},
+      {inf, 0, 0}, {2, 3, 4},     {0, 0, 3.4e38},  // within float32's range
+  };
+  double position[3];
+  zyk_ofstream stream;
+  stream.bind("Position", position, 3, data_types::float64);
+  const fs::path file = dir / "wide.zyk";
+  stream.open(file.string());
+  for (const auto& p : positions) {
+    std::copy(p, p + 3, position);
+    stream.write_next_particle();
+  }
+  stream.close();
+  const fs::path html = dir / "wide.html";
+  const tool_result r = run_zykinfo(dir, {"--html", html.string(), file.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const page p = read_page(html);
+  EXPECT_EQ(p.meta["count"], 7);
+  EXPECT_EQ(p.meta["drawable"], 3);
+  EXPECT_EQ(p.meta["beyond_float32"], 2);
+}
+
 TEST(ZykinfoHtml, SampleKeepsExactlyNPointsSpreadOverTheFile) {
   const fs::path dir = zyk_test::scratch_dir();
   const struct {
@@ -419,6 +447,7 @@ TEST(ZykinfoHtml, FailuresLeaveTheOldPage) {
   const fs::path page_path = dir / "out" / "page.html";
   fs::create_directories(page_path.parent_path());
   const zyk_test::bytes known_bytes = zyk_test::read_file(known);
+  const zyk_test::bytes flat_bytes = zyk_test::read_file(flat);
 
   const struct {
     std::vector<std::string> args;
@@ -433,6 +462,11 @@ TEST(ZykinfoHtml, FailuresLeaveTheOldPage) {
        (dir / "missing.zyk").string() + ": cannot open for reading ("},
       {{"--html", known.string(), known.string()},
        known.string() + ": is the input file; the page would overwrite it"},
+      // The output and the input swapped: a ZYK file, whatever its name, is not replaced.
+      {{"--html", known.string(), flat.string()},
+       known.string() + ": is a ZYK file; --html names the output, the file to read comes last"},
+      {{"--html", flat.string(), known.string()},
+       flat.string() + ": is a ZYK file; --html names the output, the file to read comes last"},
       {{"--html", (dir / "no-such-dir" / "p.html").string(), known.string()},
        (dir / "no-such-dir" / "p.html").string() + ": cannot create a file in its folder ("},
   };
@@ -449,6 +483,7 @@ TEST(ZykinfoHtml, FailuresLeaveTheOldPage) {
     }
     EXPECT_EQ(zyk_test::read_text(page_path), "old");
     EXPECT_EQ(zyk_test::read_file(known), known_bytes);
+    EXPECT_EQ(zyk_test::read_file(flat), flat_bytes);
     // Nothing left behind: no temporary file beside the page or the input.
     for (const fs::path& folder : {page_path.parent_path(), dir}) {
       for (const auto& entry : fs::directory_iterator(folder)) {

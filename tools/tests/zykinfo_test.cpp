@@ -854,6 +854,22 @@ TEST(ZykinfoPreview, RefusesToWriteOverItsInput) {
               "zykinfo: " + out.string() + ": is the input file; the preview would overwrite it\n");
     EXPECT_EQ(zyk_test::read_file(known), before);
   }
+
+  // The output and the input swapped: the path after --preview is another ZYK file (found by
+  // its magic bytes, whatever its name), which stays as it was.
+  const fs::path other = dir / "other.png";
+  fs::copy_file(known, other);
+  fs::create_directory(dir / "input");
+  const fs::path input = write_known_file(dir / "input");
+  for (const fs::path& out : {known, other}) {
+    SCOPED_TRACE(out);
+    const result r = run_zykinfo(dir, {"--preview", out.string(), input.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zykinfo: " + out.string() +
+                         ": is a ZYK file; --preview names the output, the file to read comes "
+                         "last\n");
+    EXPECT_EQ(zyk_test::read_file(out), before);
+  }
 }
 #endif
 

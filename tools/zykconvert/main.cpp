@@ -54,8 +54,8 @@ int main(int argc, char* argv[]) {
     zyktools::print_usage_error(std::cerr, "zykconvert", e.what());
     return 2;
   }
-  if (options.help) {
-    std::cout << zykconvert::help_text();
+  if (options.help || options.version) {
+    std::cout << (options.help ? zykconvert::help_text() : zykconvert::version_text());
     return 0;
   }
 

@@ -32,6 +32,14 @@ double parse_voxel_size(const std::string& text) {
 }
 #endif
 
+// "one argument too many, from "c" on: ...", for more than two operands.
+std::string too_many(const std::vector<std::string>& files) {
+  const std::size_t extra = files.size() - 2;
+  const std::string count = extra == 1 ? "one argument" : std::to_string(extra) + " arguments";
+  return count + " too many, from \"" + files[2] +
+         "\" on: zykconvert takes one INPUT and one OUTPUT file";
+}
+
 using value = const std::string&;
 
 // zykconvert's options, applied to `parsed`.
@@ -41,6 +49,7 @@ std::vector<zyktools::option_rule> option_table(options& parsed, bool& jobs_give
   std::vector<zyktools::option_rule> rules = {
       {"--help", false, help, true},
       {"-h", false, help, true},
+      {"--version", false, [&parsed](value, value) { parsed.version = true; }, true},
       {"--threads", true, [&parsed](value n, value v) { parsed.threads = parse_threads(n, v); }},
       {"--fast", false, [&parsed](value, value) { parsed.fast = true; }},
       {"--jobs", true,
@@ -72,6 +81,7 @@ const char* help_text() {
          "       zykconvert [--jobs N] [--frames A:B[:STEP]] [--threads N] [--fast]\n"
 #if ZYKCONVERT_HAS_VDB
          "                  [--voxel-size S] [--quiet] IN.####.zyk OUT.####.vdb\n"
+         "       zykconvert --help | --version\n"
          "\n"
          "Converts particle files between ZYK, OpenVDB Points and PLY, keeping every value\n"
          "exactly. The formats come from the extensions .zyk, .vdb and .ply (any case):\n"
@@ -84,6 +94,7 @@ const char* help_text() {
          "                    (0, the default: every core)\n"
 #else
          "                  [--quiet] IN.####.zyk OUT.####.ply\n"
+         "       zykconvert --help | --version\n"
          "\n"
          "Converts particle files between ZYK and PLY, keeping every value exactly. The\n"
          "formats come from the extensions .zyk and .ply (any case): ZYK to PLY, PLY to\n"
@@ -98,8 +109,8 @@ const char* help_text() {
          "                    1 % more bytes (zykio's zyk_compression::fast)\n"
 #if ZYKCONVERT_HAS_VDB
          "  --voxel-size S    VDB output: the voxel size, rounded to the nearest power of\n"
-         "                    two so that positions stay exact (default: chosen for about\n"
-         "                    8 points per voxel)\n"
+         "                    two so that positions stay exact (default: the size that\n"
+         "                    gives about 8 points per voxel of the points' bounding box)\n"
 #endif
          "  --quiet           no progress line (drawn only when standard error is a terminal)\n"
          "\n"
@@ -138,12 +149,17 @@ const char* help_text() {
          "Exit status: 0 success, 1 a file could not be converted, 2 bad usage.\n";
 }
 
+std::string version_text() {
+  return std::string("zykconvert (ZYKExporter) ") + ZYK_VERSION + "\n";
+}
+
 options parse_options(int argc, const char* const argv[]) {
   options parsed;
   bool jobs_given = false;
   const std::vector<std::string> files =
       zyktools::parse_arguments(argc, argv, option_table(parsed, jobs_given));
-  if (parsed.help) return parsed;
+  if (parsed.help || parsed.version) return parsed;
+  if (files.size() > 2) throw usage_error(too_many(files));
   if (files.size() != 2) throw usage_error("needs an INPUT and an OUTPUT file");
   parsed.input = files[0];
   parsed.output = files[1];

@@ -11,6 +11,7 @@ namespace zykconvert {
 
 struct options {
   bool help = false;
+  bool version = false;   ///< --version
   unsigned threads = 0;   ///< --threads N; 0: every core
   bool fast = false;      ///< --fast: fast compression of ZYK output
   double voxel_size = 0;  ///< --voxel-size S; 0: chosen from the points
@@ -23,12 +24,15 @@ struct options {
 };
 
 /// Parses argv[1..argc-1] as zyktools::parse_arguments reads a command line
-/// ("--threads 4", "--threads=4"); --help stops the parsing where it stands. Throws
+/// ("--threads 4", "--threads=4"); --help and --version stop the parsing where it stands. Throws
 /// zyktools::usage_error.
 options parse_options(int argc, const char* const argv[]);
 
 /// The help text, starting with the usage line and ending in a line feed.
 const char* help_text();
+
+/// "zykconvert (ZYKExporter) <version>" and a line feed, as the other tools say theirs.
+std::string version_text();
 
 }  // namespace zykconvert
 

@@ -19,6 +19,7 @@
 #include "even_sample.hpp"
 #include "id_sample.hpp"
 #include "json_text.hpp"
+#include "output_check.hpp"
 #include "record_components.hpp"
 #include "record_progress.hpp"
 #include "viewer_page.hpp"
@@ -207,6 +208,7 @@ struct survey {
   id_sample ids;           ///< of the drawable records, for a sequence
   std::uint64_t count = 0;
   std::uint64_t drawable = 0;
+  std::uint64_t beyond_float32 = 0;  ///< finite positions that float32 cannot hold
 };
 
 // First read of one file: its records, those drawable, their bounds, the value ranges and,
@@ -217,7 +219,10 @@ void survey_file(zykio::zyk_ifstream& in, frame_part& frame, survey& s, bool seq
   for_each_record(in, all, policy, "measuring", [&](const char* record) {
     const std::uint64_t index = frame.count++;
     double p[3];
-    if (!drawable_position(frame.plan, record, p)) return;
+    if (!drawable_position(frame.plan, record, p)) {
+      if (is_finite_position(p)) ++s.beyond_float32;
+      return;
+    }
     s.bounds.add(p);
     ++frame.drawable;
     if (sequence) s.ids.count(sample_key(frame.plan, record, index));
@@ -334,6 +339,7 @@ std::string metadata(const std::string& name, const zykio::zyk_layout& layout, c
   append_json_string(json, base_name(name));
   json += ",\"count\":" + std::to_string(s.count);
   json += ",\"drawable\":" + std::to_string(s.drawable);
+  json += ",\"beyond_float32\":" + std::to_string(s.beyond_float32);
   json += ",\"points\":" + std::to_string(points);
   json += ",\"sequence\":";
   json += sequence ? "true" : "false";
@@ -444,11 +450,7 @@ void reopen(zykio::zyk_ifstream& in, const frame_part& frame, zykio::zyk_read_op
 
 void write_html_page(const page_input& input, zykio::zyk_read_options options,
                      const html_settings& settings) {
-  for (const std::string& file : input.files) {
-    if (zyktools::same_file(settings.path, file)) {
-      throw std::runtime_error(settings.path + ": is the input file; the page would overwrite it");
-    }
-  }
+  check_output(settings.path, input.files, "--html", "page");
   const bool sequence = !input.frames.empty();
   zykio::zyk_ifstream in;
   survey s;

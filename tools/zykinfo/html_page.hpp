@@ -8,6 +8,8 @@
 //                                       its folder
 //    "count": 1000,                     records in the file (over all frames)
 //    "drawable": 998,                   of those, records whose Position is finite as float32
+//    "beyond_float32": 1,               of the others, records whose Position is finite but
+//                                       does not fit float32 (the rest are not finite)
 //    "points": 998,                     records embedded, over all frames (at most max_points)
 //    "sequence": false,                 whether the page shows the frames of a sequence
 //    "fps": 24,                         frames a second when the page plays

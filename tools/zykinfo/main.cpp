@@ -23,6 +23,7 @@
 #endif
 #include "options.hpp"
 #if ZYKINFO_HAS_PREVIEW
+#include "output_check.hpp"
 #include "preview.hpp"
 #endif
 #include "record_progress.hpp"
@@ -33,9 +34,6 @@
 #include "tools/common/is_terminal.hpp"
 #include "tools/common/option_parser.hpp"
 #include "tools/common/printable.hpp"
-#if ZYKINFO_HAS_PREVIEW
-#include "tools/common/replacing_file.hpp"
-#endif
 
 namespace {
 
@@ -120,10 +118,7 @@ bool run(const zykinfo::options& options, const std::string& file) {
   zykio::zyk_read_options read_options{options.allow_unclosed};
 #if ZYKINFO_HAS_PREVIEW
   if (options.what == zykinfo::mode::preview) {
-    if (zyktools::same_file(file, options.preview_path)) {
-      throw std::runtime_error(options.preview_path +
-                               ": is the input file; the preview would overwrite it");
-    }
+    zykinfo::check_output(options.preview_path, {file}, "--preview", "preview");
     zykinfo::write_preview(file, read_options, options.preview_path, options.size, progress);
     return true;
   }

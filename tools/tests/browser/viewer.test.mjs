@@ -2,11 +2,12 @@
 // where the particles are and in which colour, that mouse, touch and keys move the view, that
 // it follows the window's size and a lost GL context, and what the panel says.
 import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import {
-  fixtures, findColours, frameCount, launchBrowser, makePage, openPage, scratchDir, screenshot,
-  waitForRedraw,
+  fixtures, findColours, frameCount, launchBrowser, makePage, openPage, runTool, scratchDir,
+  screenshot, waitForRedraw,
 } from "./support.mjs";
 
 const RED = [255, 0, 0], GREEN = [0, 255, 0], BLUE = [0, 0, 255], ORANGE = [255, 128, 0];
@@ -29,6 +30,7 @@ before(async () => {
     scene: path.join(fixtures, "gaps.json"), object: "gaps" });
   pages.sampled = makePage(scratch.dir, "sampled", {
     scene: path.join(fixtures, "square.json"), object: "square", htmlArgs: ["--max-points", "2"] });
+  pages.wide = makeWidePage(scratch.dir);
   browser = await launchBrowser();
 });
 
@@ -36,6 +38,23 @@ after(async () => {
   await browser?.close();
   scratch?.remove();
 });
+
+// A page of float64 positions: two drawable, two finite but beyond float32's range (which
+// the page holds), one NaN. zykhost exports float32, so the file comes from a binary PLY of
+// doubles through zykconvert.
+function makeWidePage(dir) {
+  const positions = [[0, 0, 0], [10, 10, 0], [1e300, 0, 0], [0, -1e39, 0], [NaN, 0, 0]];
+  const header = "ply\nformat binary_little_endian 1.0\nelement vertex " + positions.length +
+      "\nproperty double x\nproperty double y\nproperty double z\nend_header\n";
+  const body = Buffer.alloc(24 * positions.length);
+  positions.flat().forEach((v, i) => body.writeDoubleLE(v, 8 * i));
+  const ply = path.join(dir, "wide.ply"), zyk = path.join(dir, "wide.zyk");
+  const html = path.join(dir, "wide.html");
+  writeFileSync(ply, Buffer.concat([Buffer.from(header, "latin1"), body]));
+  runTool("zykconvert", ["--quiet", ply, zyk]);
+  runTool("zykinfo", ["--html", html, zyk]);
+  return { zyk, html };
+}
 
 // Folds the panel away with its button; the view then centres in the whole window.
 async function fold(page) {
@@ -406,6 +425,18 @@ describe("the panel", () => {
     near(after.n / before.n, 4, 0.6, "pixels of the red dot");
     near(after.x, before.x, 1, "x");
     near(after.y, before.y, 1, "y");
+    assert.deepEqual(problems, []);
+  });
+
+  test("says which particles it leaves out, and why", async (t) => {
+    const { page, context, problems } = await openPage(browser, pages.wide.html,
+                                                      { width: WIDTH, height: HEIGHT });
+    t.after(() => context.close());
+    assert.equal(await page.textContent("#count"), "5 particles");
+    assert.equal(await page.textContent("#skipped"),
+                 "2 particles left out: their position does not fit float32. " +
+                 "1 particle has a position that is not finite and is not drawn.");
+    assert.equal(await page.isHidden("#skipped"), false);
     assert.deepEqual(problems, []);
   });
 
