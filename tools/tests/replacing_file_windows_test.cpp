@@ -3,39 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "replacing_file_support.hpp"
 #include "tools/common/replacing_file.hpp"
 
 namespace fs = std::filesystem;
+using zyk_test::entries;
+using zyk_test::get;
+using zyk_test::put;
+using zyk_test::scratch;
 using zyktools::replacing_file;
-
-namespace {
-
-fs::path scratch(const std::string& name) {
-  const char* root = std::getenv("ZYK_TEST_TMP");
-  fs::path dir = fs::path(root ? root : fs::temp_directory_path().string()) / "replacing" / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-void put(const fs::path& path, const std::string& text) {
-  std::ofstream(path) << text;
-}
-
-std::string get(const fs::path& path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::size_t entries(const fs::path& dir) {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
-}
-
-}  // namespace
 
 TEST(ReplacingFileWindows, CommitPutsTheNewContentsInPlace) {
   const fs::path dir = scratch("commit");
