@@ -9,7 +9,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "zyk_export_particles.hpp"
 #include "zyk_export_record.hpp"
 #include "zyk_file_support.hpp"
 
@@ -26,22 +26,13 @@ namespace fs = std::filesystem;
 using namespace zykio;
 using testing::ThrowsMessage;
 using zyk_test::bytes;
+using zyk_test::export_body_offset;
+using zyk_test::export_record_size;
+using zyk_test::fill_particle;
+using zyk_test::first_write_failure;
+using zyk_test::write_export;
 
 namespace {
-
-constexpr std::size_t export_body_offset = zyk_format::body_offset(5);
-constexpr std::size_t export_record_size = 34;
-
-void fill_particle(zyk_test::export_record& r, std::uint32_t i) {
-  const float t = static_cast<float>(i);
-  for (int k = 0; k < 3; ++k) {
-    r.position[k] = std::sin(t * 0.001f * (k + 1)) * 10.0f;
-    r.color[k] = 0.25f * k + (i % 7) * 0.01f;
-    r.velocity[k] = std::cos(t * 0.002f + k);
-  }
-  r.density = 1.0 - (i % 1000) * 0.001;
-  r.id = static_cast<std::uint16_t>(i);
-}
 
 zyk_write_options fast(unsigned threads, std::size_t block_size = 65536) {
   zyk_write_options options;
@@ -49,18 +40,6 @@ zyk_write_options fast(unsigned threads, std::size_t block_size = 65536) {
   options.block_size = block_size;
   options.compression = zyk_compression::fast;
   return options;
-}
-
-void write_export(const fs::path& path, std::uint32_t count, const zyk_write_options& options) {
-  zyk_ofstream stream;
-  zyk_test::export_record record;
-  record.bind_to(stream);
-  stream.open(path.string(), options);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    fill_particle(record, i);
-    stream.write_next_particle();
-  }
-  stream.close();
 }
 
 // The records as zykio's reader gives them, one after the other.
@@ -203,16 +182,7 @@ TEST(ZykOfstreamFastBuild, FullDeviceGivesTheFileUpOnEveryRoad) {
     zyk_test::export_record record;
     record.bind_to(stream);
     stream.open("/dev/full", fast(threads, 16384));
-    std::string message;
-    for (std::uint32_t i = 0; i < 1000000 && message.empty(); ++i) {
-      fill_particle(record, i);
-      try {
-        stream.write_next_particle();
-      } catch (const std::ios_base::failure& e) {
-        message = e.what();
-      }
-    }
-    EXPECT_EQ(full, message);
+    EXPECT_EQ(full, first_write_failure(stream, record, 1000000));
     EXPECT_THAT([&] { stream.write_next_particle(); }, ThrowsMessage<zyk_file_failure>(given_up));
     EXPECT_THAT([&] { stream.write_records(nullptr, 0); },
                 ThrowsMessage<zyk_file_failure>(given_up));

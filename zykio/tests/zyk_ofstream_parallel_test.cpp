@@ -9,7 +9,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "zyk_export_particles.hpp"
 #include "zyk_export_record.hpp"
 #include "zyk_file_support.hpp"
 
@@ -26,40 +26,13 @@ namespace fs = std::filesystem;
 using namespace zykio;
 using testing::ThrowsMessage;
 using zyk_test::bytes;
+using zyk_test::export_body_offset;
+using zyk_test::export_record_size;
+using zyk_test::fill_particle;
+using zyk_test::first_write_failure;
+using zyk_test::write_export;
 
 namespace {
-
-constexpr std::size_t export_body_offset = zyk_format::body_offset(5);
-constexpr std::size_t export_record_size = 34;
-
-// Fills the export record for particle i: slowly varying values, as a fountain's are.
-void fill_particle(zyk_test::export_record& r, std::uint32_t i) {
-  const float t = static_cast<float>(i);
-  for (int k = 0; k < 3; ++k) {
-    r.position[k] = std::sin(t * 0.001f * (k + 1)) * 10.0f;
-    r.color[k] = 0.25f * k + (i % 7) * 0.01f;
-    r.velocity[k] = std::cos(t * 0.002f + k);
-  }
-  r.density = 1.0 - (i % 1000) * 0.001;
-  r.id = static_cast<std::uint16_t>(i);
-}
-
-// Writes count export records; options absent: open(path).
-void write_export(const fs::path& path, std::uint32_t count, const zyk_write_options* options) {
-  zyk_ofstream stream;
-  zyk_test::export_record record;
-  record.bind_to(stream);
-  if (options) {
-    stream.open(path.string(), *options);
-  } else {
-    stream.open(path.string());
-  }
-  for (std::uint32_t i = 0; i < count; ++i) {
-    fill_particle(record, i);
-    stream.write_next_particle();
-  }
-  stream.close();
-}
 
 zyk_write_options with_threads(unsigned threads, std::size_t block_size) {
   zyk_write_options options;
@@ -213,16 +186,7 @@ TEST(ZykOfstreamParallelFile, FullDeviceFailsMidFileWithTheStreamFailure) {
   zyk_test::export_record record;
   record.bind_to(stream);
   stream.open("/dev/full", with_threads(2, 16384));
-  std::string message;
-  for (std::uint32_t i = 0; i < 100000 && message.empty(); ++i) {
-    fill_particle(record, i);
-    try {
-      stream.write_next_particle();
-    } catch (const std::ios_base::failure& e) {
-      message = e.what();
-    }
-  }
-  EXPECT_EQ(full, message);
+  EXPECT_EQ(full, first_write_failure(stream, record, 100000));
   EXPECT_THAT([&] { stream.write_next_particle(); }, ThrowsMessage<zyk_file_failure>(given_up));
   EXPECT_THAT([&] { stream.close(); }, ThrowsMessage<zyk_file_failure>(given_up));
   // A small file meets the full disk in close instead.

@@ -1,0 +1,78 @@
+// Export files of made-up particles for the writer's tests: where the body starts and how
+// long a record is, particle values that vary slowly as a fountain's do, a writer of a
+// number of them, and the first failure of a stream that writes into a full disk.
+#ifndef ZYKIO_TESTS_ZYK_EXPORT_PARTICLES_HPP
+#define ZYKIO_TESTS_ZYK_EXPORT_PARTICLES_HPP
+
+#include <zykio/zyk_format.hpp>
+#include <zykio/zyk_ofstream.hpp>
+#include <zykio/zyk_write_options.hpp>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <ios>
+#include <string>
+
+#include "zyk_export_record.hpp"
+
+namespace zyk_test {
+
+inline constexpr std::size_t export_body_offset = zykio::zyk_format::body_offset(5);
+inline constexpr std::size_t export_record_size = 34;
+
+// Fills the export record for particle i: slowly varying values, as a fountain's are.
+inline void fill_particle(export_record& r, std::uint32_t i) {
+  const float t = static_cast<float>(i);
+  for (int k = 0; k < 3; ++k) {
+    r.position[k] = std::sin(t * 0.001f * (k + 1)) * 10.0f;
+    r.color[k] = 0.25f * k + (i % 7) * 0.01f;
+    r.velocity[k] = std::cos(t * 0.002f + k);
+  }
+  r.density = 1.0 - (i % 1000) * 0.001;
+  r.id = static_cast<std::uint16_t>(i);
+}
+
+// Writes count export records; options absent: open(path).
+inline void write_export(const std::filesystem::path& path, std::uint32_t count,
+                         const zykio::zyk_write_options* options) {
+  zykio::zyk_ofstream stream;
+  export_record record;
+  record.bind_to(stream);
+  if (options) {
+    stream.open(path.string(), *options);
+  } else {
+    stream.open(path.string());
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    fill_particle(record, i);
+    stream.write_next_particle();
+  }
+  stream.close();
+}
+
+// Writes count export records through open(path, options).
+inline void write_export(const std::filesystem::path& path, std::uint32_t count,
+                         const zykio::zyk_write_options& options) {
+  write_export(path, count, &options);
+}
+
+// Writes particles into an open stream bound to `record`, at most `most` of them, until one
+// fails; returns that failure's message, or "" when none failed.
+inline std::string first_write_failure(zykio::zyk_ofstream& stream, export_record& record,
+                                       std::uint32_t most) {
+  for (std::uint32_t i = 0; i < most; ++i) {
+    fill_particle(record, i);
+    try {
+      stream.write_next_particle();
+    } catch (const std::ios_base::failure& e) {
+      return e.what();
+    }
+  }
+  return "";
+}
+
+}  // namespace zyk_test
+
+#endif  // ZYKIO_TESTS_ZYK_EXPORT_PARTICLES_HPP
