@@ -6,15 +6,17 @@
 #include <zykhost/scene.h>
 
 #include <maya/MFn.h>
-#include <maya/MFnDependencyNode.h>
-#include <maya/MFnDoubleArrayData.h>
-#include <maya/MFnVectorArrayData.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <vector>
+
+#include "node_arrays.hpp"
+
+using zyk_test::doubles;
+using zyk_test::vectors;
 
 namespace {
 
@@ -30,22 +32,6 @@ struct fountain_frame {
     return where;
   }
 };
-
-MVectorArray vectors(MObject node, const char* attribute) {
-  MObject data;
-  MFnDependencyNode(node).findPlug(attribute).getValue(data);
-  MVectorArray values;
-  MFnVectorArrayData(data).copyTo(values);
-  return values;
-}
-
-MDoubleArray doubles(MObject node, const char* attribute) {
-  MObject data;
-  MFnDependencyNode(node).findPlug(attribute).getValue(data);
-  MDoubleArray values;
-  MFnDoubleArrayData(data).copyTo(values);
-  return values;
-}
 
 fountain_frame fountain_at(unsigned int count, double frame, double fps = 24.0,
                            std::uint64_t seed = zykhost::fountain_seed) {

@@ -6,9 +6,7 @@
 #include <zykhost/scene_file.h>
 
 #include <maya/MFnDependencyNode.h>
-#include <maya/MFnDoubleArrayData.h>
 #include <maya/MFnParticleSystem.h>
-#include <maya/MFnVectorArrayData.h>
 #include <maya/MItDag.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +15,11 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "node_arrays.hpp"
+
+using zyk_test::doubles;
+using zyk_test::vectors;
 
 namespace {
 
@@ -40,22 +43,6 @@ MObject find(const std::string& path) {
     if (text(it.fullPathName()) == path) return it.currentItem();
   }
   return MObject();
-}
-
-MVectorArray vectors(MObject node, const char* attribute) {
-  MObject data;
-  MFnDependencyNode(node).findPlug(attribute).getValue(data);
-  MVectorArray values;
-  MFnVectorArrayData(data).copyTo(values);
-  return values;
-}
-
-MDoubleArray doubles(MObject node, const char* attribute) {
-  MObject data;
-  MFnDependencyNode(node).findPlug(attribute).getValue(data);
-  MDoubleArray values;
-  MFnDoubleArrayData(data).copyTo(values);
-  return values;
 }
 
 double number(MObject node, const char* attribute) {
