@@ -9,12 +9,7 @@ foreach(variable ZYK_SOURCE_DIR ZYK_WORK_DIR ZYK_GENERATOR ZYK_CXX_COMPILER)
 endforeach()
 file(REMOVE_RECURSE ${ZYK_WORK_DIR})
 
-function(run_step what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${result})")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ZykRunStep.cmake)
 
 run_step("configuring without ISA-L"
   ${CMAKE_COMMAND} -S ${ZYK_SOURCE_DIR} -B ${ZYK_WORK_DIR} -G ${ZYK_GENERATOR}

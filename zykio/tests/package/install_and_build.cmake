@@ -15,12 +15,7 @@ set(prefix ${ZYK_WORK_DIR}/prefix)
 set(consumer_build ${ZYK_WORK_DIR}/consumer)
 file(REMOVE_RECURSE ${ZYK_WORK_DIR})
 
-function(run_step what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${result})")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/ZykRunStep.cmake)
 
 run_step("installing zykio into ${prefix}"
   ${CMAKE_COMMAND} --install ${ZYK_BUILD_DIR} --prefix ${prefix})
