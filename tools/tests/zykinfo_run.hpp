@@ -10,6 +10,15 @@
 
 namespace zyk_test {
 
+/// The channel table zykinfo prints for a file of export records (zyk_export_record.hpp).
+inline const std::string export_table =
+    "    name      type     arity  offset\n"
+    "    Position  float32  3      0\n"
+    "    Color     float16  3      12\n"
+    "    Velocity  float16  3      18\n"
+    "    Density   float64  1      24\n"
+    "    ID        uint16   1      32\n";
+
 /// Runs zykinfo with `args`, its output kept in files of `dir` unless `options` say otherwise.
 inline tool_result run_zykinfo(const std::filesystem::path& dir,
                                const std::vector<std::string>& args,

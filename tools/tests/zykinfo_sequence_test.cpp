@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using zyk_test::export_table;
 using zyk_test::run_zykinfo;
 
 // Frame F holds F particles whose values depend on the frame and the particle.
@@ -60,14 +61,6 @@ std::uintmax_t total_size(const fs::path& dir, int first, int last) {
   for (int frame = first; frame <= last; ++frame) size += fs::file_size(frame_path(dir, frame));
   return size;
 }
-
-const std::string export_table =
-    "    name      type     arity  offset\n"
-    "    Position  float32  3      0\n"
-    "    Color     float16  3      12\n"
-    "    Velocity  float16  3      18\n"
-    "    Density   float64  1      24\n"
-    "    ID        uint16   1      32\n";
 
 }  // namespace
 

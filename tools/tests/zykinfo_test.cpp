@@ -72,13 +72,7 @@ TEST(Zykinfo, HeaderShowsTheTableWithoutInflatingTheBody) {
       "  record size  34 bytes\n"
       "  body         " +
       std::to_string(body) + " bytes at offset 288, 102 bytes inflated (ratio " + ratio + ")\n" +
-      "  channels     5\n"
-      "    name      type     arity  offset\n"
-      "    Position  float32  3      0\n"
-      "    Color     float16  3      12\n"
-      "    Velocity  float16  3      18\n"
-      "    Density   float64  1      24\n"
-      "    ID        uint16   1      32\n";
+      "  channels     5\n" + zyk_test::export_table;
   result r = run_zykinfo(dir, {path.string()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, expected);
