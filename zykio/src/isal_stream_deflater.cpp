@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "guarded_step.hpp"
 #include "isal_block_deflater.hpp"
 
 namespace zykio {
@@ -32,20 +33,8 @@ isal_stream_deflater::isal_stream_deflater(int level, const std::string& file_na
   stream.gzip_flag = IGZIP_ZLIB;
 }
 
-// Runs one step; an error breaks the stream for good.
-template <class Step>
-void isal_stream_deflater::guarded(Step&& step) {
-  if (broken) std::rethrow_exception(broken);
-  try {
-    step();
-  } catch (...) {
-    broken = std::current_exception();
-    throw;
-  }
-}
-
 void isal_stream_deflater::write(const void* data, std::size_t size) {
-  guarded([&] {
+  guarded_step(broken, [&] {
     if (finished) throw std::logic_error("The body of \"" + file_name + "\" is already finished");
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
@@ -60,7 +49,7 @@ void isal_stream_deflater::write(const void* data, std::size_t size) {
 }
 
 void isal_stream_deflater::finish() {
-  guarded([&] {
+  guarded_step(broken, [&] {
     if (finished) throw std::logic_error("The body of \"" + file_name + "\" is already finished");
     compress_input(true);
     finished = true;

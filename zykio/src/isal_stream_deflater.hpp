@@ -30,8 +30,6 @@ class isal_stream_deflater : public body_compressor {
 
  private:
   void compress_input(bool last);
-  template <class Step>
-  void guarded(Step&& step);
 
   const std::string file_name;
   const sink output;

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "guarded_step.hpp"
+
 namespace zykio {
 namespace detail {
 
@@ -69,21 +71,9 @@ void parallel_deflater::run_worker(block_compressor& deflater) {
   }
 }
 
-// Runs one step of the caller's; an error breaks the stream for good.
-template <class Step>
-void parallel_deflater::guarded(Step&& step) {
-  if (broken) std::rethrow_exception(broken);
-  try {
-    step();
-  } catch (...) {
-    broken = std::current_exception();
-    throw;
-  }
-}
-
 void parallel_deflater::write(const void* data, std::size_t size) {
   if (worker_failed.load(std::memory_order_acquire) || broken || !current)
-    guarded([this] { raise_worker_failure(); });
+    guarded_step(broken, [this] { raise_worker_failure(); });
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
     const std::size_t room = block_size - current->data_size();
@@ -93,7 +83,7 @@ void parallel_deflater::write(const void* data, std::size_t size) {
     bytes += part;
     size -= part;
     if (part == room)
-      guarded([this] {
+      guarded_step(broken, [this] {
         submit_current();
         start_next_block();
       });
@@ -101,7 +91,7 @@ void parallel_deflater::write(const void* data, std::size_t size) {
 }
 
 void parallel_deflater::finish() {
-  guarded([this] {
+  guarded_step(broken, [this] {
     if (!current) throw std::logic_error("The body of \"" + file_name + "\" is already finished");
     current->last = true;
     submit_current();

@@ -83,8 +83,6 @@ class parallel_deflater : public body_compressor {
   void emit(const unsigned char* bytes, std::size_t size);
   void raise_worker_failure();
   void stop_workers() noexcept;
-  template <class Step>
-  void guarded(Step&& step);
 
   const std::size_t block_size;
   const std::string file_name;
