@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -220,6 +221,168 @@ TEST(VdbInput, PointsFromOpenVdbsApi) {
     EXPECT_NEAR(std::get<6>(found[i]), expected_mass[i], 1e-4);
     EXPECT_EQ(std::get<7>(found[i]), flags[k] ? 1 : 0);
   }
+}
+
+// Two points in the leaf at the origin, one in the leaf at (96, 96, 96), voxel size 1, and a
+// float attribute "w" of 4 values a point.
+openvdb::points::PointDataGrid::Ptr two_leaf_grid() {
+  using namespace openvdb;
+  using namespace openvdb::points;
+  openvdb::initialize();
+  const std::vector<Vec3f> positions = {{0.5f, 0.5f, 0.5f}, {1.5f, 0.5f, 0.5f}, {100, 100, 100}};
+  const math::Transform::Ptr transform = math::Transform::createLinearTransform(1.0);
+  const PointAttributeVector<Vec3f> wrapper(positions);
+  const auto index = tools::createPointIndexGrid<tools::PointIndexGrid>(wrapper, *transform);
+  const auto grid = createPointDataGrid<NullCodec, PointDataGrid>(*index, wrapper, *transform);
+  appendAttribute<float>(grid->tree(), "w", 0.0f, /*stride=*/4);
+  return grid;
+}
+
+using leaf_node = openvdb::points::PointDataTree::LeafNodeType;
+
+// The leaf's attribute set with `attribute` replaced by `array`.
+void replace_array(leaf_node& leaf, const std::string& attribute,
+                   const openvdb::points::AttributeArray::Ptr& array) {
+  auto* set = new openvdb::points::AttributeSet(leaf.attributeSet());
+  set->replace(attribute, array);
+  leaf.replaceAttributeSet(set, /*allowMismatchingDescriptors=*/true);
+}
+
+leaf_node& second_leaf(openvdb::points::PointDataGrid& grid) {
+  auto leaf = grid.tree().beginLeaf();
+  ++leaf;
+  return *leaf;
+}
+
+// Leaves that disagree with their own offsets or with the first leaf: OpenVDB's handles
+// would read past the arrays. Each is one line naming the file, and no output.
+TEST(VdbInput, DamagedLeavesAreOneError) {
+  using namespace openvdb::points;
+  struct damaged {
+    const char* name;
+    std::function<void(PointDataGrid&)> change;
+    std::string message;
+  };
+  const std::vector<damaged> cases = {
+      {"last offset past the arrays",
+       [](PointDataGrid& g) { g.tree().beginLeaf()->setOffsetOnly(leaf_node::SIZE - 1, 1000); },
+       "in the leaf at (0, 0, 0), attribute \"P\" holds 2 points where the leaf has 1000"},
+      {"offsets that decrease",
+       [](PointDataGrid& g) { g.tree().beginLeaf()->setOffsetOnly(0, 2000); },
+       "in the leaf at (0, 0, 0), point offsets decrease"},
+      {"stride 4 in one leaf, 1 in another",
+       [](PointDataGrid& g) {
+         replace_array(second_leaf(g), "w", TypedAttributeArray<float>::create(1, 1));
+       },
+       "in the leaf at (96, 96, 96), attribute \"w\" has 1 values a point where the first "
+       "leaf has 4"},
+      {"another type in another leaf",
+       [](PointDataGrid& g) {
+         leaf_node& leaf = second_leaf(g);
+         const AttributeSet& old = leaf.attributeSet();
+         const auto descriptor =
+             AttributeSet::Descriptor::create(old.descriptor().type(old.find("P")))
+                 ->duplicateAppend("w", TypedAttributeArray<std::int32_t>::attributeType());
+         auto* set = new AttributeSet(descriptor, 1);
+         set->replace("P", old.getConst("P")->copy());
+         leaf.replaceAttributeSet(set, /*allowMismatchingDescriptors=*/true);
+       },
+       "in the leaf at (96, 96, 96), attribute \"w\" is int32 (null) where the first leaf has "
+       "float (null)"},
+  };
+  const fs::path dir = scratch_dir();
+  for (const damaged& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto grid = two_leaf_grid();
+    c.change(*grid);
+    const fs::path in = dir / "damaged.vdb";
+    openvdb::io::File(in.string()).write({grid});
+    const tool_result r = run_zykconvert(dir, {in.string(), (dir / "out.zyk").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zykconvert: " + in.string() + ": damaged points grid: " + c.message + "\n");
+    EXPECT_FALSE(fs::exists(dir / "out.zyk"));
+  }
+}
+
+// Where a leaf's array of 8-byte values starts in a VDB file: its byte count (8 bytes), two
+// flag bytes, its point count (4 bytes), for a count from 1 to `most`. npos if none.
+std::size_t double_array_header(const bytes& file, std::uint32_t most) {
+  for (std::size_t at = 0; at + 14 <= file.size(); ++at) {
+    std::uint64_t byte_count = 0;
+    std::uint32_t points = 0;
+    std::memcpy(&byte_count, file.data() + at, 8);
+    std::memcpy(&points, file.data() + at + 10, 4);
+    if (points >= 2 && points <= most && byte_count == 6 + 8 * std::uint64_t(points)) return at;
+  }
+  return std::string::npos;
+}
+
+// A file zykconvert wrote from a 60-particle export, with one byte of a leaf's "density"
+// array changed: its point count, one less or more than the leaf's.
+TEST(VdbInput, OneChangedByteInAnArrayIsOneError) {
+  const fs::path dir = scratch_dir();
+  write_export(dir / "in.zyk", 60);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "full.vdb").string()}).status,
+            0);
+  const bytes full = read_file(dir / "full.vdb");
+  const std::size_t header = double_array_header(full, 60);
+  ASSERT_NE(header, std::string::npos);
+  struct change {
+    std::size_t at;
+    std::uint8_t value;
+    const char* message;
+  };
+  const std::uint8_t points = full[header + 10];
+  for (const change& c : {change{header + 10, std::uint8_t(points - 1), "where the leaf has"},
+                          change{header + 10, std::uint8_t(points + 1), "where the leaf has"}}) {
+    SCOPED_TRACE(c.at);
+    bytes damaged = full;
+    damaged[c.at] = c.value;
+    write_file(dir / "damaged.vdb", damaged);
+    const tool_result r =
+        run_zykconvert(dir, {(dir / "damaged.vdb").string(), (dir / "out.zyk").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("zykconvert: " + (dir / "damaged.vdb").string() +
+                              ": damaged points grid: in the leaf at (",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.zyk"));
+  }
+}
+
+// One changed byte makes the grid's name 4 GiB long: refused before OpenVDB allocates it.
+// (Outside AddressSanitizer, the run is also held to 2 GiB of address space.)
+TEST(VdbInput, ALengthPastTheFileIsRefusedWithoutTheMemory) {
+  const fs::path dir = scratch_dir();
+  write_export(dir / "in.zyk", 60);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "full.vdb").string()}).status,
+            0);
+  bytes file = read_file(dir / "full.vdb");
+  const std::string name_field("\x06\x00\x00\x00points", 10);
+  const auto found = std::search(file.begin(), file.end(), name_field.begin(), name_field.end());
+  ASSERT_NE(found, file.end());
+  found[3] = 0xff;  // 0xff000006 bytes
+  write_file(dir / "long.vdb", file);
+  std::vector<std::string> argv = {"/bin/sh",
+                                   "-c",
+                                   "exec \"$0\" \"$@\"",
+                                   ZYKCONVERT_PATH,
+                                   (dir / "long.vdb").string(),
+                                   (dir / "out.zyk").string()};
+#if !defined(__SANITIZE_ADDRESS__)
+  argv[2] = "ulimit -v 2097152; " + argv[2];
+#endif
+  const tool_result r = run_tool(argv, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "zykconvert: " + (dir / "long.vdb").string() +
+                ": damaged: reading it would take more than " +
+                std::to_string((std::uint64_t{256} << 20 >> 20) + file.size() * 1100 / 1048576) +
+                " MiB, more than a file of " + std::to_string(file.size()) + " bytes can hold\n");
+  EXPECT_FALSE(fs::exists(dir / "out.zyk"));
 }
 
 TEST(VdbInput, AFileWithoutPointsIsRefused) {

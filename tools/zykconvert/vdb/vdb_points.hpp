@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,12 @@ std::unique_ptr<record_sink> make_vdb_writer(const std::string& path, const std:
 /// line for each attribute left out (types with no ZYK equivalent). Throws conversion_error
 /// for a file that cannot be read or holds no points grid.
 std::unique_ptr<record_source> open_vdb_reader(const std::string& path, unsigned threads,
+                                               const std::function<void(const std::string&)>& warn);
+
+/// The same for a VDB file read from `in` (seekable), which `name` stands for in messages.
+/// The grid is read whole before it returns; `in` is not used after.
+std::unique_ptr<record_source> open_vdb_reader(std::istream& in, const std::string& name,
+                                               unsigned threads,
                                                const std::function<void(const std::string&)>& warn);
 
 }  // namespace zykconvert

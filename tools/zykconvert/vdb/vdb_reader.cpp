@@ -7,8 +7,10 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <vector>
 
+#include "allocation_limit.hpp"
 #include "attribute_kind.hpp"
 #include "leaf_channel.hpp"
 #include "vdb_attributes.hpp"
@@ -28,11 +30,13 @@ using warning = std::function<void(const std::string&)>;
 
 class vdb_reader : public record_source {
  public:
-  vdb_reader(const std::string& path, unsigned threads, const warning& warn)
+  // `in` is the file that `path` names in messages.
+  vdb_reader(std::istream& in, const std::string& path, unsigned threads, const warning& warn)
       : path(path), limit(vdb::thread_limit(threads)) {
     openvdb::initialize();
     try {
-      load_grid(warn);
+      load_grid(in, warn);
+      check_leaves();
     } catch (const conversion_error&) {
       throw;
     } catch (const std::exception& e) {
@@ -64,8 +68,8 @@ class vdb_reader : public record_source {
  private:
   // Finds the grid, then the table: the writer's from the metadata, else one made from
   // the attributes.
-  void load_grid(const warning& warn) {
-    find_points_grid(read_grids(), warn);
+  void load_grid(std::istream& in, const warning& warn) {
+    find_points_grid(read_grids(in), warn);
     count = points::pointCount(grid->tree());
     const auto first = grid->tree().cbeginLeaf();
     const points::AttributeSet::Descriptor* descriptor =
@@ -78,14 +82,34 @@ class vdb_reader : public record_source {
   }
 
   // Reads every grid through a stream, so that a file cut short shows as a read that failed
-  // (OpenVDB itself may take the missing bytes for data).
-  GridPtrVecPtr read_grids() const {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw conversion_error(path, "cannot open for reading");
-    io::Stream stream(in, /*delayLoad=*/false);
-    GridPtrVecPtr grids = stream.getGrids();
+  // (OpenVDB itself may take the missing bytes for data), in no more memory than a file of
+  // its size can hold.
+  GridPtrVecPtr read_grids(std::istream& in) const {
+    const std::uint64_t file_bytes = stream_size(in);
+    GridPtrVecPtr grids;
+    {
+      vdb::allocation_limit memory(vdb::memory_for_file(file_bytes));
+      try {
+        io::Stream stream(in, /*delayLoad=*/false);
+        grids = stream.getGrids();
+      } catch (const std::bad_alloc&) {
+        if (!memory.reached()) throw;
+        throw conversion_error(path, "damaged: reading it would take more than " +
+                                         std::to_string(vdb::memory_for_file(file_bytes) >> 20) +
+                                         " MiB, more than a file of " + std::to_string(file_bytes) +
+                                         " bytes can hold");
+      }
+    }
     if (in.fail()) throw conversion_error(path, "truncated (the file ends inside its grids)");
     return grids;
+  }
+
+  std::uint64_t stream_size(std::istream& in) const {
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (!in || end < 0) throw conversion_error(path, "cannot read the VDB file (no size)");
+    return static_cast<std::uint64_t>(end);
   }
 
   // The first points grid; a warning when there are more.
@@ -231,6 +255,64 @@ class vdb_reader : public record_source {
     return attributes;
   }
 
+  // Every leaf against the first: each channel's attribute of the same type and stride in
+  // every leaf, holding one value (or one uniform value) for each of the leaf's points, and
+  // point offsets that never decrease. OpenVDB's handles trust all of these.
+  void check_leaves() const {
+    const auto first = grid->tree().cbeginLeaf();
+    if (!first) return;
+    std::vector<const points::AttributeArray*> expected;
+    for (const source_channel& c : sources) expected.push_back(&array_of(*first, c.attribute));
+    for (auto l = grid->tree().cbeginLeaf(); l; ++l) check_leaf(*l, expected);
+  }
+
+  void check_leaf(const leaf_node& node,
+                  const std::vector<const points::AttributeArray*>& expected) const {
+    const std::string where = "damaged points grid: in the leaf at " + text(node.origin()) + ", ";
+    Index points = 0;
+    for (Index i = 0; i < leaf_node::SIZE; ++i) {
+      if (node.getValue(i) < points) throw conversion_error(path, where + "point offsets decrease");
+      points = node.getValue(i);
+    }
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+      const std::string attribute = "attribute \"" + sources[k].attribute + "\"";
+      const points::AttributeArray& array = array_of(node, sources[k].attribute);
+      if (array.type() != expected[k]->type()) {
+        throw conversion_error(path, where + attribute + " is " + type_text(array.type()) +
+                                         " where the first leaf has " +
+                                         type_text(expected[k]->type()));
+      }
+      if (!array.hasConstantStride() || array.stride() != expected[k]->stride()) {
+        throw conversion_error(path, where + attribute + " has " + std::to_string(array.stride()) +
+                                         " values a point where the first leaf has " +
+                                         std::to_string(expected[k]->stride()));
+      }
+      if (array.size() != points) {
+        throw conversion_error(path, where + attribute + " holds " + std::to_string(array.size()) +
+                                         " points where the leaf has " + std::to_string(points));
+      }
+    }
+  }
+
+  const points::AttributeArray& array_of(const leaf_node& node,
+                                         const std::string& attribute) const {
+    const std::size_t index = node.attributeSet().find(attribute);
+    if (index == points::AttributeSet::INVALID_POS) {
+      throw conversion_error(path, "damaged points grid: the leaf at " + text(node.origin()) +
+                                       " lacks attribute \"" + attribute + "\"");
+    }
+    return node.constAttributeArray(index);
+  }
+
+  static std::string text(const Coord& c) {
+    return "(" + std::to_string(c.x()) + ", " + std::to_string(c.y()) + ", " +
+           std::to_string(c.z()) + ")";
+  }
+
+  static std::string type_text(const NamePair& type) {
+    return type.first + " (" + type.second + ")";
+  }
+
   // Records from the leaves in turn, up to max_records; 0 after the last leaf.
   std::uint64_t read_points(char* buffer, std::uint64_t max_records) {
     std::uint64_t n = 0;
@@ -335,7 +417,14 @@ class vdb_reader : public record_source {
 
 std::unique_ptr<record_source> open_vdb_reader(const std::string& path, unsigned threads,
                                                const warning& warn) {
-  return std::make_unique<vdb_reader>(path, threads, warn);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw conversion_error(path, "cannot open for reading");
+  return std::make_unique<vdb_reader>(in, path, threads, warn);
+}
+
+std::unique_ptr<record_source> open_vdb_reader(std::istream& in, const std::string& name,
+                                               unsigned threads, const warning& warn) {
+  return std::make_unique<vdb_reader>(in, name, threads, warn);
 }
 
 }  // namespace zykconvert
