@@ -146,6 +146,28 @@ TEST(VdbOutput, VdbPrintReadsIt) {
   }
 }
 
+// With files held to 10 KiB (and SIGXFSZ ignored, so that the write fails instead), the
+// 32 KiB grid cannot be written: one line, exit 1, and the old output as it was.
+TEST(VdbOutput, AFailedWriteKeepsTheOldFile) {
+  const fs::path dir = scratch_dir();
+  write_export(dir / "in.zyk", 60);
+  write_file(dir / "out.vdb", {'o', 'l', 'd'});
+  const tool_result r =
+      run_tool({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 20; exec \"$0\" \"$@\"", ZYKCONVERT_PATH,
+                (dir / "in.zyk").string(), (dir / "out.vdb").string()},
+               dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykconvert: " + (dir / "out.vdb").string() +
+                       ": cannot write the VDB file (File too large)\n");
+  EXPECT_EQ(read_file(dir / "out.vdb"), (bytes{'o', 'l', 'd'}));
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    EXPECT_EQ(entry.path().filename().string().find(".out.vdb"), std::string::npos) << entry.path();
+  }
+  // Without the limit the grid replaces it.
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "out.vdb").string()}).status, 0);
+  EXPECT_EQ(openvdb::points::pointCount(read_points_grid(dir / "out.vdb")->tree()), 60u);
+}
+
 // --voxel-size 0.3 becomes 0.25, and the positions are still exact.
 TEST(VdbOutput, UserVoxelSizeIsRoundedToAPowerOfTwo) {
   const fs::path dir = scratch_dir();

@@ -1,4 +1,5 @@
 // zykconvert: records to a VDB points grid (see vdb_points.hpp).
+#include <openvdb/io/Stream.h>
 #include <openvdb/points/PointAttribute.h>
 #include <openvdb/points/PointConversion.h>
 #include <openvdb/tools/PointIndexGrid.h>
@@ -6,8 +7,10 @@
 #include <zykio/zyk_element.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -168,14 +171,28 @@ class vdb_writer : public record_sink {
     return grid;
   }
 
+  // Through a stream of our own: OpenVDB's File reports no failed write (a full disk, a
+  // file size limit), so the stream is checked after its last byte and its close.
   void write_file(const points::PointDataGrid::Ptr& grid) const {
+    errno = 0;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw conversion_error(name, "cannot write the VDB file (" + error_text() + ")");
     try {
-      io::File file(path);
-      file.write({grid});
-      file.close();
+      io::Stream(out).write(GridCPtrVec{grid});
     } catch (const std::exception& e) {
       throw conversion_error(name, std::string("cannot write the VDB file (") + e.what() + ")");
     }
+    out.flush();
+    const bool written = bool(out);
+    out.close();
+    if (!written || out.fail()) {
+      throw conversion_error(name, "cannot write the VDB file (" + error_text() + ")");
+    }
+  }
+
+  // What errno says of the last failure, or that the stream failed.
+  static std::string error_text() {
+    return errno != 0 ? std::strerror(errno) : "the stream failed";
   }
 
   template <class V, class Codec = points::NullCodec>
