@@ -168,6 +168,32 @@ TEST(VdbOutput, AFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(openvdb::points::pointCount(read_points_grid(dir / "out.vdb")->tree()), 60u);
 }
 
+// Arities VDB cannot hold are refused before anything is allocated for them, naming the
+// channel; the largest taken still converts.
+TEST(VdbOutput, ChannelsOfTooManyValuesAreRefused) {
+  using namespace zykio::data_types;
+  const fs::path dir = scratch_dir();
+  for (const std::int32_t arity : {2147483647, (1 << 20) + 1}) {
+    SCOPED_TRACE(arity);
+    write_zyk(dir / "in.zyk", {{{"Position", float32, 3}, {"Foo", float64, arity}}, {}});
+    const tool_result r =
+        run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "out.vdb").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zykconvert: " + (dir / "out.vdb").string() + ": channel \"Foo\" has " +
+                         std::to_string(arity) +
+                         " values a record; a VDB attribute takes at most 1048576\n");
+    EXPECT_FALSE(fs::exists(dir / "out.vdb"));
+  }
+  const std::vector<column> widest = {{"Position", float32, 3}, {"Foo", int8, 1 << 20}};
+  write_zyk(dir / "in.zyk", {widest, {bytes(record_size(widest), 1)}});
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "out.vdb").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto grid = read_points_grid(dir / "out.vdb");
+  const auto& array = grid->tree().cbeginLeaf()->constAttributeArray("Foo");
+  EXPECT_EQ(array.stride(), 1u << 20);
+}
+
 // --voxel-size 0.3 becomes 0.25, and the positions are still exact.
 TEST(VdbOutput, UserVoxelSizeIsRoundedToAPowerOfTwo) {
   const fs::path dir = scratch_dir();
@@ -402,7 +428,7 @@ TEST(VdbInput, ALengthPastTheFileIsRefusedWithoutTheMemory) {
   EXPECT_EQ(r.err,
             "zykconvert: " + (dir / "long.vdb").string() +
                 ": damaged: reading it would take more than " +
-                std::to_string((std::uint64_t{256} << 20 >> 20) + file.size() * 1100 / 1048576) +
+                std::to_string(std::uint64_t{64} + file.size() * 1100 / 1048576) +
                 " MiB, more than a file of " + std::to_string(file.size()) + " bytes can hold\n");
   EXPECT_FALSE(fs::exists(dir / "out.zyk"));
 }

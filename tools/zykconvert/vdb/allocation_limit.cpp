@@ -18,7 +18,7 @@ std::atomic<bool> refused{false};
 std::atomic<std::int64_t> in_use{0};
 std::int64_t allowed = 0;
 
-constexpr std::uint64_t fixed_allowance = std::uint64_t{256} << 20;
+constexpr std::uint64_t fixed_allowance = std::uint64_t{64} << 20;
 constexpr std::uint64_t inflation = 1100;
 
 void* allocate(std::size_t size) {

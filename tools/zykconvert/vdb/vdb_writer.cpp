@@ -31,6 +31,10 @@ constexpr double coordinate_limit = 1073741824.0;  // 2^30
 constexpr double points_per_voxel = 8;
 // OpenVDB refuses a transform whose scale is near 0; 2^-16 is well clear of that.
 constexpr int finest_voxel_exponent = -16;
+// An attribute array keeps at most 2^32 - 1 values in a leaf (OpenVDB's Index): channels of
+// up to 2^20 values a point leave room for 4096 points in a leaf, and build_grid checks the
+// leaves themselves.
+constexpr std::uint64_t most_values_a_point = std::uint64_t{1} << 20;
 
 // Reads element i of a channel of ZYK type `type` as T; exact for every pair used here
 // (the storage of storage_for holds the ZYK type's values).
@@ -145,8 +149,10 @@ class vdb_writer : public record_sink {
     if (c.arity == 0) {
       throw conversion_error(name, quoted_channel(c.name) + " has no elements (arity 0)");
     }
-    if (c.arity > std::numeric_limits<Index>::max()) {
-      throw conversion_error(name, quoted_channel(c.name) + " has too many elements for VDB");
+    if (c.arity > most_values_a_point) {
+      throw conversion_error(name, quoted_channel(c.name) + " has " + std::to_string(c.arity) +
+                                       " values a record; a VDB attribute takes at most " +
+                                       std::to_string(most_values_a_point));
     }
     if (!attributes.insert(vdb::attribute_name(c.name)).second) {
       throw conversion_error(name, quoted_channel(c.name) +
@@ -164,11 +170,29 @@ class vdb_writer : public record_sink {
     const auto grid = points::createPointDataGrid<points::NullCodec, points::PointDataGrid>(
         *index_grid, positions, *transform);
     grid->setName("points");
+    check_leaf_sizes(index_grid->tree());
     for (const channel& c : table.channels()) {
       if (c.name != "Position") add_attribute(grid->tree(), index_grid->tree(), c);
     }
     add_table_metadata(*grid);
     return grid;
+  }
+
+  // Every attribute array of a leaf holds its points times the arity in OpenVDB's Index.
+  void check_leaf_sizes(const tools::PointIndexTree& index_tree) const {
+    std::uint64_t most_points = 0;
+    for (auto leaf = index_tree.cbeginLeaf(); leaf; ++leaf) {
+      most_points = std::max<std::uint64_t>(most_points, leaf->indices().size());
+    }
+    for (const channel& c : table.channels()) {
+      if (most_points * c.arity > std::numeric_limits<Index>::max()) {
+        throw conversion_error(name, quoted_channel(c.name) + ": " + std::to_string(most_points) +
+                                         " points in one leaf of the grid, each of " +
+                                         std::to_string(c.arity) +
+                                         " values, are more than a VDB attribute holds "
+                                         "there (4294967295); a smaller --voxel-size spreads them");
+      }
+    }
   }
 
   // Through a stream of our own: OpenVDB's File reports no failed write (a full disk, a
