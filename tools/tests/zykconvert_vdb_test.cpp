@@ -1,9 +1,11 @@
 // zykconvert's VDB files seen through OpenVDB's own API and through vdb_print, and VDB files
 // made with OpenVDB's API (not by zykconvert) read by zykconvert.
 #include <openvdb/openvdb.h>
+#include <openvdb/points/AttributeArrayString.h>
 #include <openvdb/points/PointAttribute.h>
 #include <openvdb/points/PointConversion.h>
 #include <openvdb/points/PointCount.h>
+#include <openvdb/points/PointGroup.h>
 
 #include <zykio/zyk_ofstream.hpp>
 
@@ -425,12 +427,76 @@ TEST(VdbInput, ALengthPastTheFileIsRefusedWithoutTheMemory) {
 #endif
   const tool_result r = run_tool(argv, dir);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "zykconvert: " + (dir / "long.vdb").string() +
-                ": damaged: reading it would take more than " +
-                std::to_string(std::uint64_t{64} + file.size() * 1100 / 1048576) +
-                " MiB, more than a file of " + std::to_string(file.size()) + " bytes can hold\n");
+  EXPECT_EQ(r.err, "zykconvert: " + (dir / "long.vdb").string() +
+                       ": damaged: reading it would take more than " +
+                       std::to_string(std::uint64_t{64} + file.size() * 1100 / 1048576) +
+                       " MiB, more than a file of " + std::to_string(file.size()) +
+                       " bytes can hold\n");
   EXPECT_FALSE(fs::exists(dir / "out.zyk"));
+}
+
+// Names and kinds from elsewhere: "v" is Velocity, so an attribute "Velocity" beside it is
+// read as Velocity_2, and a float "Position" beside P as Position_2, each with a warning; a
+// group is a uint8 channel of 0 and 1; a string attribute is left out as a string.
+TEST(VdbInput, NameClashesGroupsAndStrings) {
+  using namespace openvdb;
+  using namespace openvdb::points;
+  openvdb::initialize();
+  const fs::path dir = scratch_dir();
+  const std::vector<Vec3f> positions = {{1, 1, 1}, {2, 1, 1}, {3, 1, 1}};
+  const math::Transform::Ptr transform = math::Transform::createLinearTransform(1.0);
+  const PointAttributeVector<Vec3f> wrapper(positions);
+  const auto index = tools::createPointIndexGrid<tools::PointIndexGrid>(wrapper, *transform);
+  const auto grid = createPointDataGrid<NullCodec, PointDataGrid>(*index, wrapper, *transform);
+  PointDataTree& tree = grid->tree();
+  const std::vector<float> x = {1, 2, 3};
+  const std::vector<float> velocity = {10, 20, 30};
+  const std::vector<Vec3f> v = {{4, 4, 4}, {5, 5, 5}, {6, 6, 6}};
+  appendAttribute<float>(tree, "Velocity");
+  populateAttribute(tree, index->tree(), "Velocity", PointAttributeVector<float>(velocity));
+  appendAttribute<Vec3f>(tree, "v");
+  populateAttribute(tree, index->tree(), "v", PointAttributeVector<Vec3f>(v));
+  appendAttribute<float>(tree, "Position");
+  populateAttribute(tree, index->tree(), "Position", PointAttributeVector<float>(x));
+  appendAttribute(tree, "name", StringAttributeArray::attributeType());
+  appendGroup(tree, "selected");
+  setGroup(tree, index->tree(), std::vector<short>{1, 0, 1}, "selected");
+  io::File((dir / "in.vdb").string()).write({grid});
+
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "in.vdb").string(), (dir / "out.zyk").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string in = (dir / "in.vdb").string();
+  EXPECT_EQ(r.err, "zykconvert: warning: " + in +
+                       ": attribute \"Velocity\" read as channel \"Velocity_2\": \"Velocity\" "
+                       "is the channel of attribute \"v\"\n"
+                       "zykconvert: warning: " +
+                       in +
+                       ": attribute \"Position\" read as channel \"Position_2\": \"Position\" "
+                       "is the channel of attribute \"P\"\n"
+                       "zykconvert: warning: " +
+                       in +
+                       ": attribute \"name\" left out: it is a string attribute; no ZYK channel "
+                       "type holds text\n");
+  const zyk_contents result = read_zyk(dir / "out.zyk");
+  using namespace zykio::data_types;
+  const std::vector<column> table = {{"Position", float32, 3},
+                                     {"Velocity_2", float32, 1},
+                                     {"Velocity", float32, 3},
+                                     {"Position_2", float32, 1},
+                                     {"selected", uint8, 1}};
+  EXPECT_EQ(result.table, table);
+  ASSERT_EQ(result.records.size(), 3u);
+  for (const bytes& record : sorted(result.records)) {
+    float f[8];
+    std::memcpy(f, record.data(), sizeof f);
+    const int k = int(f[0]) - 1;
+    SCOPED_TRACE(k);
+    EXPECT_EQ(f[3], velocity[k]);
+    EXPECT_EQ(f[4], v[k][0]);
+    EXPECT_EQ(f[7], x[k]);
+    EXPECT_EQ(record[32], k == 1 ? 0 : 1);
+  }
 }
 
 TEST(VdbInput, AFileWithoutPointsIsRefused) {

@@ -1,12 +1,15 @@
 // zykconvert: the first points grid of a VDB file as records (see vdb_points.hpp).
 #include <Imath/half.h>
 #include <openvdb/io/Stream.h>
+#include <openvdb/points/AttributeArrayString.h>
+#include <openvdb/points/AttributeGroup.h>
 #include <openvdb/points/PointCount.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -212,7 +215,10 @@ class vdb_reader : public record_source {
     return true;
   }
 
-  // The table read from the attributes themselves: P first, then the others in order.
+  // The table read from the attributes themselves: P first, then the others in order, then
+  // each group as a uint8 channel of 0 and 1. P is Position, v Velocity and so on (see
+  // vdb_points.hpp); an attribute whose own name another one's channel takes (Velocity
+  // beside v) is read under its name with the first free suffix _2, _3, ..., with a warning.
   void table_from_attributes(const points::AttributeSet::Descriptor* descriptor,
                              const warning& warn) {
     if (descriptor == nullptr) {
@@ -220,19 +226,66 @@ class vdb_reader : public record_source {
       return;
     }
     const auto first = grid->tree().cbeginLeaf();
-    for (const auto& [index, attribute] : attributes_position_first(*descriptor)) {
+    const auto attributes = attributes_position_first(*descriptor);
+    std::set<std::string> claimed;  // the channels of P, v, Cd, id and density
+    for (const auto& entry : attributes) {
+      if (vdb::channel_name(entry.second) != entry.second) {
+        claimed.insert(vdb::channel_name(entry.second));
+      }
+    }
+    for (const auto& [index, attribute] : attributes) {
+      const points::AttributeArray& array = first->constAttributeArray(index);
+      if (points::isGroup(array)) continue;  // its groups follow, by name
       const NamePair type = descriptor->type(index);
       const auto kind = vdb::kind_of(type);
-      const points::AttributeArray& array = first->constAttributeArray(index);
-      const std::string name = vdb::channel_name(attribute);
-      if (!kind || !array.hasConstantStride() || table.find(name) != nullptr) {
-        warn(path + ": attribute \"" + attribute + "\" (" + type.first +
-             ") left out: no ZYK channel type holds it");
+      const std::string reason = left_out_reason(array, type, kind.has_value());
+      if (!reason.empty()) {
+        warn(path + ": attribute \"" + attribute + "\" left out: " + reason);
         continue;
+      }
+      std::string name = vdb::channel_name(attribute);
+      if (name == attribute && claimed.count(name) != 0) {
+        name = free_name(name);
+        warn(path + ": attribute \"" + attribute + "\" read as channel \"" + name + "\": \"" +
+             attribute + "\" is the channel of attribute \"" + vdb::attribute_name(attribute) +
+             "\"");
+      } else if (table.find(name) != nullptr) {
+        name = free_name(name);
       }
       const std::uint64_t arity = vdb::is_vector_kind(*kind) ? 3 : array.stride();
       table.add(name, vdb::natural_type(*kind, type), arity);
       sources.push_back({table.channels().back(), attribute, *kind});
+    }
+    for (const auto& entry : descriptor->groupMap()) add_group(entry.first, warn);
+  }
+
+  // Why an attribute that is not a group is left out; empty when it is read.
+  static std::string left_out_reason(const points::AttributeArray& array, const NamePair& type,
+                                     bool known) {
+    if (points::isString(array)) return "it is a string attribute; no ZYK channel type holds text";
+    if (!known) return "its values are " + type.first + ", which no ZYK channel type holds";
+    if (!array.hasConstantStride()) {
+      return "its points have differing numbers of values; a ZYK channel has one arity";
+    }
+    return {};
+  }
+
+  void add_group(const std::string& group, const warning& warn) {
+    std::string name = group;
+    if (table.find(name) != nullptr) {
+      name = free_name(name);
+      warn(path + ": group \"" + group + "\" read as channel \"" + name + "\": a channel \"" +
+           group + "\" is there already");
+    }
+    table.add(name, zykio::data_types::uint8, 1);
+    sources.push_back({table.channels().back(), group, value_kind::group});
+  }
+
+  // `name` with the first suffix _2, _3, ... that no channel has.
+  std::string free_name(const std::string& name) const {
+    for (int n = 2;; ++n) {
+      const std::string candidate = name + "_" + std::to_string(n);
+      if (table.find(candidate) == nullptr) return candidate;
     }
   }
 
@@ -262,7 +315,7 @@ class vdb_reader : public record_source {
     const auto first = grid->tree().cbeginLeaf();
     if (!first) return;
     std::vector<const points::AttributeArray*> expected;
-    for (const source_channel& c : sources) expected.push_back(&array_of(*first, c.attribute));
+    for (const source_channel& c : sources) expected.push_back(&array_of(*first, c));
     for (auto l = grid->tree().cbeginLeaf(); l; ++l) check_leaf(*l, expected);
   }
 
@@ -275,8 +328,10 @@ class vdb_reader : public record_source {
       points = node.getValue(i);
     }
     for (std::size_t k = 0; k < sources.size(); ++k) {
-      const std::string attribute = "attribute \"" + sources[k].attribute + "\"";
-      const points::AttributeArray& array = array_of(node, sources[k].attribute);
+      const std::string attribute =
+          (sources[k].kind == value_kind::group ? "group \"" : "attribute \"") +
+          sources[k].attribute + "\"";
+      const points::AttributeArray& array = array_of(node, sources[k]);
       if (array.type() != expected[k]->type()) {
         throw conversion_error(path, where + attribute + " is " + type_text(array.type()) +
                                          " where the first leaf has " +
@@ -294,12 +349,20 @@ class vdb_reader : public record_source {
     }
   }
 
-  const points::AttributeArray& array_of(const leaf_node& node,
-                                         const std::string& attribute) const {
-    const std::size_t index = node.attributeSet().find(attribute);
-    if (index == points::AttributeSet::INVALID_POS) {
+  // The array that holds a channel's values in a leaf: its attribute's, or its group's.
+  const points::AttributeArray& array_of(const leaf_node& node, const source_channel& c) const {
+    const points::AttributeSet::Descriptor& descriptor = node.attributeSet().descriptor();
+    std::size_t index = points::AttributeSet::INVALID_POS;
+    if (c.kind == value_kind::group) {
+      if (descriptor.hasGroup(c.attribute)) index = descriptor.groupIndex(c.attribute).first;
+    } else {
+      index = descriptor.find(c.attribute);
+    }
+    if (index == points::AttributeSet::INVALID_POS || index >= node.attributeSet().size()) {
       throw conversion_error(path, "damaged points grid: the leaf at " + text(node.origin()) +
-                                       " lacks attribute \"" + attribute + "\"");
+                                       " lacks " +
+                                       (c.kind == value_kind::group ? "group \"" : "attribute \"") +
+                                       c.attribute + "\"");
     }
     return node.constAttributeArray(index);
   }
@@ -335,6 +398,10 @@ class vdb_reader : public record_source {
     leaf_channels.clear();
     const points::AttributeSet::Descriptor& descriptor = leaf->attributeSet().descriptor();
     for (const source_channel& c : sources) {
+      if (c.kind == value_kind::group) {
+        leaf_channels.emplace_back(*leaf, c, 0, path);
+        continue;
+      }
       const std::size_t index = descriptor.find(c.attribute);
       if (index == points::AttributeSet::INVALID_POS) {
         throw conversion_error(path, "a leaf of the grid lacks attribute \"" + c.attribute + "\"");
