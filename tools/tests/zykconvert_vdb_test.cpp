@@ -196,6 +196,28 @@ TEST(VdbOutput, ChannelsOfTooManyValuesAreRefused) {
   EXPECT_EQ(array.stride(), 1u << 20);
 }
 
+// Voxel sizes in messages read back as the size used: the shortest such form, never
+// 0.000000 for a small one nor 300 digits for a large one.
+TEST(VdbOutput, VoxelSizesInMessagesAreTheShortestExactForm) {
+  const fs::path dir = scratch_dir();
+  write_export(dir / "in.zyk", 60);
+  const std::string out = (dir / "out.vdb").string();
+  const std::pair<const char*, std::string> cases[] = {
+      {"1e-300", out + ": voxel size 7.466108948025751e-301 is too small: it must be at least "
+                       "1.52587890625e-05 for these positions\n"},
+      {"1e300", "cannot be kept exactly at voxel size 1.3393857589828342e+300\n"},
+  };
+  for (const auto& [size, message] : cases) {
+    SCOPED_TRACE(size);
+    const tool_result r =
+        run_zykconvert(dir, {"--voxel-size", size, (dir / "in.zyk").string(), out});
+    EXPECT_EQ(r.status, 1);
+    ASSERT_GE(r.err.size(), message.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - message.size()), message) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
 // --voxel-size 0.3 becomes 0.25, and the positions are still exact.
 TEST(VdbOutput, UserVoxelSizeIsRoundedToAPowerOfTwo) {
   const fs::path dir = scratch_dir();
@@ -497,6 +519,31 @@ TEST(VdbInput, NameClashesGroupsAndStrings) {
     EXPECT_EQ(f[7], x[k]);
     EXPECT_EQ(record[32], k == 1 ? 0 : 1);
   }
+}
+
+// OpenVDB's own warnings come out as ours: one line with the tool's prefix and the file.
+// The tree's buffer count (the 4 bytes after the 120 of the uniform scale map) set to 2.
+TEST(VdbInput, OpenVdbsWarningsNameTheFile) {
+  const fs::path dir = scratch_dir();
+  write_export(dir / "in.zyk", 60);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "full.vdb").string()}).status,
+            0);
+  bytes file = read_file(dir / "full.vdb");
+  const std::string map = "UniformScaleMap";
+  const auto found = std::search(file.begin(), file.end(), map.begin(), map.end());
+  ASSERT_NE(found, file.end());
+  const std::size_t buffer_count = std::size_t(found - file.begin()) + map.size() + 120;
+  std::uint32_t count = 0;
+  std::memcpy(&count, file.data() + buffer_count, 4);
+  ASSERT_EQ(count, 1u);
+  file[buffer_count] = 2;
+  write_file(dir / "buffers.vdb", file);
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "buffers.vdb").string(), (dir / "out.zyk").string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "zykconvert: warning: " + (dir / "buffers.vdb").string() +
+                       ": multi-buffer trees are no longer supported (OpenVDB)\n");
+  EXPECT_EQ(read_zyk(dir / "out.zyk").records.size(), 60u);
 }
 
 TEST(VdbInput, AFileWithoutPointsIsRefused) {

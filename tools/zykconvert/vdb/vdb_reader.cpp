@@ -15,6 +15,7 @@
 
 #include "allocation_limit.hpp"
 #include "attribute_kind.hpp"
+#include "captured_log.hpp"
 #include "leaf_channel.hpp"
 #include "vdb_attributes.hpp"
 #include "vdb_points.hpp"
@@ -72,7 +73,7 @@ class vdb_reader : public record_source {
   // Finds the grid, then the table: the writer's from the metadata, else one made from
   // the attributes.
   void load_grid(std::istream& in, const warning& warn) {
-    find_points_grid(read_grids(in), warn);
+    find_points_grid(read_grids(in, warn), warn);
     count = points::pointCount(grid->tree());
     const auto first = grid->tree().cbeginLeaf();
     const points::AttributeSet::Descriptor* descriptor =
@@ -87,10 +88,12 @@ class vdb_reader : public record_source {
   // Reads every grid through a stream, so that a file cut short shows as a read that failed
   // (OpenVDB itself may take the missing bytes for data), in no more memory than a file of
   // its size can hold.
-  GridPtrVecPtr read_grids(std::istream& in) const {
+  GridPtrVecPtr read_grids(std::istream& in, const warning& warn) const {
     const std::uint64_t file_bytes = stream_size(in);
     GridPtrVecPtr grids;
+    std::vector<std::string> logged;
     {
+      vdb::captured_log log;  // OpenVDB's own warnings, said as ours below
       vdb::allocation_limit memory(vdb::memory_for_file(file_bytes));
       try {
         io::Stream stream(in, /*delayLoad=*/false);
@@ -102,7 +105,9 @@ class vdb_reader : public record_source {
                                          " MiB, more than a file of " + std::to_string(file_bytes) +
                                          " bytes can hold");
       }
+      logged = log.lines();
     }
+    for (const std::string& line : logged) warn(path + ": " + line + " (OpenVDB)");
     if (in.fail()) throw conversion_error(path, "truncated (the file ends inside its grids)");
     return grids;
   }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -35,6 +36,13 @@ constexpr int finest_voxel_exponent = -16;
 // up to 2^20 values a point leave room for 4096 points in a leaf, and build_grid checks the
 // leaves themselves.
 constexpr std::uint64_t most_values_a_point = std::uint64_t{1} << 20;
+
+// The shortest decimal form of `value` that reads back as it: 0.25, 1.52587890625e-05.
+std::string shortest_text(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
 
 // Reads element i of a channel of ZYK type `type` as T; exact for every pair used here
 // (the storage of storage_for holds the ZYK type's values).
@@ -356,9 +364,9 @@ class vdb_writer : public record_sink {
     if (options.voxel_size > 0) {
       size = power_of_two_voxel_size(options.voxel_size);
       if (size < smallest) {
-        throw conversion_error(name, "voxel size " + std::to_string(size) +
+        throw conversion_error(name, "voxel size " + shortest_text(size) +
                                          " is too small: it must be at least " +
-                                         std::to_string(smallest) + " for these positions");
+                                         shortest_text(smallest) + " for these positions");
       }
     } else {
       size = std::max(smallest, auto_voxel_size(b.low, b.high, n));
@@ -371,7 +379,7 @@ class vdb_writer : public record_sink {
     if (bad < n) {
       throw conversion_error(name, "channel \"Position\": " + position_text(bad) +
                                        " cannot be kept exactly at voxel size " +
-                                       std::to_string(size));
+                                       shortest_text(size));
     }
     return size;
   }
