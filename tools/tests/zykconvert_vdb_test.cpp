@@ -13,6 +13,8 @@
 
 #include <Imath/half.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -216,6 +218,80 @@ TEST(VdbOutput, VoxelSizesInMessagesAreTheShortestExactForm) {
     EXPECT_EQ(r.err.substr(r.err.size() - message.size()), message) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
+}
+
+// float64 positions go to VDB only when asked (--positions float32): narrowed to float32,
+// with one line saying the largest change (none with --quiet), and the table says float32.
+TEST(VdbOutput, Float64PositionsAreNarrowedWhenAsked) {
+  using namespace zykio::data_types;
+  const fs::path dir = scratch_dir();
+  const std::vector<column> table = {{"Position", float64, 3}, {"ID", uint16, 1}};
+  const std::vector<std::array<double, 3>> positions = {
+      {0.1, -2.5, 3.0}, {1.0 / 3.0, 7.0, -0.2}, {100.000001, 0.0, -0.0}};
+  zyk_contents in{table, {}};
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    bytes record(record_size(table));
+    std::memcpy(record.data(), positions[i].data(), 24);
+    record[24] = std::uint8_t(i);
+    in.records.push_back(record);
+  }
+  write_zyk(dir / "in.zyk", in);
+  const std::string out = (dir / "out.vdb").string();
+
+  tool_result r = run_zykconvert(dir, {(dir / "in.zyk").string(), out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykconvert: " + out +
+                       ": channel \"Position\" is float64[3]; VDB keeps float32 positions "
+                       "exactly, so it must be float32[3] or float16[3] (--positions float32 "
+                       "narrows float64 ones)\n");
+
+  double largest = 0;
+  std::size_t where = 0;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    for (const double d : positions[i]) {
+      if (std::abs(double(float(d)) - d) > largest) {
+        largest = std::abs(double(float(d)) - d);
+        where = i;
+      }
+    }
+  }
+  r = run_zykconvert(dir, {"--positions", "float32", (dir / "in.zyk").string(), out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  char largest_text[32];
+  *std::to_chars(largest_text, largest_text + 31, largest).ptr = '\0';
+  EXPECT_EQ(r.err, "zykconvert: warning: " + out +
+                       ": channel \"Position\" narrowed from float64 to float32 (--positions "
+                       "float32): the largest change is " +
+                       largest_text + ", in record " + std::to_string(where) + "\n");
+  ASSERT_EQ(run_zykconvert(dir, {out, (dir / "back.zyk").string()}).status, 0);
+  const zyk_contents back = read_zyk(dir / "back.zyk");
+  EXPECT_EQ(back.table, (std::vector<column>{{"Position", float32, 3}, {"ID", uint16, 1}}));
+  ASSERT_EQ(back.records.size(), positions.size());
+  for (const bytes& record : back.records) {
+    float p[3];
+    std::memcpy(p, record.data(), sizeof p);
+    const std::size_t i = record[12];
+    ASSERT_LT(i, positions.size());
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(p[a], float(positions[i][a])) << i << " " << a;
+  }
+
+  r = run_zykconvert(dir, {"--quiet", "--positions=float32", (dir / "in.zyk").string(), out});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+
+  in.records[1][0] = 0;  // 1e300 does not fit
+  const double huge = 1e300;
+  std::memcpy(in.records[1].data() + 8, &huge, 8);
+  write_zyk(dir / "in.zyk", in);
+  r = run_zykconvert(dir, {"--positions", "float32", (dir / "in.zyk").string(), out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykconvert: " + out +
+                       ": channel \"Position\": record 1 has 1e+300, which does not fit "
+                       "float32\n");
+
+  r = run_zykconvert(dir, {"--positions", "float16", (dir / "in.zyk").string(), out});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--positions takes float32"), std::string::npos) << r.err;
 }
 
 // --voxel-size 0.3 becomes 0.25, and the positions are still exact.

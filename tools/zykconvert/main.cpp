@@ -27,6 +27,7 @@ int main(int argc, char* argv[]) {
   zykconvert::conversion_options conversion;
   conversion.threads = options.threads;
   conversion.voxel_size = options.voxel_size;
+  conversion.narrow_positions = options.narrow_positions;
   conversion.progress = !options.quiet && zyktools::is_terminal(stderr);
   conversion.warn = [&options](const std::string& line) {
     if (!options.quiet) std::cerr << "zykconvert: warning: " << zyktools::printable(line) << '\n';

@@ -30,6 +30,14 @@ double parse_voxel_size(const std::string& text) {
   return value;
 }
 
+bool parse_positions(const std::string& text) {
+  if (text != "float32") {
+    throw usage_error("--positions takes float32 (float64 positions narrowed for VDB), not \"" +
+                      text + "\"");
+  }
+  return true;
+}
+
 using value = const std::string&;
 
 // zykconvert's options, applied to `parsed`.
@@ -42,6 +50,8 @@ std::vector<zyktools::option_rule> option_table(options& parsed) {
       {"--threads", true, [&parsed](value, value v) { parsed.threads = parse_threads(v); }},
       {"--voxel-size", true,
        [&parsed](value, value v) { parsed.voxel_size = parse_voxel_size(v); }},
+      {"--positions", true,
+       [&parsed](value, value v) { parsed.narrow_positions = parse_positions(v); }},
       {"--quiet", false, quiet},
       {"-q", false, quiet},
   };
@@ -50,7 +60,8 @@ std::vector<zyktools::option_rule> option_table(options& parsed) {
 }  // namespace
 
 const char* help_text() {
-  return "usage: zykconvert [--threads N] [--voxel-size S] [--quiet] INPUT OUTPUT\n"
+  return "usage: zykconvert [--threads N] [--voxel-size S] [--positions float32] [--quiet]\n"
+         "                  INPUT OUTPUT\n"
          "\n"
          "Converts particle files between ZYK, OpenVDB Points and PLY, keeping every value\n"
          "exactly. The formats come from the extensions .zyk, .vdb and .ply (any case):\n"
@@ -64,6 +75,8 @@ const char* help_text() {
          "  --voxel-size S    VDB output: the voxel size, rounded to the nearest power of\n"
          "                    two so that positions stay exact (default: chosen for about\n"
          "                    8 points per voxel)\n"
+         "  --positions float32  VDB output: float64 positions narrowed to float32 (VDB\n"
+         "                    keeps float32 exactly); says the largest change\n"
          "  --quiet           no progress line (drawn only when standard error is a terminal)\n"
          "\n"
          "Channels: Position is VDB's P and PLY's x y z; Velocity, Color, ID and Density\n"

@@ -8,9 +8,10 @@ namespace zykconvert {
 
 struct options {
   bool help = false;
-  unsigned threads = 0;   ///< --threads N; 0: every core
-  double voxel_size = 0;  ///< --voxel-size S; 0: chosen from the points
-  bool quiet = false;     ///< --quiet
+  unsigned threads = 0;           ///< --threads N; 0: every core
+  double voxel_size = 0;          ///< --voxel-size S; 0: chosen from the points
+  bool narrow_positions = false;  ///< --positions float32
+  bool quiet = false;             ///< --quiet
   std::string input;
   std::string output;
 };

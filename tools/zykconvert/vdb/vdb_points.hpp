@@ -24,7 +24,9 @@
 // so the voxel and the offset hold the float exactly. Position must be float16 or float32
 // of arity 3 and finite. The voxel size is chosen for about 8 points per voxel, or given
 // by the user; either way it is rounded to a power of two, then every position is checked
-// to come back bit for bit (the conversion stops otherwise).
+// to come back bit for bit (the conversion stops otherwise). float64 positions are refused
+// unless the user asks for them to be narrowed to float32 (--positions float32): then the
+// grid keeps the float32 values, the table says float32, and the largest change is said.
 //
 // Order. VDB stores points voxel by voxel, so records come back from VDB in that order,
 // not the order they were written.
@@ -45,6 +47,9 @@ namespace zykconvert {
 struct vdb_write_options {
   double voxel_size = 0;  ///< 0: chosen from the points; otherwise rounded to a power of two
   unsigned threads = 0;   ///< 0: every core
+  /// float64 positions narrowed to float32 (the largest change said through `note`)
+  bool narrow_positions = false;
+  std::function<void(const std::string&)> note;
 };
 
 /// The power of two nearest to `size` (> 0, finite) on a logarithmic scale.

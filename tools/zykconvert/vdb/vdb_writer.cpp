@@ -126,6 +126,7 @@ class vdb_writer : public record_sink {
     if (size == 0 || records.size() / size != expected) {
       throw conversion_error(name, "expected " + std::to_string(expected) + " points");
     }
+    if (position.type == zykio::data_types::float64) narrow_positions();
     const auto limit = vdb::thread_limit(options.threads);
     openvdb::initialize();
     const points::PointDataGrid::Ptr grid = build_grid(choose_voxel_size());
@@ -134,17 +135,51 @@ class vdb_writer : public record_sink {
   }
 
  private:
-  // Position must be float32[3] or float16[3], which VDB keeps exactly.
+  // Position must be float32[3] or float16[3], which VDB keeps exactly, or float64[3] when
+  // the user asks for it narrowed.
   channel check_position() const {
     const channel* p = table.find("Position");
     if (p == nullptr) throw conversion_error(name, "no Position channel");
-    if (p->arity != 3 ||
-        (p->type != zykio::data_types::float32 && p->type != zykio::data_types::float16)) {
+    const bool narrowed = options.narrow_positions && p->type == zykio::data_types::float64;
+    if (p->arity != 3 || (p->type != zykio::data_types::float32 &&
+                          p->type != zykio::data_types::float16 && !narrowed)) {
+      const bool wide = p->arity == 3 && p->type == zykio::data_types::float64;
       throw conversion_error(name, "channel \"Position\" is " + p->type_text() +
                                        "; VDB keeps float32 positions exactly, so it must be "
-                                       "float32[3] or float16[3]");
+                                       "float32[3] or float16[3]" +
+                                       (wide ? " (--positions float32 narrows float64 ones)" : ""));
     }
     return *p;
+  }
+
+  // float64 positions as float32: each must fit; the largest change is said.
+  void narrow_positions() const {
+    const std::uint64_t size = table.record_size();
+    double largest = 0;
+    std::uint64_t where = 0;
+    for (std::uint64_t n = 0; n * size < records.size(); ++n) {
+      for (int a = 0; a < 3; ++a) {
+        double d = 0;
+        std::memcpy(&d, records.data() + n * size + position.offset + 8 * a, sizeof d);
+        if (std::isfinite(d) && std::abs(d) > double(std::numeric_limits<float>::max())) {
+          throw conversion_error(name, "channel \"Position\": record " + std::to_string(n) +
+                                           " has " + shortest_text(d) +
+                                           ", which does not fit float32");
+        }
+        const double change = std::isfinite(d) ? std::abs(double(float(d)) - d) : 0;
+        if (change > largest) {
+          largest = change;
+          where = n;
+        }
+      }
+    }
+    if (!options.note) return;
+    options.note(name +
+                 ": channel \"Position\" narrowed from float64 to float32 (--positions "
+                 "float32): " +
+                 (largest == 0 ? std::string("every value kept exactly")
+                               : "the largest change is " + shortest_text(largest) +
+                                     ", in record " + std::to_string(where)));
   }
 
   // A channel VDB can hold, whose attribute name is not taken (`attributes` so far).
@@ -282,13 +317,18 @@ class vdb_writer : public record_sink {
     }
   }
 
+  // The type of the grid's positions: float64 ones are narrowed to float32.
+  enum_t position_type() const {
+    return position.type == zykio::data_types::float64 ? zykio::data_types::float32 : position.type;
+  }
+
   void add_table_metadata(points::PointDataGrid& grid) const {
     grid.insertMeta(vdb::count_key, Int64Metadata(static_cast<std::int64_t>(table.size())));
     for (std::size_t i = 0; i < table.size(); ++i) {
       const channel& c = table[i];
       grid.insertMeta(vdb::channel_key(i, "name"), StringMetadata(c.name));
-      grid.insertMeta(vdb::channel_key(i, "type"),
-                      StringMetadata(zykio::data_types::names[c.type]));
+      const enum_t type = c.name == "Position" ? position_type() : c.type;
+      grid.insertMeta(vdb::channel_key(i, "type"), StringMetadata(zykio::data_types::names[type]));
       grid.insertMeta(vdb::channel_key(i, "arity"),
                       Int64Metadata(static_cast<std::int64_t>(c.arity)));
       grid.insertMeta(vdb::channel_key(i, "attribute"),
