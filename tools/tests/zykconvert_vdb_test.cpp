@@ -465,9 +465,10 @@ std::size_t double_array_header(const bytes& file, std::uint32_t most) {
   return std::string::npos;
 }
 
-// A file zykconvert wrote from a 60-particle export, with one byte of a leaf's "density"
-// array changed: its point count, one less or more than the leaf's.
-TEST(VdbInput, OneChangedByteInAnArrayIsOneError) {
+// A file zykconvert wrote from a 60-particle export, with one byte changed: the point count
+// of a leaf's "density" array, one less or more than the leaf's; the index of attribute "v"
+// in the grid's attribute names, past its types.
+TEST(VdbInput, OneChangedByteIsOneError) {
   const fs::path dir = scratch_dir();
   write_export(dir / "in.zyk", 60);
   ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "full.vdb").string()}).status,
@@ -481,8 +482,23 @@ TEST(VdbInput, OneChangedByteInAnArrayIsOneError) {
     const char* message;
   };
   const std::uint8_t points = full[header + 10];
-  for (const change& c : {change{header + 10, std::uint8_t(points - 1), "where the leaf has"},
-                          change{header + 10, std::uint8_t(points + 1), "where the leaf has"}}) {
+  // The name "v" (4 bytes of length, then the name) followed by its index, a small number.
+  const std::string v_entry("\x01\x00\x00\x00v", 5);
+  std::size_t v_index = 0;
+  for (auto at = full.begin();; ++at) {
+    at = std::search(at, full.end(), v_entry.begin(), v_entry.end());
+    ASSERT_LT(at + 5 + 8, full.end());
+    std::uint64_t index = 0;
+    std::memcpy(&index, &*(at + 5), 8);
+    if (index < 5) {
+      v_index = std::size_t(at - full.begin()) + 5;
+      break;
+    }
+  }
+  for (const change& c :
+       {change{header + 10, std::uint8_t(points - 1), "in the leaf at ("},
+        change{header + 10, std::uint8_t(points + 1), "in the leaf at ("},
+        change{v_index + 1, 0xff, "attribute \"v\" has no type (index 65282 of 5)"}}) {
     SCOPED_TRACE(c.at);
     bytes damaged = full;
     damaged[c.at] = c.value;
@@ -490,10 +506,9 @@ TEST(VdbInput, OneChangedByteInAnArrayIsOneError) {
     const tool_result r =
         run_zykconvert(dir, {(dir / "damaged.vdb").string(), (dir / "out.zyk").string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("zykconvert: " + (dir / "damaged.vdb").string() +
-                              ": damaged points grid: in the leaf at (",
-                          0),
-              0u)
+    EXPECT_EQ(
+        r.err.rfind("zykconvert: " + (dir / "damaged.vdb").string() + ": damaged points grid: ", 0),
+        0u)
         << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

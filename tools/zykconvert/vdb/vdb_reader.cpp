@@ -184,7 +184,7 @@ class vdb_reader : public record_source {
   static bool has_attribute(const points::AttributeSet::Descriptor& descriptor,
                             const std::string& attribute, const NamePair& type) {
     const std::size_t index = descriptor.find(attribute);
-    if (index == points::AttributeSet::INVALID_POS) return false;
+    if (index == points::AttributeSet::INVALID_POS || index >= descriptor.size()) return false;
     return descriptor.type(index) == type ||
            (attribute == "P" && descriptor.type(index).first == "vec3s");
   }
@@ -298,7 +298,14 @@ class vdb_reader : public record_source {
   std::vector<std::pair<std::size_t, std::string>> attributes_position_first(
       const points::AttributeSet::Descriptor& descriptor) const {
     std::vector<std::pair<std::size_t, std::string>> attributes;
-    for (const auto& [name, index] : descriptor.map()) attributes.push_back({index, name});
+    for (const auto& [name, index] : descriptor.map()) {
+      if (index >= descriptor.size()) {
+        throw conversion_error(path, "damaged points grid: attribute \"" + name +
+                                         "\" has no type (index " + std::to_string(index) + " of " +
+                                         std::to_string(descriptor.size()) + ")");
+      }
+      attributes.push_back({index, name});
+    }
     std::sort(attributes.begin(), attributes.end());
     const std::size_t p = descriptor.find("P");
     if (p == points::AttributeSet::INVALID_POS) {
