@@ -1,9 +1,11 @@
 // zykconvert's VDB files seen through OpenVDB's own API and through vdb_print, and VDB files
 // made with OpenVDB's API (not by zykconvert) read by zykconvert.
 #include <openvdb/openvdb.h>
+#include <openvdb/points/AttributeArrayString.h>
 #include <openvdb/points/PointAttribute.h>
 #include <openvdb/points/PointConversion.h>
 #include <openvdb/points/PointCount.h>
+#include <openvdb/points/PointGroup.h>
 
 #include <zykio/zyk_ofstream.hpp>
 
@@ -11,9 +13,12 @@
 
 #include <Imath/half.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -145,6 +150,150 @@ TEST(VdbOutput, VdbPrintReadsIt) {
   }
 }
 
+// With files held to 10 KiB (and SIGXFSZ ignored, so that the write fails instead), the
+// 32 KiB grid cannot be written: one line, exit 1, and the old output as it was.
+TEST(VdbOutput, AFailedWriteKeepsTheOldFile) {
+  const fs::path dir = scratch_dir();
+  write_export(dir / "in.zyk", 60);
+  write_file(dir / "out.vdb", {'o', 'l', 'd'});
+  const tool_result r =
+      run_tool({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 20; exec \"$0\" \"$@\"", ZYKCONVERT_PATH,
+                (dir / "in.zyk").string(), (dir / "out.vdb").string()},
+               dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykconvert: " + (dir / "out.vdb").string() +
+                       ": cannot write the VDB file (File too large)\n");
+  EXPECT_EQ(read_file(dir / "out.vdb"), (bytes{'o', 'l', 'd'}));
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    EXPECT_EQ(entry.path().filename().string().find(".out.vdb"), std::string::npos) << entry.path();
+  }
+  // Without the limit the grid replaces it.
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "out.vdb").string()}).status, 0);
+  EXPECT_EQ(openvdb::points::pointCount(read_points_grid(dir / "out.vdb")->tree()), 60u);
+}
+
+// Arities VDB cannot hold are refused before anything is allocated for them, naming the
+// channel; the largest taken still converts.
+TEST(VdbOutput, ChannelsOfTooManyValuesAreRefused) {
+  using namespace zykio::data_types;
+  const fs::path dir = scratch_dir();
+  for (const std::int32_t arity : {2147483647, (1 << 20) + 1}) {
+    SCOPED_TRACE(arity);
+    write_zyk(dir / "in.zyk", {{{"Position", float32, 3}, {"Foo", float64, arity}}, {}});
+    const tool_result r =
+        run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "out.vdb").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zykconvert: " + (dir / "out.vdb").string() + ": channel \"Foo\" has " +
+                         std::to_string(arity) +
+                         " values a record; a VDB attribute takes at most 1048576\n");
+    EXPECT_FALSE(fs::exists(dir / "out.vdb"));
+  }
+  const std::vector<column> widest = {{"Position", float32, 3}, {"Foo", int8, 1 << 20}};
+  write_zyk(dir / "in.zyk", {widest, {bytes(record_size(widest), 1)}});
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "out.vdb").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto grid = read_points_grid(dir / "out.vdb");
+  const auto& array = grid->tree().cbeginLeaf()->constAttributeArray("Foo");
+  EXPECT_EQ(array.stride(), 1u << 20);
+}
+
+// Voxel sizes in messages read back as the size used: the shortest such form, never
+// 0.000000 for a small one nor 300 digits for a large one.
+TEST(VdbOutput, VoxelSizesInMessagesAreTheShortestExactForm) {
+  const fs::path dir = scratch_dir();
+  write_export(dir / "in.zyk", 60);
+  const std::string out = (dir / "out.vdb").string();
+  const std::pair<const char*, std::string> cases[] = {
+      {"1e-300", out + ": voxel size 7.466108948025751e-301 is too small: it must be at least "
+                       "1.52587890625e-05 for these positions\n"},
+      {"1e300", "cannot be kept exactly at voxel size 1.3393857589828342e+300\n"},
+  };
+  for (const auto& [size, message] : cases) {
+    SCOPED_TRACE(size);
+    const tool_result r =
+        run_zykconvert(dir, {"--voxel-size", size, (dir / "in.zyk").string(), out});
+    EXPECT_EQ(r.status, 1);
+    ASSERT_GE(r.err.size(), message.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - message.size()), message) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+// float64 positions go to VDB only when asked (--positions float32): narrowed to float32,
+// with one line saying the largest change (none with --quiet), and the table says float32.
+TEST(VdbOutput, Float64PositionsAreNarrowedWhenAsked) {
+  using namespace zykio::data_types;
+  const fs::path dir = scratch_dir();
+  const std::vector<column> table = {{"Position", float64, 3}, {"ID", uint16, 1}};
+  const std::vector<std::array<double, 3>> positions = {
+      {0.1, -2.5, 3.0}, {1.0 / 3.0, 7.0, -0.2}, {100.000001, 0.0, -0.0}};
+  zyk_contents in{table, {}};
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    bytes record(record_size(table));
+    std::memcpy(record.data(), positions[i].data(), 24);
+    record[24] = std::uint8_t(i);
+    in.records.push_back(record);
+  }
+  write_zyk(dir / "in.zyk", in);
+  const std::string out = (dir / "out.vdb").string();
+
+  tool_result r = run_zykconvert(dir, {(dir / "in.zyk").string(), out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykconvert: " + out +
+                       ": channel \"Position\" is float64[3]; VDB keeps float32 positions "
+                       "exactly, so it must be float32[3] or float16[3] (--positions float32 "
+                       "narrows float64 ones)\n");
+
+  double largest = 0;
+  std::size_t where = 0;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    for (const double d : positions[i]) {
+      if (std::abs(double(float(d)) - d) > largest) {
+        largest = std::abs(double(float(d)) - d);
+        where = i;
+      }
+    }
+  }
+  r = run_zykconvert(dir, {"--positions", "float32", (dir / "in.zyk").string(), out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  char largest_text[32];
+  *std::to_chars(largest_text, largest_text + 31, largest).ptr = '\0';
+  EXPECT_EQ(r.err, "zykconvert: warning: " + out +
+                       ": channel \"Position\" narrowed from float64 to float32 (--positions "
+                       "float32): the largest change is " +
+                       largest_text + ", in record " + std::to_string(where) + "\n");
+  ASSERT_EQ(run_zykconvert(dir, {out, (dir / "back.zyk").string()}).status, 0);
+  const zyk_contents back = read_zyk(dir / "back.zyk");
+  EXPECT_EQ(back.table, (std::vector<column>{{"Position", float32, 3}, {"ID", uint16, 1}}));
+  ASSERT_EQ(back.records.size(), positions.size());
+  for (const bytes& record : back.records) {
+    float p[3];
+    std::memcpy(p, record.data(), sizeof p);
+    const std::size_t i = record[12];
+    ASSERT_LT(i, positions.size());
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(p[a], float(positions[i][a])) << i << " " << a;
+  }
+
+  r = run_zykconvert(dir, {"--quiet", "--positions=float32", (dir / "in.zyk").string(), out});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+
+  in.records[1][0] = 0;  // 1e300 does not fit
+  const double huge = 1e300;
+  std::memcpy(in.records[1].data() + 8, &huge, 8);
+  write_zyk(dir / "in.zyk", in);
+  r = run_zykconvert(dir, {"--positions", "float32", (dir / "in.zyk").string(), out});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykconvert: " + out +
+                       ": channel \"Position\": record 1 has 1e+300, which does not fit "
+                       "float32\n");
+
+  r = run_zykconvert(dir, {"--positions", "float16", (dir / "in.zyk").string(), out});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--positions takes float32"), std::string::npos) << r.err;
+}
+
 // --voxel-size 0.3 becomes 0.25, and the positions are still exact.
 TEST(VdbOutput, UserVoxelSizeIsRoundedToAPowerOfTwo) {
   const fs::path dir = scratch_dir();
@@ -220,6 +369,272 @@ TEST(VdbInput, PointsFromOpenVdbsApi) {
     EXPECT_NEAR(std::get<6>(found[i]), expected_mass[i], 1e-4);
     EXPECT_EQ(std::get<7>(found[i]), flags[k] ? 1 : 0);
   }
+}
+
+// Two points in the leaf at the origin, one in the leaf at (96, 96, 96), voxel size 1, and a
+// float attribute "w" of 4 values a point.
+openvdb::points::PointDataGrid::Ptr two_leaf_grid() {
+  using namespace openvdb;
+  using namespace openvdb::points;
+  openvdb::initialize();
+  const std::vector<Vec3f> positions = {{0.5f, 0.5f, 0.5f}, {1.5f, 0.5f, 0.5f}, {100, 100, 100}};
+  const math::Transform::Ptr transform = math::Transform::createLinearTransform(1.0);
+  const PointAttributeVector<Vec3f> wrapper(positions);
+  const auto index = tools::createPointIndexGrid<tools::PointIndexGrid>(wrapper, *transform);
+  const auto grid = createPointDataGrid<NullCodec, PointDataGrid>(*index, wrapper, *transform);
+  appendAttribute<float>(grid->tree(), "w", 0.0f, /*stride=*/4);
+  return grid;
+}
+
+using leaf_node = openvdb::points::PointDataTree::LeafNodeType;
+
+// The leaf's attribute set with `attribute` replaced by `array`.
+void replace_array(leaf_node& leaf, const std::string& attribute,
+                   const openvdb::points::AttributeArray::Ptr& array) {
+  auto* set = new openvdb::points::AttributeSet(leaf.attributeSet());
+  set->replace(attribute, array);
+  leaf.replaceAttributeSet(set, /*allowMismatchingDescriptors=*/true);
+}
+
+leaf_node& second_leaf(openvdb::points::PointDataGrid& grid) {
+  auto leaf = grid.tree().beginLeaf();
+  ++leaf;
+  return *leaf;
+}
+
+// Leaves that disagree with their own offsets or with the first leaf: OpenVDB's handles
+// would read past the arrays. Each is one line naming the file, and no output.
+TEST(VdbInput, DamagedLeavesAreOneError) {
+  using namespace openvdb::points;
+  struct damaged {
+    const char* name;
+    std::function<void(PointDataGrid&)> change;
+    std::string message;
+  };
+  const std::vector<damaged> cases = {
+      {"last offset past the arrays",
+       [](PointDataGrid& g) { g.tree().beginLeaf()->setOffsetOnly(leaf_node::SIZE - 1, 1000); },
+       "in the leaf at (0, 0, 0), attribute \"P\" holds 2 points where the leaf has 1000"},
+      {"offsets that decrease",
+       [](PointDataGrid& g) { g.tree().beginLeaf()->setOffsetOnly(0, 2000); },
+       "in the leaf at (0, 0, 0), point offsets decrease"},
+      {"stride 4 in one leaf, 1 in another",
+       [](PointDataGrid& g) {
+         replace_array(second_leaf(g), "w", TypedAttributeArray<float>::create(1, 1));
+       },
+       "in the leaf at (96, 96, 96), attribute \"w\" has 1 values a point where the first "
+       "leaf has 4"},
+      {"another type in another leaf",
+       [](PointDataGrid& g) {
+         leaf_node& leaf = second_leaf(g);
+         const AttributeSet& old = leaf.attributeSet();
+         const auto descriptor =
+             AttributeSet::Descriptor::create(old.descriptor().type(old.find("P")))
+                 ->duplicateAppend("w", TypedAttributeArray<std::int32_t>::attributeType());
+         auto* set = new AttributeSet(descriptor, 1);
+         set->replace("P", old.getConst("P")->copy());
+         leaf.replaceAttributeSet(set, /*allowMismatchingDescriptors=*/true);
+       },
+       "in the leaf at (96, 96, 96), attribute \"w\" is int32 (null) where the first leaf has "
+       "float (null)"},
+  };
+  const fs::path dir = scratch_dir();
+  for (const damaged& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto grid = two_leaf_grid();
+    c.change(*grid);
+    const fs::path in = dir / "damaged.vdb";
+    openvdb::io::File(in.string()).write({grid});
+    const tool_result r = run_zykconvert(dir, {in.string(), (dir / "out.zyk").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zykconvert: " + in.string() + ": damaged points grid: " + c.message + "\n");
+    EXPECT_FALSE(fs::exists(dir / "out.zyk"));
+  }
+}
+
+// Where a leaf's array of 8-byte values starts in a VDB file: its byte count (8 bytes), two
+// flag bytes, its point count (4 bytes), for a count from 1 to `most`. npos if none.
+std::size_t double_array_header(const bytes& file, std::uint32_t most) {
+  for (std::size_t at = 0; at + 14 <= file.size(); ++at) {
+    std::uint64_t byte_count = 0;
+    std::uint32_t points = 0;
+    std::memcpy(&byte_count, file.data() + at, 8);
+    std::memcpy(&points, file.data() + at + 10, 4);
+    if (points >= 2 && points <= most && byte_count == 6 + 8 * std::uint64_t(points)) return at;
+  }
+  return std::string::npos;
+}
+
+// A file zykconvert wrote from a 60-particle export, with one byte changed: the point count
+// of a leaf's "density" array, one less or more than the leaf's; the index of attribute "v"
+// in the grid's attribute names, past its types.
+TEST(VdbInput, OneChangedByteIsOneError) {
+  const fs::path dir = scratch_dir();
+  write_export(dir / "in.zyk", 60);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "full.vdb").string()}).status,
+            0);
+  const bytes full = read_file(dir / "full.vdb");
+  const std::size_t header = double_array_header(full, 60);
+  ASSERT_NE(header, std::string::npos);
+  struct change {
+    std::size_t at;
+    std::uint8_t value;
+    const char* message;
+  };
+  const std::uint8_t points = full[header + 10];
+  // The name "v" (4 bytes of length, then the name) followed by its index, a small number.
+  const std::string v_entry("\x01\x00\x00\x00v", 5);
+  std::size_t v_index = 0;
+  for (auto at = full.begin();; ++at) {
+    at = std::search(at, full.end(), v_entry.begin(), v_entry.end());
+    ASSERT_LT(at + 5 + 8, full.end());
+    std::uint64_t index = 0;
+    std::memcpy(&index, &*(at + 5), 8);
+    if (index < 5) {
+      v_index = std::size_t(at - full.begin()) + 5;
+      break;
+    }
+  }
+  for (const change& c :
+       {change{header + 10, std::uint8_t(points - 1), "in the leaf at ("},
+        change{header + 10, std::uint8_t(points + 1), "in the leaf at ("},
+        change{v_index + 1, 0xff, "attribute \"v\" has no type (index 65282 of 5)"}}) {
+    SCOPED_TRACE(c.at);
+    bytes damaged = full;
+    damaged[c.at] = c.value;
+    write_file(dir / "damaged.vdb", damaged);
+    const tool_result r =
+        run_zykconvert(dir, {(dir / "damaged.vdb").string(), (dir / "out.zyk").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(
+        r.err.rfind("zykconvert: " + (dir / "damaged.vdb").string() + ": damaged points grid: ", 0),
+        0u)
+        << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.zyk"));
+  }
+}
+
+// One changed byte makes the grid's name 4 GiB long: refused before OpenVDB allocates it.
+// (Outside AddressSanitizer, the run is also held to 2 GiB of address space.)
+TEST(VdbInput, ALengthPastTheFileIsRefusedWithoutTheMemory) {
+  const fs::path dir = scratch_dir();
+  write_export(dir / "in.zyk", 60);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "full.vdb").string()}).status,
+            0);
+  bytes file = read_file(dir / "full.vdb");
+  const std::string name_field("\x06\x00\x00\x00points", 10);
+  const auto found = std::search(file.begin(), file.end(), name_field.begin(), name_field.end());
+  ASSERT_NE(found, file.end());
+  found[3] = 0xff;  // 0xff000006 bytes
+  write_file(dir / "long.vdb", file);
+  std::vector<std::string> argv = {"/bin/sh",
+                                   "-c",
+                                   "exec \"$0\" \"$@\"",
+                                   ZYKCONVERT_PATH,
+                                   (dir / "long.vdb").string(),
+                                   (dir / "out.zyk").string()};
+#if !defined(__SANITIZE_ADDRESS__)
+  argv[2] = "ulimit -v 2097152; " + argv[2];
+#endif
+  const tool_result r = run_tool(argv, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykconvert: " + (dir / "long.vdb").string() +
+                       ": damaged: reading it would take more than " +
+                       std::to_string(std::uint64_t{64} + file.size() * 1100 / 1048576) +
+                       " MiB, more than a file of " + std::to_string(file.size()) +
+                       " bytes can hold\n");
+  EXPECT_FALSE(fs::exists(dir / "out.zyk"));
+}
+
+// Names and kinds from elsewhere: "v" is Velocity, so an attribute "Velocity" beside it is
+// read as Velocity_2, and a float "Position" beside P as Position_2, each with a warning; a
+// group is a uint8 channel of 0 and 1; a string attribute is left out as a string.
+TEST(VdbInput, NameClashesGroupsAndStrings) {
+  using namespace openvdb;
+  using namespace openvdb::points;
+  openvdb::initialize();
+  const fs::path dir = scratch_dir();
+  const std::vector<Vec3f> positions = {{1, 1, 1}, {2, 1, 1}, {3, 1, 1}};
+  const math::Transform::Ptr transform = math::Transform::createLinearTransform(1.0);
+  const PointAttributeVector<Vec3f> wrapper(positions);
+  const auto index = tools::createPointIndexGrid<tools::PointIndexGrid>(wrapper, *transform);
+  const auto grid = createPointDataGrid<NullCodec, PointDataGrid>(*index, wrapper, *transform);
+  PointDataTree& tree = grid->tree();
+  const std::vector<float> x = {1, 2, 3};
+  const std::vector<float> velocity = {10, 20, 30};
+  const std::vector<Vec3f> v = {{4, 4, 4}, {5, 5, 5}, {6, 6, 6}};
+  appendAttribute<float>(tree, "Velocity");
+  populateAttribute(tree, index->tree(), "Velocity", PointAttributeVector<float>(velocity));
+  appendAttribute<Vec3f>(tree, "v");
+  populateAttribute(tree, index->tree(), "v", PointAttributeVector<Vec3f>(v));
+  appendAttribute<float>(tree, "Position");
+  populateAttribute(tree, index->tree(), "Position", PointAttributeVector<float>(x));
+  appendAttribute(tree, "name", StringAttributeArray::attributeType());
+  appendGroup(tree, "selected");
+  setGroup(tree, index->tree(), std::vector<short>{1, 0, 1}, "selected");
+  io::File((dir / "in.vdb").string()).write({grid});
+
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "in.vdb").string(), (dir / "out.zyk").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string in = (dir / "in.vdb").string();
+  EXPECT_EQ(r.err, "zykconvert: warning: " + in +
+                       ": attribute \"Velocity\" read as channel \"Velocity_2\": \"Velocity\" "
+                       "is the channel of attribute \"v\"\n"
+                       "zykconvert: warning: " +
+                       in +
+                       ": attribute \"Position\" read as channel \"Position_2\": \"Position\" "
+                       "is the channel of attribute \"P\"\n"
+                       "zykconvert: warning: " +
+                       in +
+                       ": attribute \"name\" left out: it is a string attribute; no ZYK channel "
+                       "type holds text\n");
+  const zyk_contents result = read_zyk(dir / "out.zyk");
+  using namespace zykio::data_types;
+  const std::vector<column> table = {{"Position", float32, 3},
+                                     {"Velocity_2", float32, 1},
+                                     {"Velocity", float32, 3},
+                                     {"Position_2", float32, 1},
+                                     {"selected", uint8, 1}};
+  EXPECT_EQ(result.table, table);
+  ASSERT_EQ(result.records.size(), 3u);
+  for (const bytes& record : sorted(result.records)) {
+    float f[8];
+    std::memcpy(f, record.data(), sizeof f);
+    const int k = int(f[0]) - 1;
+    SCOPED_TRACE(k);
+    EXPECT_EQ(f[3], velocity[k]);
+    EXPECT_EQ(f[4], v[k][0]);
+    EXPECT_EQ(f[7], x[k]);
+    EXPECT_EQ(record[32], k == 1 ? 0 : 1);
+  }
+}
+
+// OpenVDB's own warnings come out as ours: one line with the tool's prefix and the file.
+// The tree's buffer count (the 4 bytes after the 120 of the uniform scale map) set to 2.
+TEST(VdbInput, OpenVdbsWarningsNameTheFile) {
+  const fs::path dir = scratch_dir();
+  write_export(dir / "in.zyk", 60);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "full.vdb").string()}).status,
+            0);
+  bytes file = read_file(dir / "full.vdb");
+  const std::string map = "UniformScaleMap";
+  const auto found = std::search(file.begin(), file.end(), map.begin(), map.end());
+  ASSERT_NE(found, file.end());
+  const std::size_t buffer_count = std::size_t(found - file.begin()) + map.size() + 120;
+  std::uint32_t count = 0;
+  std::memcpy(&count, file.data() + buffer_count, 4);
+  ASSERT_EQ(count, 1u);
+  file[buffer_count] = 2;
+  write_file(dir / "buffers.vdb", file);
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "buffers.vdb").string(), (dir / "out.zyk").string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "zykconvert: warning: " + (dir / "buffers.vdb").string() +
+                       ": multi-buffer trees are no longer supported (OpenVDB)\n");
+  EXPECT_EQ(read_zyk(dir / "out.zyk").records.size(), 60u);
 }
 
 TEST(VdbInput, AFileWithoutPointsIsRefused) {

@@ -29,7 +29,9 @@ std::unique_ptr<record_source> open_vdb(const std::string& path, const format_op
 }
 std::unique_ptr<record_sink> make_vdb(const output_file& file, const channel_table& table,
                                       std::uint64_t count, const format_options& options) {
-  return make_vdb_writer(file.path, file.name, table, count, {options.voxel_size, options.threads});
+  return make_vdb_writer(
+      file.path, file.name, table, count,
+      {options.voxel_size, options.threads, options.narrow_positions, options.warn});
 }
 #endif
 

@@ -21,6 +21,7 @@ struct format_options {
   unsigned threads = 0;                          ///< 0: every core
   double voxel_size = 0;                         ///< VDB output: 0 chooses one
   bool fast = false;                             ///< ZYK output: fast compression
+  bool narrow_positions = false;                 ///< VDB output: float64 positions to float32
   std::function<void(const std::string&)> warn;  ///< receives warning lines
 };
 

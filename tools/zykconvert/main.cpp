@@ -63,6 +63,7 @@ int main(int argc, char* argv[]) {
   conversion.threads = options.threads;
   conversion.voxel_size = options.voxel_size;
   conversion.fast = options.fast;
+  conversion.narrow_positions = options.narrow_positions;
   conversion.progress = !options.quiet && zyktools::is_terminal(stderr);
   conversion.warn = [&options](const std::string& line) {
     if (!options.quiet) std::cerr << "zykconvert: warning: " << zyktools::printable(line) << '\n';

@@ -30,6 +30,14 @@ double parse_voxel_size(const std::string& text) {
   }
   return value;
 }
+
+bool parse_positions(const std::string& text) {
+  if (text != "float32") {
+    throw usage_error("--positions takes float32 (float64 positions narrowed for VDB), not \"" +
+                      text + "\"");
+  }
+  return true;
+}
 #endif
 
 // "one argument too many, from "c" on: ...", for more than two operands.
@@ -65,6 +73,8 @@ std::vector<zyktools::option_rule> option_table(options& parsed, bool& jobs_give
 #if ZYKCONVERT_HAS_VDB
   rules.push_back({"--voxel-size", true,
                    [&parsed](value, value v) { parsed.voxel_size = parse_voxel_size(v); }});
+  rules.push_back({"--positions", true,
+                   [&parsed](value, value v) { parsed.narrow_positions = parse_positions(v); }});
 #endif
   return rules;
 }
@@ -75,12 +85,13 @@ std::vector<zyktools::option_rule> option_table(options& parsed, bool& jobs_give
 const char* help_text() {
   return "usage: zykconvert [--threads N] [--fast] "
 #if ZYKCONVERT_HAS_VDB
-         "[--voxel-size S] "
+         "[--voxel-size S] [--positions float32] "
 #endif
          "[--quiet] INPUT OUTPUT\n"
          "       zykconvert [--jobs N] [--frames A:B[:STEP]] [--threads N] [--fast]\n"
 #if ZYKCONVERT_HAS_VDB
-         "                  [--voxel-size S] [--quiet] IN.####.zyk OUT.####.vdb\n"
+         "                  [--voxel-size S] [--positions float32] [--quiet]\n"
+         "                  IN.####.zyk OUT.####.vdb\n"
          "       zykconvert --help | --version\n"
          "\n"
          "Converts particle files between ZYK, OpenVDB Points and PLY, keeping every value\n"
@@ -111,6 +122,8 @@ const char* help_text() {
          "  --voxel-size S    VDB output: the voxel size, rounded to the nearest power of\n"
          "                    two so that positions stay exact (default: the size that\n"
          "                    gives about 8 points per voxel of the points' bounding box)\n"
+         "  --positions float32  VDB output: float64 positions narrowed to float32 (VDB\n"
+         "                    keeps float32 exactly); says the largest change\n"
 #endif
          "  --quiet           no progress line (drawn only when standard error is a terminal)\n"
          "\n"
@@ -130,7 +143,8 @@ const char* help_text() {
          "channel of arity n > 1 is <name>_x.. or <name>_0..). The ZYK channel table\n"
          "travels in the VDB grid's metadata and in PLY comments, so converting back\n"
          "restores it. uint64 channels cannot go to VDB; int64 and uint64 channels cannot\n"
-         "go to PLY; VDB positions must be float32[3] or float16[3].\n"
+         "go to PLY; VDB positions must be float32[3] or float16[3] (float64[3] with\n"
+         "--positions float32).\n"
          "\n"
          "Order: VDB stores points voxel by voxel, so a round trip through VDB keeps every\n"
          "record but not their order; a round trip through PLY keeps the order.\n"

@@ -15,6 +15,7 @@ struct options {
   unsigned threads = 0;   ///< --threads N; 0: every core
   bool fast = false;      ///< --fast: fast compression of ZYK output
   double voxel_size = 0;  ///< --voxel-size S; 0: chosen from the points
+  bool narrow_positions = false;  ///< --positions float32
   bool quiet = false;     ///< --quiet
   unsigned jobs = 0;      ///< --jobs N: frames of a sequence at once; 0: one per core
   std::optional<zyktools::frame_range> frames;  ///< --frames A:B[:STEP]

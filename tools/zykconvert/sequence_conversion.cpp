@@ -9,7 +9,9 @@
 #include <thread>
 #include <utility>
 
+#if ZYKCONVERT_HAS_VDB
 #include <tbb/task_arena.h>
+#endif
 
 #include "conversion_error.hpp"
 #include "file_formats.hpp"
@@ -30,12 +32,15 @@ void require_format(const std::string& pattern) {
 // their own, on this thread alone: no other frame's thread takes up their work.
 void convert_frame(const std::string& input, const std::string& output,
                    const conversion_options& options) {
-  if (options.threads != 1) {
-    convert(input, output, options);
+#if ZYKCONVERT_HAS_VDB
+  if (options.threads == 1) {
+    tbb::task_arena own(1);
+    own.execute([&] { convert(input, output, options); });
     return;
   }
-  tbb::task_arena own(1);
-  own.execute([&] { convert(input, output, options); });
+#endif
+  // Without VDB no format runs parallel loops of its own.
+  convert(input, output, options);
 }
 
 unsigned frames_at_once(unsigned jobs, std::size_t frames) {

@@ -46,6 +46,7 @@ enum_t natural_type(value_kind k, const NamePair& type) {
     case value_kind::i64:
       return zykio::data_types::int64;
     case value_kind::boolean:
+    case value_kind::group:
       return zykio::data_types::uint8;
   }
   return zykio::data_types::float32;

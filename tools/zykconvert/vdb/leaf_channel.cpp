@@ -67,6 +67,10 @@ bool store(enum_t type, char* at, T value) {
 leaf_channel::leaf_channel(const leaf_node& leaf, const source_channel& c, std::size_t index,
                            const std::string& file)
     : c(c), file(file) {
+  if (c.kind == value_kind::group) {
+    group = std::make_unique<points::GroupHandle>(leaf.groupHandle(c.attribute));
+    return;
+  }
   const points::AttributeArray& array = leaf.constAttributeArray(index);
   switch (c.kind) {
     case value_kind::f32:
@@ -98,6 +102,8 @@ leaf_channel::leaf_channel(const leaf_node& leaf, const source_channel& c, std::
       break;
     case value_kind::vec3i:
       vec3i = std::make_unique<points::AttributeHandle<Vec3i>>(array);
+      break;
+    case value_kind::group:
       break;
   }
 }
@@ -137,6 +143,8 @@ bool leaf_channel::store_element(Index n, Index m, char* at) const {
       return store(c.target.type, at, vec3d->get(n)[int(m)]);
     case value_kind::vec3i:
       return store<std::int64_t>(c.target.type, at, vec3i->get(n)[int(m)]);
+    case value_kind::group:
+      return store<std::int64_t>(c.target.type, at, group->get(n) ? 1 : 0);
   }
   return false;
 }

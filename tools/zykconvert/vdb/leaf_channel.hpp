@@ -4,6 +4,7 @@
 #ifndef ZYKCONVERT_VDB_LEAF_CHANNEL_HPP
 #define ZYKCONVERT_VDB_LEAF_CHANNEL_HPP
 
+#include <openvdb/points/AttributeGroup.h>
 #include <openvdb/points/PointDataGrid.h>
 
 #include <memory>
@@ -27,7 +28,8 @@ using leaf_node = openvdb::points::PointDataTree::LeafNodeType;
 /// Reads one channel of every point of one leaf into records.
 class leaf_channel {
  public:
-  /// The attribute array at `index` of `leaf`; messages name `file`.
+  /// The attribute array at `index` of `leaf`, or the group c.attribute names (`index` not
+  /// used); messages name `file`.
   leaf_channel(const leaf_node& leaf, const source_channel& c, std::size_t index,
                const std::string& file);
 
@@ -50,6 +52,7 @@ class leaf_channel {
   std::unique_ptr<openvdb::points::AttributeHandle<openvdb::Vec3f>> vec3f;
   std::unique_ptr<openvdb::points::AttributeHandle<openvdb::Vec3d>> vec3d;
   std::unique_ptr<openvdb::points::AttributeHandle<openvdb::Vec3i>> vec3i;
+  std::unique_ptr<openvdb::points::GroupHandle> group;
 };
 
 }  // namespace vdb

@@ -24,7 +24,9 @@
 // so the voxel and the offset hold the float exactly. Position must be float16 or float32
 // of arity 3 and finite. The voxel size is chosen for about 8 points per voxel, or given
 // by the user; either way it is rounded to a power of two, then every position is checked
-// to come back bit for bit (the conversion stops otherwise).
+// to come back bit for bit (the conversion stops otherwise). float64 positions are refused
+// unless the user asks for them to be narrowed to float32 (--positions float32): then the
+// grid keeps the float32 values, the table says float32, and the largest change is said.
 //
 // Order. VDB stores points voxel by voxel, so records come back from VDB in that order,
 // not the order they were written.
@@ -33,6 +35,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <memory>
 #include <string>
 
@@ -44,6 +47,9 @@ namespace zykconvert {
 struct vdb_write_options {
   double voxel_size = 0;  ///< 0: chosen from the points; otherwise rounded to a power of two
   unsigned threads = 0;   ///< 0: every core
+  /// float64 positions narrowed to float32 (the largest change said through `note`)
+  bool narrow_positions = false;
+  std::function<void(const std::string&)> note;
 };
 
 /// The power of two nearest to `size` (> 0, finite) on a logarithmic scale.
@@ -61,6 +67,12 @@ std::unique_ptr<record_sink> make_vdb_writer(const std::string& path, const std:
 /// line for each attribute left out (types with no ZYK equivalent). Throws conversion_error
 /// for a file that cannot be read or holds no points grid.
 std::unique_ptr<record_source> open_vdb_reader(const std::string& path, unsigned threads,
+                                               const std::function<void(const std::string&)>& warn);
+
+/// The same for a VDB file read from `in` (seekable), which `name` stands for in messages.
+/// The grid is read whole before it returns; `in` is not used after.
+std::unique_ptr<record_source> open_vdb_reader(std::istream& in, const std::string& name,
+                                               unsigned threads,
                                                const std::function<void(const std::string&)>& warn);
 
 }  // namespace zykconvert

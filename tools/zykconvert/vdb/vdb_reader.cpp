@@ -1,15 +1,21 @@
 // zykconvert: the first points grid of a VDB file as records (see vdb_points.hpp).
 #include <Imath/half.h>
 #include <openvdb/io/Stream.h>
+#include <openvdb/points/AttributeArrayString.h>
+#include <openvdb/points/AttributeGroup.h>
 #include <openvdb/points/PointCount.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <vector>
 
+#include "allocation_limit.hpp"
 #include "attribute_kind.hpp"
+#include "captured_log.hpp"
 #include "leaf_channel.hpp"
 #include "vdb_attributes.hpp"
 #include "vdb_points.hpp"
@@ -28,11 +34,13 @@ using warning = std::function<void(const std::string&)>;
 
 class vdb_reader : public record_source {
  public:
-  vdb_reader(const std::string& path, unsigned threads, const warning& warn)
+  // `in` is the file that `path` names in messages.
+  vdb_reader(std::istream& in, const std::string& path, unsigned threads, const warning& warn)
       : path(path), limit(vdb::thread_limit(threads)) {
     openvdb::initialize();
     try {
-      load_grid(warn);
+      load_grid(in, warn);
+      check_leaves();
     } catch (const conversion_error&) {
       throw;
     } catch (const std::exception& e) {
@@ -64,8 +72,8 @@ class vdb_reader : public record_source {
  private:
   // Finds the grid, then the table: the writer's from the metadata, else one made from
   // the attributes.
-  void load_grid(const warning& warn) {
-    find_points_grid(read_grids(), warn);
+  void load_grid(std::istream& in, const warning& warn) {
+    find_points_grid(read_grids(in, warn), warn);
     count = points::pointCount(grid->tree());
     const auto first = grid->tree().cbeginLeaf();
     const points::AttributeSet::Descriptor* descriptor =
@@ -78,14 +86,38 @@ class vdb_reader : public record_source {
   }
 
   // Reads every grid through a stream, so that a file cut short shows as a read that failed
-  // (OpenVDB itself may take the missing bytes for data).
-  GridPtrVecPtr read_grids() const {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw conversion_error(path, "cannot open for reading");
-    io::Stream stream(in, /*delayLoad=*/false);
-    GridPtrVecPtr grids = stream.getGrids();
+  // (OpenVDB itself may take the missing bytes for data), in no more memory than a file of
+  // its size can hold.
+  GridPtrVecPtr read_grids(std::istream& in, const warning& warn) const {
+    const std::uint64_t file_bytes = stream_size(in);
+    GridPtrVecPtr grids;
+    std::vector<std::string> logged;
+    {
+      vdb::captured_log log;  // OpenVDB's own warnings, said as ours below
+      vdb::allocation_limit memory(vdb::memory_for_file(file_bytes));
+      try {
+        io::Stream stream(in, /*delayLoad=*/false);
+        grids = stream.getGrids();
+      } catch (const std::bad_alloc&) {
+        if (!memory.reached()) throw;
+        throw conversion_error(path, "damaged: reading it would take more than " +
+                                         std::to_string(vdb::memory_for_file(file_bytes) >> 20) +
+                                         " MiB, more than a file of " + std::to_string(file_bytes) +
+                                         " bytes can hold");
+      }
+      logged = log.lines();
+    }
+    for (const std::string& line : logged) warn(path + ": " + line + " (OpenVDB)");
     if (in.fail()) throw conversion_error(path, "truncated (the file ends inside its grids)");
     return grids;
+  }
+
+  std::uint64_t stream_size(std::istream& in) const {
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (!in || end < 0) throw conversion_error(path, "cannot read the VDB file (no size)");
+    return static_cast<std::uint64_t>(end);
   }
 
   // The first points grid; a warning when there are more.
@@ -152,7 +184,7 @@ class vdb_reader : public record_source {
   static bool has_attribute(const points::AttributeSet::Descriptor& descriptor,
                             const std::string& attribute, const NamePair& type) {
     const std::size_t index = descriptor.find(attribute);
-    if (index == points::AttributeSet::INVALID_POS) return false;
+    if (index == points::AttributeSet::INVALID_POS || index >= descriptor.size()) return false;
     return descriptor.type(index) == type ||
            (attribute == "P" && descriptor.type(index).first == "vec3s");
   }
@@ -188,7 +220,10 @@ class vdb_reader : public record_source {
     return true;
   }
 
-  // The table read from the attributes themselves: P first, then the others in order.
+  // The table read from the attributes themselves: P first, then the others in order, then
+  // each group as a uint8 channel of 0 and 1. P is Position, v Velocity and so on (see
+  // vdb_points.hpp); an attribute whose own name another one's channel takes (Velocity
+  // beside v) is read under its name with the first free suffix _2, _3, ..., with a warning.
   void table_from_attributes(const points::AttributeSet::Descriptor* descriptor,
                              const warning& warn) {
     if (descriptor == nullptr) {
@@ -196,19 +231,66 @@ class vdb_reader : public record_source {
       return;
     }
     const auto first = grid->tree().cbeginLeaf();
-    for (const auto& [index, attribute] : attributes_position_first(*descriptor)) {
+    const auto attributes = attributes_position_first(*descriptor);
+    std::set<std::string> claimed;  // the channels of P, v, Cd, id and density
+    for (const auto& entry : attributes) {
+      if (vdb::channel_name(entry.second) != entry.second) {
+        claimed.insert(vdb::channel_name(entry.second));
+      }
+    }
+    for (const auto& [index, attribute] : attributes) {
+      const points::AttributeArray& array = first->constAttributeArray(index);
+      if (points::isGroup(array)) continue;  // its groups follow, by name
       const NamePair type = descriptor->type(index);
       const auto kind = vdb::kind_of(type);
-      const points::AttributeArray& array = first->constAttributeArray(index);
-      const std::string name = vdb::channel_name(attribute);
-      if (!kind || !array.hasConstantStride() || table.find(name) != nullptr) {
-        warn(path + ": attribute \"" + attribute + "\" (" + type.first +
-             ") left out: no ZYK channel type holds it");
+      const std::string reason = left_out_reason(array, type, kind.has_value());
+      if (!reason.empty()) {
+        warn(path + ": attribute \"" + attribute + "\" left out: " + reason);
         continue;
+      }
+      std::string name = vdb::channel_name(attribute);
+      if (name == attribute && claimed.count(name) != 0) {
+        name = free_name(name);
+        warn(path + ": attribute \"" + attribute + "\" read as channel \"" + name + "\": \"" +
+             attribute + "\" is the channel of attribute \"" + vdb::attribute_name(attribute) +
+             "\"");
+      } else if (table.find(name) != nullptr) {
+        name = free_name(name);
       }
       const std::uint64_t arity = vdb::is_vector_kind(*kind) ? 3 : array.stride();
       table.add(name, vdb::natural_type(*kind, type), arity);
       sources.push_back({table.channels().back(), attribute, *kind});
+    }
+    for (const auto& entry : descriptor->groupMap()) add_group(entry.first, warn);
+  }
+
+  // Why an attribute that is not a group is left out; empty when it is read.
+  static std::string left_out_reason(const points::AttributeArray& array, const NamePair& type,
+                                     bool known) {
+    if (points::isString(array)) return "it is a string attribute; no ZYK channel type holds text";
+    if (!known) return "its values are " + type.first + ", which no ZYK channel type holds";
+    if (!array.hasConstantStride()) {
+      return "its points have differing numbers of values; a ZYK channel has one arity";
+    }
+    return {};
+  }
+
+  void add_group(const std::string& group, const warning& warn) {
+    std::string name = group;
+    if (table.find(name) != nullptr) {
+      name = free_name(name);
+      warn(path + ": group \"" + group + "\" read as channel \"" + name + "\": a channel \"" +
+           group + "\" is there already");
+    }
+    table.add(name, zykio::data_types::uint8, 1);
+    sources.push_back({table.channels().back(), group, value_kind::group});
+  }
+
+  // `name` with the first suffix _2, _3, ... that no channel has.
+  std::string free_name(const std::string& name) const {
+    for (int n = 2;; ++n) {
+      const std::string candidate = name + "_" + std::to_string(n);
+      if (table.find(candidate) == nullptr) return candidate;
     }
   }
 
@@ -216,7 +298,14 @@ class vdb_reader : public record_source {
   std::vector<std::pair<std::size_t, std::string>> attributes_position_first(
       const points::AttributeSet::Descriptor& descriptor) const {
     std::vector<std::pair<std::size_t, std::string>> attributes;
-    for (const auto& [name, index] : descriptor.map()) attributes.push_back({index, name});
+    for (const auto& [name, index] : descriptor.map()) {
+      if (index >= descriptor.size()) {
+        throw conversion_error(path, "damaged points grid: attribute \"" + name +
+                                         "\" has no type (index " + std::to_string(index) + " of " +
+                                         std::to_string(descriptor.size()) + ")");
+      }
+      attributes.push_back({index, name});
+    }
     std::sort(attributes.begin(), attributes.end());
     const std::size_t p = descriptor.find("P");
     if (p == points::AttributeSet::INVALID_POS) {
@@ -229,6 +318,74 @@ class vdb_reader : public record_source {
     std::stable_partition(attributes.begin(), attributes.end(),
                           [p](const auto& a) { return a.first == p; });
     return attributes;
+  }
+
+  // Every leaf against the first: each channel's attribute of the same type and stride in
+  // every leaf, holding one value (or one uniform value) for each of the leaf's points, and
+  // point offsets that never decrease. OpenVDB's handles trust all of these.
+  void check_leaves() const {
+    const auto first = grid->tree().cbeginLeaf();
+    if (!first) return;
+    std::vector<const points::AttributeArray*> expected;
+    for (const source_channel& c : sources) expected.push_back(&array_of(*first, c));
+    for (auto l = grid->tree().cbeginLeaf(); l; ++l) check_leaf(*l, expected);
+  }
+
+  void check_leaf(const leaf_node& node,
+                  const std::vector<const points::AttributeArray*>& expected) const {
+    const std::string where = "damaged points grid: in the leaf at " + text(node.origin()) + ", ";
+    Index points = 0;
+    for (Index i = 0; i < leaf_node::SIZE; ++i) {
+      if (node.getValue(i) < points) throw conversion_error(path, where + "point offsets decrease");
+      points = node.getValue(i);
+    }
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+      const std::string attribute =
+          (sources[k].kind == value_kind::group ? "group \"" : "attribute \"") +
+          sources[k].attribute + "\"";
+      const points::AttributeArray& array = array_of(node, sources[k]);
+      if (array.type() != expected[k]->type()) {
+        throw conversion_error(path, where + attribute + " is " + type_text(array.type()) +
+                                         " where the first leaf has " +
+                                         type_text(expected[k]->type()));
+      }
+      if (!array.hasConstantStride() || array.stride() != expected[k]->stride()) {
+        throw conversion_error(path, where + attribute + " has " + std::to_string(array.stride()) +
+                                         " values a point where the first leaf has " +
+                                         std::to_string(expected[k]->stride()));
+      }
+      if (array.size() != points) {
+        throw conversion_error(path, where + attribute + " holds " + std::to_string(array.size()) +
+                                         " points where the leaf has " + std::to_string(points));
+      }
+    }
+  }
+
+  // The array that holds a channel's values in a leaf: its attribute's, or its group's.
+  const points::AttributeArray& array_of(const leaf_node& node, const source_channel& c) const {
+    const points::AttributeSet::Descriptor& descriptor = node.attributeSet().descriptor();
+    std::size_t index = points::AttributeSet::INVALID_POS;
+    if (c.kind == value_kind::group) {
+      if (descriptor.hasGroup(c.attribute)) index = descriptor.groupIndex(c.attribute).first;
+    } else {
+      index = descriptor.find(c.attribute);
+    }
+    if (index == points::AttributeSet::INVALID_POS || index >= node.attributeSet().size()) {
+      throw conversion_error(path, "damaged points grid: the leaf at " + text(node.origin()) +
+                                       " lacks " +
+                                       (c.kind == value_kind::group ? "group \"" : "attribute \"") +
+                                       c.attribute + "\"");
+    }
+    return node.constAttributeArray(index);
+  }
+
+  static std::string text(const Coord& c) {
+    return "(" + std::to_string(c.x()) + ", " + std::to_string(c.y()) + ", " +
+           std::to_string(c.z()) + ")";
+  }
+
+  static std::string type_text(const NamePair& type) {
+    return type.first + " (" + type.second + ")";
   }
 
   // Records from the leaves in turn, up to max_records; 0 after the last leaf.
@@ -253,6 +410,10 @@ class vdb_reader : public record_source {
     leaf_channels.clear();
     const points::AttributeSet::Descriptor& descriptor = leaf->attributeSet().descriptor();
     for (const source_channel& c : sources) {
+      if (c.kind == value_kind::group) {
+        leaf_channels.emplace_back(*leaf, c, 0, path);
+        continue;
+      }
       const std::size_t index = descriptor.find(c.attribute);
       if (index == points::AttributeSet::INVALID_POS) {
         throw conversion_error(path, "a leaf of the grid lacks attribute \"" + c.attribute + "\"");
@@ -335,7 +496,14 @@ class vdb_reader : public record_source {
 
 std::unique_ptr<record_source> open_vdb_reader(const std::string& path, unsigned threads,
                                                const warning& warn) {
-  return std::make_unique<vdb_reader>(path, threads, warn);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw conversion_error(path, "cannot open for reading");
+  return std::make_unique<vdb_reader>(in, path, threads, warn);
+}
+
+std::unique_ptr<record_source> open_vdb_reader(std::istream& in, const std::string& name,
+                                               unsigned threads, const warning& warn) {
+  return std::make_unique<vdb_reader>(in, name, threads, warn);
 }
 
 }  // namespace zykconvert

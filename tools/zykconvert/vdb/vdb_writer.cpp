@@ -1,4 +1,5 @@
 // zykconvert: records to a VDB points grid (see vdb_points.hpp).
+#include <openvdb/io/Stream.h>
 #include <openvdb/points/PointAttribute.h>
 #include <openvdb/points/PointConversion.h>
 #include <openvdb/tools/PointIndexGrid.h>
@@ -6,8 +7,11 @@
 #include <zykio/zyk_element.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -28,6 +32,17 @@ constexpr double coordinate_limit = 1073741824.0;  // 2^30
 constexpr double points_per_voxel = 8;
 // OpenVDB refuses a transform whose scale is near 0; 2^-16 is well clear of that.
 constexpr int finest_voxel_exponent = -16;
+// An attribute array keeps at most 2^32 - 1 values in a leaf (OpenVDB's Index): channels of
+// up to 2^20 values a point leave room for 4096 points in a leaf, and build_grid checks the
+// leaves themselves.
+constexpr std::uint64_t most_values_a_point = std::uint64_t{1} << 20;
+
+// The shortest decimal form of `value` that reads back as it: 0.25, 1.52587890625e-05.
+std::string shortest_text(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
 
 // Reads element i of a channel of ZYK type `type` as T; exact for every pair used here
 // (the storage of storage_for holds the ZYK type's values).
@@ -111,6 +126,7 @@ class vdb_writer : public record_sink {
     if (size == 0 || records.size() / size != expected) {
       throw conversion_error(name, "expected " + std::to_string(expected) + " points");
     }
+    if (position.type == zykio::data_types::float64) narrow_positions();
     const auto limit = vdb::thread_limit(options.threads);
     openvdb::initialize();
     const points::PointDataGrid::Ptr grid = build_grid(choose_voxel_size());
@@ -119,17 +135,51 @@ class vdb_writer : public record_sink {
   }
 
  private:
-  // Position must be float32[3] or float16[3], which VDB keeps exactly.
+  // Position must be float32[3] or float16[3], which VDB keeps exactly, or float64[3] when
+  // the user asks for it narrowed.
   channel check_position() const {
     const channel* p = table.find("Position");
     if (p == nullptr) throw conversion_error(name, "no Position channel");
-    if (p->arity != 3 ||
-        (p->type != zykio::data_types::float32 && p->type != zykio::data_types::float16)) {
+    const bool narrowed = options.narrow_positions && p->type == zykio::data_types::float64;
+    if (p->arity != 3 || (p->type != zykio::data_types::float32 &&
+                          p->type != zykio::data_types::float16 && !narrowed)) {
+      const bool wide = p->arity == 3 && p->type == zykio::data_types::float64;
       throw conversion_error(name, "channel \"Position\" is " + p->type_text() +
                                        "; VDB keeps float32 positions exactly, so it must be "
-                                       "float32[3] or float16[3]");
+                                       "float32[3] or float16[3]" +
+                                       (wide ? " (--positions float32 narrows float64 ones)" : ""));
     }
     return *p;
+  }
+
+  // float64 positions as float32: each must fit; the largest change is said.
+  void narrow_positions() const {
+    const std::uint64_t size = table.record_size();
+    double largest = 0;
+    std::uint64_t where = 0;
+    for (std::uint64_t n = 0; n * size < records.size(); ++n) {
+      for (int a = 0; a < 3; ++a) {
+        double d = 0;
+        std::memcpy(&d, records.data() + n * size + position.offset + 8 * a, sizeof d);
+        if (std::isfinite(d) && std::abs(d) > double(std::numeric_limits<float>::max())) {
+          throw conversion_error(name, "channel \"Position\": record " + std::to_string(n) +
+                                           " has " + shortest_text(d) +
+                                           ", which does not fit float32");
+        }
+        const double change = std::isfinite(d) ? std::abs(double(float(d)) - d) : 0;
+        if (change > largest) {
+          largest = change;
+          where = n;
+        }
+      }
+    }
+    if (!options.note) return;
+    options.note(name +
+                 ": channel \"Position\" narrowed from float64 to float32 (--positions "
+                 "float32): " +
+                 (largest == 0 ? std::string("every value kept exactly")
+                               : "the largest change is " + shortest_text(largest) +
+                                     ", in record " + std::to_string(where)));
   }
 
   // A channel VDB can hold, whose attribute name is not taken (`attributes` so far).
@@ -142,8 +192,10 @@ class vdb_writer : public record_sink {
     if (c.arity == 0) {
       throw conversion_error(name, quoted_channel(c.name) + " has no elements (arity 0)");
     }
-    if (c.arity > std::numeric_limits<Index>::max()) {
-      throw conversion_error(name, quoted_channel(c.name) + " has too many elements for VDB");
+    if (c.arity > most_values_a_point) {
+      throw conversion_error(name, quoted_channel(c.name) + " has " + std::to_string(c.arity) +
+                                       " values a record; a VDB attribute takes at most " +
+                                       std::to_string(most_values_a_point));
     }
     if (!attributes.insert(vdb::attribute_name(c.name)).second) {
       throw conversion_error(name, quoted_channel(c.name) +
@@ -161,6 +213,7 @@ class vdb_writer : public record_sink {
     const auto grid = points::createPointDataGrid<points::NullCodec, points::PointDataGrid>(
         *index_grid, positions, *transform);
     grid->setName("points");
+    check_leaf_sizes(index_grid->tree());
     for (const channel& c : table.channels()) {
       if (c.name != "Position") add_attribute(grid->tree(), index_grid->tree(), c);
     }
@@ -168,14 +221,45 @@ class vdb_writer : public record_sink {
     return grid;
   }
 
+  // Every attribute array of a leaf holds its points times the arity in OpenVDB's Index.
+  void check_leaf_sizes(const tools::PointIndexTree& index_tree) const {
+    std::uint64_t most_points = 0;
+    for (auto leaf = index_tree.cbeginLeaf(); leaf; ++leaf) {
+      most_points = std::max<std::uint64_t>(most_points, leaf->indices().size());
+    }
+    for (const channel& c : table.channels()) {
+      if (most_points * c.arity > std::numeric_limits<Index>::max()) {
+        throw conversion_error(name, quoted_channel(c.name) + ": " + std::to_string(most_points) +
+                                         " points in one leaf of the grid, each of " +
+                                         std::to_string(c.arity) +
+                                         " values, are more than a VDB attribute holds "
+                                         "there (4294967295); a smaller --voxel-size spreads them");
+      }
+    }
+  }
+
+  // Through a stream of our own: OpenVDB's File reports no failed write (a full disk, a
+  // file size limit), so the stream is checked after its last byte and its close.
   void write_file(const points::PointDataGrid::Ptr& grid) const {
+    errno = 0;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw conversion_error(name, "cannot write the VDB file (" + error_text() + ")");
     try {
-      io::File file(path);
-      file.write({grid});
-      file.close();
+      io::Stream(out).write(GridCPtrVec{grid});
     } catch (const std::exception& e) {
       throw conversion_error(name, std::string("cannot write the VDB file (") + e.what() + ")");
     }
+    out.flush();
+    const bool written = bool(out);
+    out.close();
+    if (!written || out.fail()) {
+      throw conversion_error(name, "cannot write the VDB file (" + error_text() + ")");
+    }
+  }
+
+  // What errno says of the last failure, or that the stream failed.
+  static std::string error_text() {
+    return errno != 0 ? std::strerror(errno) : "the stream failed";
   }
 
   template <class V, class Codec = points::NullCodec>
@@ -233,13 +317,18 @@ class vdb_writer : public record_sink {
     }
   }
 
+  // The type of the grid's positions: float64 ones are narrowed to float32.
+  enum_t position_type() const {
+    return position.type == zykio::data_types::float64 ? zykio::data_types::float32 : position.type;
+  }
+
   void add_table_metadata(points::PointDataGrid& grid) const {
     grid.insertMeta(vdb::count_key, Int64Metadata(static_cast<std::int64_t>(table.size())));
     for (std::size_t i = 0; i < table.size(); ++i) {
       const channel& c = table[i];
       grid.insertMeta(vdb::channel_key(i, "name"), StringMetadata(c.name));
-      grid.insertMeta(vdb::channel_key(i, "type"),
-                      StringMetadata(zykio::data_types::names[c.type]));
+      const enum_t type = c.name == "Position" ? position_type() : c.type;
+      grid.insertMeta(vdb::channel_key(i, "type"), StringMetadata(zykio::data_types::names[type]));
       grid.insertMeta(vdb::channel_key(i, "arity"),
                       Int64Metadata(static_cast<std::int64_t>(c.arity)));
       grid.insertMeta(vdb::channel_key(i, "attribute"),
@@ -315,9 +404,9 @@ class vdb_writer : public record_sink {
     if (options.voxel_size > 0) {
       size = power_of_two_voxel_size(options.voxel_size);
       if (size < smallest) {
-        throw conversion_error(name, "voxel size " + std::to_string(size) +
+        throw conversion_error(name, "voxel size " + shortest_text(size) +
                                          " is too small: it must be at least " +
-                                         std::to_string(smallest) + " for these positions");
+                                         shortest_text(smallest) + " for these positions");
       }
     } else {
       size = std::max(smallest, auto_voxel_size(b.low, b.high, n));
@@ -330,7 +419,7 @@ class vdb_writer : public record_sink {
     if (bad < n) {
       throw conversion_error(name, "channel \"Position\": " + position_text(bad) +
                                        " cannot be kept exactly at voxel size " +
-                                       std::to_string(size));
+                                       shortest_text(size));
     }
     return size;
   }

@@ -1,0 +1,28 @@
+// libFuzzer entry for zykconvert's VDB reader: any bytes, read as a VDB file, must give
+// records or one conversion_error, never a crash, a hang or unbounded memory. OpenVDB itself
+// is not instrumented; the reader's checks around it are.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/zykconvert/conversion_error.hpp"
+#include "tools/zykconvert/vdb/vdb_points.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
+  try {
+    const auto reader =
+        zykconvert::open_vdb_reader(stream, "fuzz.vdb", 1, [](const std::string&) {});
+    const std::uint64_t record_size = reader->channels().record_size();
+    const std::uint64_t batch = std::max<std::uint64_t>(
+        1, (std::uint64_t{1} << 16) / std::max<std::uint64_t>(record_size, 1));
+    std::vector<char> buffer(batch * record_size);
+    while (reader->read(buffer.data(), batch) > 0) {
+    }
+  } catch (const zykconvert::conversion_error&) {
+  }
+  return 0;
+}
