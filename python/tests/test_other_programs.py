@@ -232,6 +232,34 @@ def test_open3d_writers_write_what_we_read(tmp_path, zykconvert):
         assert np.array_equal(records[name], CHANNELS[name]), name
 
 
+
+def rows(array):
+    """The rows of a two-dimensional array in sorted order (VDB keeps no record order)."""
+    array = np.asarray(array)
+    return array[np.lexsort(array.T[::-1])]
+
+
+def test_open3d_double_positions_go_to_vdb_with_the_option(tmp_path):
+    o3d = open3d()
+    positions = CHANNELS["Position"].astype(np.float64) / 3
+    cloud = o3d.geometry.PointCloud()
+    cloud.points = o3d.utility.Vector3dVector(positions)
+    assert o3d.io.write_point_cloud(str(tmp_path / "o3d.ply"), cloud)
+    program = Program("zykconvert")
+
+    # Open3D's default writer writes double positions: refused for VDB, naming the way.
+    refused = program.run(tmp_path / "o3d.ply", tmp_path / "o3d.vdb")
+    assert refused.returncode == 1
+    assert b"--positions float32" in refused.stderr
+    assert not (tmp_path / "o3d.vdb").exists()
+
+    # With the option they go as float32 and come back as the float32 of each position.
+    program.run("--positions", "float32", tmp_path / "o3d.ply", tmp_path / "o3d.vdb", check=True)
+    program.run(tmp_path / "o3d.vdb", tmp_path / "back.zyk", check=True)
+    back = zykio.read(tmp_path / "back.zyk")
+    assert back.dtype["Position"].base == np.float32
+    assert np.array_equal(rows(back["Position"]), rows(positions.astype(np.float32)))
+
 # --------------------------------------------------------------------------------------
 # PCL's converters.
 

@@ -294,6 +294,32 @@ TEST(VdbOutput, Float64PositionsAreNarrowedWhenAsked) {
   EXPECT_NE(r.err.find("--positions takes float32"), std::string::npos) << r.err;
 }
 
+// Normals (a PLY's nx ny nz) are VDB's N, as Color is its Cd.
+TEST(VdbOutput, NormalIsVdbsN) {
+  using namespace zykio::data_types;
+  const fs::path dir = scratch_dir();
+  const std::vector<column> table = {{"Position", float32, 3}, {"Normal", float32, 3}};
+  zyk_contents in{table, {}};
+  for (int i = 0; i < 4; ++i) {
+    const float values[6] = {float(i), 0, 0, 0, 1, 0};
+    bytes record(record_size(table));
+    std::memcpy(record.data(), values, sizeof values);
+    in.records.push_back(record);
+  }
+  write_zyk(dir / "in.zyk", in);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "out.vdb").string()}).status, 0);
+  const auto grid = read_points_grid(dir / "out.vdb");
+  ASSERT_TRUE(grid);
+  const auto leaf = grid->tree().cbeginLeaf();
+  ASSERT_TRUE(leaf);
+  const auto& descriptor = leaf->attributeSet().descriptor();
+  EXPECT_NE(descriptor.find("N"), openvdb::points::AttributeSet::INVALID_POS);
+  EXPECT_EQ(descriptor.find("Normal"), openvdb::points::AttributeSet::INVALID_POS);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "out.vdb").string(), (dir / "back.zyk").string()}).status,
+            0);
+  EXPECT_EQ(read_zyk(dir / "back.zyk").table, table);
+}
+
 // --voxel-size 0.3 becomes 0.25, and the positions are still exact.
 TEST(VdbOutput, UserVoxelSizeIsRoundedToAPowerOfTwo) {
   const fs::path dir = scratch_dir();

@@ -138,8 +138,8 @@ const char* help_text() {
          "A frame that fails is named and stops the run; the frames written are kept.\n"
          "\n"
 #if ZYKCONVERT_HAS_VDB
-         "Channels: Position is VDB's P and PLY's x y z; Velocity, Color, ID and Density\n"
-         "are VDB's v, Cd, id and density; other channels keep their names (in PLY a\n"
+         "Channels: Position is VDB's P and PLY's x y z; Velocity, Color, ID, Density and\n"
+         "Normal are VDB's v, Cd, id, density and N; other channels keep their names (in PLY a\n"
          "channel of arity n > 1 is <name>_x.. or <name>_0..). The ZYK channel table\n"
          "travels in the VDB grid's metadata and in PLY comments, so converting back\n"
          "restores it. uint64 channels cannot go to VDB; int64 and uint64 channels cannot\n"

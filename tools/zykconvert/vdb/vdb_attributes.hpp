@@ -83,9 +83,10 @@ inline openvdb::NamePair attribute_type(storage s, bool vector) {
   return {};
 }
 
-/// VDB's usual names for the export's channels.
+/// VDB's usual names for the export's channels, and for the normals a PLY brings (nx ny nz).
 inline constexpr std::pair<const char*, const char*> usual_names[] = {
-    {"Position", "P"}, {"Velocity", "v"}, {"Color", "Cd"}, {"ID", "id"}, {"Density", "density"}};
+    {"Position", "P"}, {"Velocity", "v"},      {"Color", "Cd"},
+    {"ID", "id"},      {"Density", "density"}, {"Normal", "N"}};
 
 /// VDB's name for a channel (Position -> P, Velocity -> v, ...); others keep theirs.
 inline std::string attribute_name(const std::string& channel) {
