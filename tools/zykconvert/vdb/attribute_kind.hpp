@@ -13,9 +13,22 @@
 namespace zykconvert {
 namespace vdb {
 
-/// How one attribute's values are read: the value type of a handle, vector or scalar; or a
-/// group's membership, 0 or 1.
-enum class value_kind { f32, f64, i8, i16, i32, i64, boolean, vec3f, vec3d, vec3i, group };
+/// How one attribute's values are read: the value type of a handle, vector or scalar; a
+/// group's membership, 0 or 1; or a byte colour kept as vec3f value / 255.
+enum class value_kind {
+  f32,
+  f64,
+  i8,
+  i16,
+  i32,
+  i64,
+  boolean,
+  vec3f,
+  vec3d,
+  vec3i,
+  group,
+  byte_color
+};
 
 /// What kind of handle reads an attribute type; nothing for types with no ZYK equivalent.
 std::optional<value_kind> kind_of(const openvdb::NamePair& type);

@@ -62,6 +62,13 @@ bool store(enum_t type, char* at, T value) {
   }
 }
 
+// Stores a colour value of 0..1 as the byte it stands for, round(x * 255); false outside
+// 0..1 (NaN too).
+bool store_byte_color(enum_t type, char* at, float x) {
+  if (!(x >= 0.0f && x <= 1.0f)) return false;
+  return store<std::int64_t>(type, at, std::lround(double(x) * 255.0));
+}
+
 }  // namespace
 
 leaf_channel::leaf_channel(const leaf_node& leaf, const source_channel& c, std::size_t index,
@@ -95,6 +102,7 @@ leaf_channel::leaf_channel(const leaf_node& leaf, const source_channel& c, std::
       boolean = std::make_unique<points::AttributeHandle<bool>>(array);
       break;
     case value_kind::vec3f:
+    case value_kind::byte_color:
       vec3f = std::make_unique<points::AttributeHandle<Vec3f>>(array);
       break;
     case value_kind::vec3d:
@@ -145,6 +153,8 @@ bool leaf_channel::store_element(Index n, Index m, char* at) const {
       return store<std::int64_t>(c.target.type, at, vec3i->get(n)[int(m)]);
     case value_kind::group:
       return store<std::int64_t>(c.target.type, at, group->get(n) ? 1 : 0);
+    case value_kind::byte_color:
+      return store_byte_color(c.target.type, at, vec3f->get(n)[int(m)]);
   }
   return false;
 }

@@ -83,6 +83,12 @@ inline openvdb::NamePair attribute_type(storage s, bool vector) {
   return {};
 }
 
+/// Whether a channel is a colour of bytes (a PLY's red green blue): VDB keeps it as the
+/// usual Cd of floats 0..1, value / 255, which renderers read; the table says uint8.
+inline bool is_byte_color(const std::string& name, enum_t type, std::uint64_t arity) {
+  return name == "Color" && type == zykio::data_types::uint8 && arity == 3;
+}
+
 /// VDB's usual names for the export's channels, and for the normals a PLY brings (nx ny nz).
 inline constexpr std::pair<const char*, const char*> usual_names[] = {
     {"Position", "P"}, {"Velocity", "v"},      {"Color", "Cd"},

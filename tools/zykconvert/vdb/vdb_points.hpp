@@ -15,9 +15,11 @@
 //
 // Arity 3 becomes a vector attribute where VDB has one (float16, float32, float64, int32
 // and uint16: vec3s, vec3s 16-bit stored, vec3d, vec3i); every other arity, and arity 3 of
-// the other types, a strided attribute. The grid's metadata keeps the ZYK channel table
-// ("zyk.channel_count", then "zyk.channel.<i>.name", ".type", ".arity", ".attribute"), so
-// that reading the file back restores the same table and the same bytes in every record.
+// the other types, a strided attribute. Color uint8[3] (a PLY's red green blue) is the
+// usual Cd of vec3s 0..1, value / 255, and reads back as round(x * 255). The grid's
+// metadata keeps the ZYK channel table ("zyk.channel_count", then "zyk.channel.<i>.name",
+// ".type", ".arity", ".attribute"), so that reading the file back restores the same table
+// and the same bytes in every record.
 //
 // Positions. VDB keeps a point as its voxel and a float offset within it. With a voxel
 // size that is a power of two and no translation, dividing by it only moves the exponent,

@@ -170,14 +170,31 @@ class vdb_reader : public record_source {
     const auto code = static_cast<enum_t>(found - zykio::data_types::names.begin());
     const auto storage = vdb::storage_for(code);
     if (!storage || candidate.find(name->value()) != nullptr) return false;
-    const NamePair array_type =
-        vdb::attribute_type(*storage, vdb::is_vector(*storage, std::uint64_t(arity->value())));
-    if (descriptor != nullptr && !has_attribute(*descriptor, attribute->value(), array_type)) {
-      return false;
-    }
+    const auto kind = metadata_channel_kind(*storage, code, *name, *arity, *attribute, descriptor);
+    if (!kind) return false;
     candidate.add(name->value(), code, std::uint64_t(arity->value()));
-    chosen.push_back({candidate.channels().back(), attribute->value(), *vdb::kind_of(array_type)});
+    chosen.push_back({candidate.channels().back(), attribute->value(), *kind});
     return true;
+  }
+
+  // How a channel of the metadata's table is read: a byte colour from Cd of floats 0..1
+  // (older files keep it as int16), any other from the attribute type its storage gives;
+  // nothing when the grid's attribute is of another type.
+  static std::optional<value_kind> metadata_channel_kind(
+      vdb::storage storage, enum_t code, const StringMetadata& name, const Int64Metadata& arity,
+      const StringMetadata& attribute, const points::AttributeSet::Descriptor* descriptor) {
+    const auto values = std::uint64_t(arity.value());
+    if (vdb::is_byte_color(name.value(), code, values) &&
+        (descriptor == nullptr ||
+         has_attribute(*descriptor, attribute.value(),
+                       points::TypedAttributeArray<Vec3f>::attributeType()))) {
+      return value_kind::byte_color;
+    }
+    const NamePair array_type = vdb::attribute_type(storage, vdb::is_vector(storage, values));
+    if (descriptor != nullptr && !has_attribute(*descriptor, attribute.value(), array_type)) {
+      return std::nullopt;
+    }
+    return vdb::kind_of(array_type);
   }
 
   // The grid has `attribute` of `type` (P may be the float vector of any codec).

@@ -15,6 +15,7 @@
 #include <limits>
 #include <set>
 #include <sstream>
+#include <type_traits>
 #include <vector>
 
 #include "vdb_attributes.hpp"
@@ -78,21 +79,30 @@ class position_values {
   channel position;
 };
 
-// One channel's values, as OpenVDB's attribute population reads them.
+// One channel's values, as OpenVDB's attribute population reads them; a byte colour's as
+// value / 255.
 template <class V>
 class channel_values {
  public:
   using value_type = V;
 
   channel_values(const std::vector<char>& records, std::uint64_t record_size, const channel& c)
-      : records(records.data()), record_size(record_size), c(c) {}
+      : records(records.data()),
+        record_size(record_size),
+        c(c),
+        byte_color(vdb::is_byte_color(c.name, c.type, c.arity)) {}
 
   void get(V& value, std::size_t n) const { get(value, n, 0); }
   void get(V& value, std::size_t n, Index m) const {
     const char* at = records + n * record_size + c.offset;
     if constexpr (VecTraits<V>::IsVec) {
       using element = typename VecTraits<V>::ElementType;
-      for (int a = 0; a < 3; ++a) value[a] = load<element>(c.type, at + a * c.element_size());
+      for (int a = 0; a < 3; ++a) {
+        value[a] = load<element>(c.type, at + a * c.element_size());
+        if constexpr (std::is_same_v<element, float>) {
+          if (byte_color) value[a] /= 255.0f;
+        }
+      }
     } else {
       value = load<V>(c.type, at + m * c.element_size());
     }
@@ -102,6 +112,7 @@ class channel_values {
   const char* records;
   std::uint64_t record_size;
   channel c;
+  bool byte_color;
 };
 
 class vdb_writer : public record_sink {
@@ -292,6 +303,7 @@ class vdb_writer : public record_sink {
 
   void add_attribute(points::PointDataTree& tree, const tools::PointIndexTree& index_tree,
                      const channel& c) const {
+    if (vdb::is_byte_color(c.name, c.type, c.arity)) return populate<Vec3f>(tree, index_tree, c, 1);
     const vdb::storage s = *vdb::storage_for(c.type);
     const bool vector = vdb::is_vector(s, c.arity);
     const auto stride = static_cast<Index>(vector ? 1 : c.arity);
