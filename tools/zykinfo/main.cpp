@@ -6,16 +6,15 @@
 #include <io.h>
 #endif
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
-#include <limits>
 #include <stdexcept>
 
+#include "check_report.hpp"
 #include "csv_dump.hpp"
 #include "header_report.hpp"
 #if ZYKINFO_HAS_HTML
@@ -36,27 +35,6 @@
 #include "tools/common/printable.hpp"
 
 namespace {
-
-// Reads every record left, with a progress line, and says what the file held.
-void check(std::ostream& out, zykio::zyk_ifstream& in, const zykinfo::progress_policy& policy) {
-  zykinfo::record_progress progress(policy, in, "checking");
-  const std::uint64_t size = in.record_size();
-  const std::uint64_t batch = size == 0 ? std::numeric_limits<std::uint64_t>::max()
-                                        : std::max<std::uint64_t>((4u << 20) / size, 1);
-  while (in.skip_records(batch) > 0) progress.update();
-  progress.clear();  // before the result, which may go to the same terminal
-
-  const std::string name = zyktools::printable(in.get_file_name());
-  const std::string particles = std::to_string(in.records_read()) + " particles";
-  if (in.particle_count() >= 0) {
-    out << name << ": ok (" << particles << ")\n";
-  } else if (in.stream_ended()) {
-    out << name << ": ok (" << particles << ", file was not closed)\n";
-  } else {
-    out << name << ": " << particles
-        << " recovered from an unterminated stream (file was not closed)\n";
-  }
-}
 
 // When a run shows its progress line. For tests, ZYKINFO_TEST_LONG_RUN_BYTES (a whole
 // number) takes the place of both sizes that make a run long, so that a few records do.
@@ -144,7 +122,7 @@ bool run(const zykinfo::options& options, const std::string& file) {
       zykinfo::print_stats(std::cout, in, progress);
       break;
     case zykinfo::mode::check:
-      check(std::cout, in, progress);
+      zykinfo::print_check(std::cout, in, progress);
       break;
     case zykinfo::mode::dump: {
       // Records shown on the terminal say themselves how far the dump is.
