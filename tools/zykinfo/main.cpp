@@ -17,9 +17,7 @@
 #include "check_report.hpp"
 #include "csv_dump.hpp"
 #include "header_report.hpp"
-#if ZYKINFO_HAS_HTML
 #include "html_page.hpp"
-#endif
 #include "options.hpp"
 #if ZYKINFO_HAS_PREVIEW
 #include "output_check.hpp"
@@ -50,7 +48,6 @@ zykinfo::progress_policy progress_policy(const zykinfo::options& options) {
   return policy;
 }
 
-#if ZYKINFO_HAS_HTML
 // The files of a page: `file`, or every frame of the sequence it names.
 zykinfo::page_input page_input(const std::string& file, const zykinfo::options& options) {
   zykinfo::page_input input{file, {file}, {}};
@@ -61,7 +58,6 @@ zykinfo::page_input page_input(const std::string& file, const zykinfo::options& 
   for (const std::int64_t frame : input.frames) input.files.push_back(pattern.path(frame));
   return input;
 }
-#endif
 
 // The summary, --check or --stats of a sequence; false when a frame failed its check.
 bool run_sequence(const zykinfo::options& options, const std::string& text) {
@@ -101,7 +97,6 @@ bool run(const zykinfo::options& options, const std::string& file) {
     return true;
   }
 #endif
-#if ZYKINFO_HAS_HTML
   if (options.what == zykinfo::mode::html) {
     const zykinfo::html_settings settings{
         options.html_path,      options.max_points, options.color_channels_given,
@@ -109,7 +104,6 @@ bool run(const zykinfo::options& options, const std::string& file) {
     zykinfo::write_html_page(page_input(file, options), read_options, settings);
     return true;
   }
-#endif
   // The header view shows an unclosed file too: it reads no record.
   if (options.what == zykinfo::mode::header) read_options.allow_unclosed = true;
   zykio::zyk_ifstream in;
