@@ -1,11 +1,6 @@
 // zykinfo: shows what a ZYK particle file holds. See help_text() in options.cpp.
 #include <zykio/zyk_ifstream.hpp>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +25,7 @@
 #include "tools/common/frame_sequence.hpp"
 #include "tools/common/is_terminal.hpp"
 #include "tools/common/option_parser.hpp"
+#include "tools/common/plain_line_ends.hpp"
 #include "tools/common/printable.hpp"
 
 namespace {
@@ -150,11 +146,7 @@ bool flush_stdout() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-#if defined(_WIN32)
-  // Plain \n line ends, as on Linux, so that scripts read both builds alike.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-#endif
+  zyktools::use_plain_line_ends();
   zykinfo::options options;
   try {
     options = zykinfo::parse_options(argc, argv);
