@@ -1,4 +1,4 @@
-// zykinfo --check: reads a whole file, which checks every part the reader checks (the
+// zykinfo --check: reads a whole file, which checks all that the reader checks (the
 // records, the end of the body, the count), and says what the file held.
 #ifndef ZYKINFO_CHECK_REPORT_HPP
 #define ZYKINFO_CHECK_REPORT_HPP
