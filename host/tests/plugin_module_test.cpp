@@ -15,16 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "host/tests/build_api_version.hpp"
+
 namespace {
 
 using names = std::vector<std::string>;
-
-// The version text of each build: Windows builds are made with a later host update.
-#if defined(_WIN32)
-const std::string build_api_version = "201201";
-#else
-const std::string build_api_version = "201200";
-#endif
+using zyk_test::build_api_version;
 
 std::string refusal(const std::string& path) {
   try {

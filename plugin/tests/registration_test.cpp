@@ -12,16 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "host/tests/build_api_version.hpp"
+
 namespace {
 
 using names = std::vector<std::string>;
-
-// The version text of each build: Windows builds are made with a later host update.
-#if defined(_WIN32)
-const std::string build_api_version = "201201";
-#else
-const std::string build_api_version = "201200";
-#endif
+using zyk_test::build_api_version;
 
 const char* const usage_message =
     "ZYK Exporter takes two string arguments. Argument one is the path to the .zyk output "

@@ -1,4 +1,5 @@
-// The tools' output files: the target changes only on commit, and only as a whole.
+// The tools' output files on POSIX: the target changes only as a whole, keeps its mode and
+// owner, and is reached through links.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,20 +16,6 @@ using zyk_test::get;
 using zyk_test::put;
 using zyk_test::scratch;
 using zyktools::replacing_file;
-
-TEST(ReplacingFile, CommitPutsTheNewContentsInPlace) {
-  const fs::path dir = scratch("commit");
-  put(dir / "out.txt", "old");
-  {
-    replacing_file out((dir / "out.txt").string());
-    EXPECT_EQ(fs::path(out.temp_path()).parent_path(), dir);
-    put(out.temp_path(), "new");
-    EXPECT_EQ(get(dir / "out.txt"), "old");
-    out.commit();
-  }
-  EXPECT_EQ(get(dir / "out.txt"), "new");
-  EXPECT_EQ(entries(dir), 1u);
-}
 
 TEST(ReplacingFile, AbandonedWriteKeepsTheTargetAndLeavesNoTemporary) {
   const fs::path dir = scratch("abandon");

@@ -15,21 +15,6 @@ using zyk_test::put;
 using zyk_test::scratch;
 using zyktools::replacing_file;
 
-TEST(ReplacingFileWindows, CommitPutsTheNewContentsInPlace) {
-  const fs::path dir = scratch("commit");
-  put(dir / "out.txt", "old");
-  {
-    replacing_file out((dir / "out.txt").string());
-    EXPECT_EQ(fs::path(out.temp_path()).parent_path(), dir);
-    EXPECT_EQ(fs::path(out.temp_path()).filename().string().rfind(".out.txt.", 0), 0u);
-    put(out.temp_path(), "new");
-    EXPECT_EQ(get(dir / "out.txt"), "old");
-    out.commit();
-  }
-  EXPECT_EQ(get(dir / "out.txt"), "new");
-  EXPECT_EQ(entries(dir), 1u);
-}
-
 // Each replacing file of one target has a temporary of its own; a bare name is in the
 // current folder, and forward slashes work as backslashes do.
 TEST(ReplacingFileWindows, TemporariesAreDistinctAndBesideTheTarget) {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#if !defined(ZYKINFO_HAS_PREVIEW) || !defined(ZYKINFO_HAS_HTML)
-#error "ZYKINFO_HAS_PREVIEW and ZYKINFO_HAS_HTML must be 0 or 1, as for zykinfo"
+#if !defined(ZYKINFO_HAS_PREVIEW)
+#error "ZYKINFO_HAS_PREVIEW must be 0 or 1, as for zykinfo"
 #endif
 #if ZYKINFO_HAS_PREVIEW
 #include <png.h>
@@ -324,6 +324,13 @@ TEST(Zykinfo, BadUsageIsOneLineAndAPointerToHelp) {
       {{"--max-points", "5", "a.zyk"}, "--max-points goes with --html"},
       {{"--color-channels", "ID", "a.zyk"}, "--color-channels goes with --html"},
       {{"--fps", "30", "a.zyk"}, "--fps goes with --html"},
+      {{"--html"}, "--html needs a value"},
+      {{"--html", "p.html", "a.zyk", "b.zyk"}, "--html reads one file"},
+      {{"--html=p.html", "--max-points", "0", "a.zyk"}, "--max-points must be from 1 to 10000000"},
+      {{"--html=p.html", "--fps", "0", "a.####.zyk"}, "--fps must be from 1 to 1000"},
+      {{"--html=p.html", "--fps=1001", "a.####.zyk"}, "--fps must be from 1 to 1000"},
+      {{"--html=p.html", "--frames", "1:2", "a.zyk"},
+       "--frames goes with a sequence (a FILE with a run of # or %04d)"},
   };
   const std::vector<usage_case> preview_cases = {
       {{"--preview"}, "--preview needs a value"},
@@ -337,23 +344,6 @@ TEST(Zykinfo, BadUsageIsOneLineAndAPointerToHelp) {
     cases.insert(cases.end(), preview_cases.begin(), preview_cases.end());
   } else {
     cases.push_back(no_preview);
-  }
-  const std::vector<usage_case> html_cases = {
-      {{"--html"}, "--html needs a value"},
-      {{"--html", "p.html", "a.zyk", "b.zyk"}, "--html reads one file"},
-      {{"--html=p.html", "--max-points", "0", "a.zyk"}, "--max-points must be from 1 to 10000000"},
-      {{"--html=p.html", "--fps", "0", "a.####.zyk"}, "--fps must be from 1 to 1000"},
-      {{"--html=p.html", "--fps=1001", "a.####.zyk"}, "--fps must be from 1 to 1000"},
-      {{"--html=p.html", "--frames", "1:2", "a.zyk"},
-       "--frames goes with a sequence (a FILE with a run of # or %04d)"},
-  };
-  const usage_case no_html = {{"--html", "p.html", "a.zyk"},
-                              "--html is not in this build (it needs the tools' output-file "
-                              "support)"};
-  if (ZYKINFO_HAS_HTML) {
-    cases.insert(cases.end(), html_cases.begin(), html_cases.end());
-  } else {
-    cases.push_back(no_html);
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

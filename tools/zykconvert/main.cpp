@@ -1,10 +1,5 @@
 // zykconvert: converts particle files between ZYK, OpenVDB Points and PLY.
 // See help_text() in options.cpp.
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -13,6 +8,7 @@
 #include "options.hpp"
 #include "sequence_conversion.hpp"
 #include "tools/common/is_terminal.hpp"
+#include "tools/common/plain_line_ends.hpp"
 #include "tools/common/printable.hpp"
 
 #include "tools/common/option_parser.hpp"
@@ -42,11 +38,7 @@ int convert_sequence(const zykconvert::options& options,
 }  // namespace
 
 int main(int argc, char* argv[]) {
-#if defined(_WIN32)
-  // Plain \n line ends, as on Linux, so that scripts read both builds alike.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-#endif
+  zyktools::use_plain_line_ends();
   zykconvert::options options;
   try {
     options = zykconvert::parse_options(argc, argv);

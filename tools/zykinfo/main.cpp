@@ -1,26 +1,18 @@
 // zykinfo: shows what a ZYK particle file holds. See help_text() in options.cpp.
 #include <zykio/zyk_ifstream.hpp>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
-
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
-#include <limits>
 #include <stdexcept>
 
+#include "check_report.hpp"
 #include "csv_dump.hpp"
 #include "header_report.hpp"
-#if ZYKINFO_HAS_HTML
 #include "html_page.hpp"
-#endif
 #include "options.hpp"
 #if ZYKINFO_HAS_PREVIEW
 #include "output_check.hpp"
@@ -33,30 +25,10 @@
 #include "tools/common/frame_sequence.hpp"
 #include "tools/common/is_terminal.hpp"
 #include "tools/common/option_parser.hpp"
+#include "tools/common/plain_line_ends.hpp"
 #include "tools/common/printable.hpp"
 
 namespace {
-
-// Reads every record left, with a progress line, and says what the file held.
-void check(std::ostream& out, zykio::zyk_ifstream& in, const zykinfo::progress_policy& policy) {
-  zykinfo::record_progress progress(policy, in, "checking");
-  const std::uint64_t size = in.record_size();
-  const std::uint64_t batch = size == 0 ? std::numeric_limits<std::uint64_t>::max()
-                                        : std::max<std::uint64_t>((4u << 20) / size, 1);
-  while (in.skip_records(batch) > 0) progress.update();
-  progress.clear();  // before the result, which may go to the same terminal
-
-  const std::string name = zyktools::printable(in.get_file_name());
-  const std::string particles = std::to_string(in.records_read()) + " particles";
-  if (in.particle_count() >= 0) {
-    out << name << ": ok (" << particles << ")\n";
-  } else if (in.stream_ended()) {
-    out << name << ": ok (" << particles << ", file was not closed)\n";
-  } else {
-    out << name << ": " << particles
-        << " recovered from an unterminated stream (file was not closed)\n";
-  }
-}
 
 // When a run shows its progress line. For tests, ZYKINFO_TEST_LONG_RUN_BYTES (a whole
 // number) takes the place of both sizes that make a run long, so that a few records do.
@@ -72,7 +44,6 @@ zykinfo::progress_policy progress_policy(const zykinfo::options& options) {
   return policy;
 }
 
-#if ZYKINFO_HAS_HTML
 // The files of a page: `file`, or every frame of the sequence it names.
 zykinfo::page_input page_input(const std::string& file, const zykinfo::options& options) {
   zykinfo::page_input input{file, {file}, {}};
@@ -83,7 +54,6 @@ zykinfo::page_input page_input(const std::string& file, const zykinfo::options& 
   for (const std::int64_t frame : input.frames) input.files.push_back(pattern.path(frame));
   return input;
 }
-#endif
 
 // The summary, --check or --stats of a sequence; false when a frame failed its check.
 bool run_sequence(const zykinfo::options& options, const std::string& text) {
@@ -123,7 +93,6 @@ bool run(const zykinfo::options& options, const std::string& file) {
     return true;
   }
 #endif
-#if ZYKINFO_HAS_HTML
   if (options.what == zykinfo::mode::html) {
     const zykinfo::html_settings settings{
         options.html_path,      options.max_points, options.color_channels_given,
@@ -131,7 +100,6 @@ bool run(const zykinfo::options& options, const std::string& file) {
     zykinfo::write_html_page(page_input(file, options), read_options, settings);
     return true;
   }
-#endif
   // The header view shows an unclosed file too: it reads no record.
   if (options.what == zykinfo::mode::header) read_options.allow_unclosed = true;
   zykio::zyk_ifstream in;
@@ -144,7 +112,7 @@ bool run(const zykinfo::options& options, const std::string& file) {
       zykinfo::print_stats(std::cout, in, progress);
       break;
     case zykinfo::mode::check:
-      check(std::cout, in, progress);
+      zykinfo::print_check(std::cout, in, progress);
       break;
     case zykinfo::mode::dump: {
       // Records shown on the terminal say themselves how far the dump is.
@@ -178,11 +146,7 @@ bool flush_stdout() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-#if defined(_WIN32)
-  // Plain \n line ends, as on Linux, so that scripts read both builds alike.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-#endif
+  zyktools::use_plain_line_ends();
   zykinfo::options options;
   try {
     options = zykinfo::parse_options(argc, argv);

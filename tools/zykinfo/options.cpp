@@ -11,10 +11,8 @@ namespace {
 using zyktools::option_rule;
 using zyktools::usage_error;
 
-// A build without a PNG library (the Windows cross build) has no --preview, and one without
-// the tools' output-file support (the same build) no --html.
+// A build without a PNG library (the Windows cross build) has no --preview.
 constexpr bool has_preview = ZYKINFO_HAS_PREVIEW;
-constexpr bool has_html = ZYKINFO_HAS_HTML;
 
 // What parsing has seen so far, beyond the options themselves.
 struct parse_state {
@@ -74,10 +72,6 @@ std::vector<option_rule> option_table(parse_state& s) {
        }},
       {"--html", true,
        [&s](value n, value v) {
-         if (!has_html) {
-           throw usage_error(
-               "--html is not in this build (it needs the tools' output-file support)");
-         }
          set_mode(s.parsed, mode::html, n);
          s.parsed.html_path = v;
        }},
@@ -134,9 +128,8 @@ const char* help_text() {
           "       zykinfo --check [--frames A:B[:STEP]] [--unclosed] FILE...\n"
           "       zykinfo --dump [--head N] [--unclosed] FILE\n") +
       (has_preview ? "       zykinfo --preview OUT.png [--size PIXELS] [--unclosed] FILE\n" : "") +
-      (has_html ? "       zykinfo --html OUT.html [--max-points N] [--color-channels A,B...]\n"
-                  "               [--fps N] [--frames A:B[:STEP]] [--unclosed] FILE\n"
-                : "") +
+      "       zykinfo --html OUT.html [--max-points N] [--color-channels A,B...]\n"
+      "               [--fps N] [--frames A:B[:STEP]] [--unclosed] FILE\n"
       "       zykinfo --help | --version\n"
       "\n"
       "Shows ZYK particle files. Without a mode: the header and channel table, read\n"
@@ -148,13 +141,12 @@ const char* help_text() {
       (has_preview ? "  --preview OUT.png  a picture of the Position channel (default 512 pixels\n"
                      "                     square, --size PIXELS up to 4096)\n"
                    : "") +
-      (has_html ? "  --html OUT.html    one page that shows the particles in 3D in a browser; an\n"
-                  "                     even sample of --max-points N (default 1000000) when\n"
-                  "                     there are more; --color-channels names the channels\n"
-                  "                     to colour by (default: those of one component and\n"
-                  "                     the length of each vector, |Velocity|); FILE may be\n"
-                  "                     a sequence, out.####.zyk, played at --fps N (24)\n"
-                : "") +
+      "  --html OUT.html    one page that shows the particles in 3D in a browser; an\n"
+      "                     even sample of --max-points N (default 1000000) when\n"
+      "                     there are more; --color-channels names the channels\n"
+      "                     to colour by (default: those of one component and\n"
+      "                     the length of each vector, |Velocity|); FILE may be\n"
+      "                     a sequence, out.####.zyk, played at --fps N (24)\n"
       "  --unclosed         also read files whose writer never closed them\n"
       "  --quiet            no progress line on a terminal during long runs\n"
       "  --frames A:B[:STEP]\n"

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "check_report.hpp"
 #include "header_report.hpp"
 #include "stats_report.hpp"
 #include "text_table.hpp"
@@ -153,11 +154,7 @@ bool check_sequence(std::ostream& out, std::ostream& err, const sequence_run& ru
     try {
       zykio::zyk_ifstream in;
       in.open(run.pattern.path(run.frames[i]), run.read_options);
-      record_progress progress(run.progress, in, "checking");
-      const std::uint64_t size = in.record_size();
-      const std::uint64_t batch = size == 0 ? std::numeric_limits<std::uint64_t>::max()
-                                            : std::max<std::uint64_t>((4u << 20) / size, 1);
-      while (in.skip_records(batch) > 0) progress.update();
+      read_every_record(in, run.progress);
       particles += in.records_read();
     } catch (const std::exception& e) {
       out.flush();

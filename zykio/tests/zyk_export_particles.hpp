@@ -1,6 +1,8 @@
 // Export files of made-up particles for the writer's tests: where the body starts and how
 // long a record is, particle values that vary slowly as a fountain's do, a writer of a
-// number of them, and the first failure of a stream that writes into a full disk.
+// number of them, the first failure of a stream that writes into a full disk, a check that
+// one file is another's but for its compressed bytes, and the line another program (Debian's
+// Python) prints about a file.
 #ifndef ZYKIO_TESTS_ZYK_EXPORT_PARTICLES_HPP
 #define ZYKIO_TESTS_ZYK_EXPORT_PARTICLES_HPP
 
@@ -8,14 +10,20 @@
 #include <zykio/zyk_ofstream.hpp>
 #include <zykio/zyk_write_options.hpp>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <ios>
+#include <memory>
 #include <string>
 
 #include "zyk_export_record.hpp"
+#include "zyk_file_support.hpp"
 
 namespace zyk_test {
 
@@ -71,6 +79,35 @@ inline std::string first_write_failure(zykio::zyk_ofstream& stream, export_recor
     }
   }
   return "";
+}
+
+// Checks that `file` is `reference` in everything but its compressed bytes: the same header
+// and channel table, `records` counted, and a body of one zlib stream with nothing after it
+// that inflates to the reference's records. Fatal failures stop only this check: call it
+// inside ASSERT_NO_FATAL_FAILURE.
+inline void expect_same_but_compressed(const bytes& reference, const bytes& file,
+                                       std::uint32_t records) {
+  ASSERT_GT(reference.size(), export_body_offset);
+  ASSERT_GT(file.size(), export_body_offset);
+  EXPECT_TRUE(std::equal(reference.begin(), reference.begin() + export_body_offset, file.begin()))
+      << "header or channel table differ";
+  EXPECT_EQ(records, read_le64(file, 48));
+  const inflated expected = inflate_body(reference, export_body_offset);
+  const inflated body = inflate_body(file, export_body_offset);
+  EXPECT_TRUE(body.stream_ended) << "not one zlib stream with a good Adler-32";
+  EXPECT_EQ(0u, body.trailing);
+  ASSERT_EQ(std::size_t{records} * export_record_size, expected.data.size());
+  EXPECT_TRUE(body.data == expected.data) << "decoded " << body.data.size() << " bytes";
+}
+
+// The first line that the shell command prints on standard output; "" when it prints none
+// or cannot start.
+inline std::string first_output_line(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return "";
+  char line[256] = {};
+  if (std::fgets(line, sizeof line, pipe.get()) == nullptr) return "";
+  return line;
 }
 
 }  // namespace zyk_test

@@ -10,10 +10,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -26,9 +24,11 @@ namespace fs = std::filesystem;
 using namespace zykio;
 using testing::ThrowsMessage;
 using zyk_test::bytes;
+using zyk_test::expect_same_but_compressed;
 using zyk_test::export_body_offset;
 using zyk_test::export_record_size;
 using zyk_test::fill_particle;
+using zyk_test::first_output_line;
 using zyk_test::first_write_failure;
 using zyk_test::write_export;
 
@@ -74,18 +74,11 @@ TEST_P(ZykOfstreamFastParallel, FileIsTheStandardOnesButForTheCompressedBytes) {
   const bytes standard = zyk_test::read_file(dir / "standard.zyk");
   const bytes file = zyk_test::read_file(dir / "fast.zyk");
   ASSERT_GT(file.size(), export_body_offset + 2);
-  EXPECT_TRUE(std::equal(standard.begin(), standard.begin() + export_body_offset, file.begin()))
-      << "header or channel table differ";
+  ASSERT_NO_FATAL_FAILURE(expect_same_but_compressed(standard, file, c.records));
   // A zlib header that says "fastest".
   EXPECT_EQ(0x78, file[export_body_offset]);
   EXPECT_EQ(0x01, file[export_body_offset + 1]);
-  EXPECT_EQ(c.records, zyk_test::read_le64(file, 48));
   const zyk_test::inflated expected = zyk_test::inflate_body(standard, export_body_offset);
-  const zyk_test::inflated body = zyk_test::inflate_body(file, export_body_offset);
-  EXPECT_TRUE(body.stream_ended) << "not one zlib stream with a good Adler-32";
-  EXPECT_EQ(0u, body.trailing);
-  ASSERT_EQ(std::size_t{c.records} * export_record_size, expected.data.size());
-  EXPECT_TRUE(body.data == expected.data) << "decoded " << body.data.size() << " bytes";
   EXPECT_TRUE(read_with_zykio(dir / "fast.zyk") == expected.data);
   // Never stored blocks: the records shrink, about as much as the standard file's do.
   if (c.records >= 30000) {
@@ -140,13 +133,9 @@ TEST(ZykOfstreamFastBuild, PythonReadsFastFiles) {
         "print(d.eof, len(d.unused_data), len(out), zlib.crc32(out), len(records), "
         "zlib.crc32(records.tobytes()))\" " +
         path.string();
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_TRUE(pipe);
-    char line[256] = {};
-    ASSERT_NE(nullptr, std::fgets(line, sizeof line, pipe.get()));
     const std::string crc = std::to_string(expected_crc);
     EXPECT_EQ("True 0 " + std::to_string(expected.data.size()) + " " + crc + " 50000 " + crc + "\n",
-              std::string(line));
+              first_output_line(command));
   }
 }
 

@@ -10,9 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -26,9 +24,11 @@ namespace fs = std::filesystem;
 using namespace zykio;
 using testing::ThrowsMessage;
 using zyk_test::bytes;
+using zyk_test::expect_same_but_compressed;
 using zyk_test::export_body_offset;
 using zyk_test::export_record_size;
 using zyk_test::fill_particle;
+using zyk_test::first_output_line;
 using zyk_test::first_write_failure;
 using zyk_test::write_export;
 
@@ -64,18 +64,8 @@ TEST_P(ZykOfstreamParallel, FileIsTheSingleStreamsButForTheCompressedBytes) {
   const zyk_write_options options = with_threads(c.threads, c.block_size);
   write_export(dir / "parallel.zyk", c.records, &options);
 
-  const bytes single = zyk_test::read_file(dir / "single.zyk");
-  const bytes parallel = zyk_test::read_file(dir / "parallel.zyk");
-  ASSERT_GT(parallel.size(), export_body_offset);
-  EXPECT_TRUE(std::equal(single.begin(), single.begin() + export_body_offset, parallel.begin()))
-      << "header or channel table differ";
-  EXPECT_EQ(c.records, zyk_test::read_le64(parallel, 48));
-  const zyk_test::inflated expected = zyk_test::inflate_body(single, export_body_offset);
-  const zyk_test::inflated body = zyk_test::inflate_body(parallel, export_body_offset);
-  EXPECT_TRUE(body.stream_ended);
-  EXPECT_EQ(0u, body.trailing);
-  ASSERT_EQ(std::size_t{c.records} * export_record_size, expected.data.size());
-  EXPECT_TRUE(body.data == expected.data) << "decoded " << body.data.size() << " bytes";
+  expect_same_but_compressed(zyk_test::read_file(dir / "single.zyk"),
+                             zyk_test::read_file(dir / "parallel.zyk"), c.records);
 }
 
 // 34-byte records: 4096 * 34 fills blocks of 34 KiB exactly; 64 KiB blocks split records.
@@ -122,13 +112,9 @@ TEST(ZykOfstreamParallelFile, PythonsZlibReadsTheBodyAsOneStream) {
       "out = d.decompress(data)\n"
       "print(d.eof, len(d.unused_data), len(out), zlib.crc32(out))\" " +
       path.string();
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  ASSERT_TRUE(pipe);
-  char line[256] = {};
-  ASSERT_NE(nullptr, std::fgets(line, sizeof line, pipe.get()));
   EXPECT_EQ("True 0 " + std::to_string(20000 * export_record_size) + " " +
                 std::to_string(expected_crc) + "\n",
-            std::string(line));
+            first_output_line(command));
 }
 
 TEST(ZykOfstreamParallelFile, BlockSizeOutsideItsRangeIsRefusedBeforeTheFileIsMade) {

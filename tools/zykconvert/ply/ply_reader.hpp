@@ -1,8 +1,7 @@
 // zykconvert: reads the vertices of a PLY file as records.
 //
-// Opening reads the header; each read() then decodes vertices into packed records. The
-// header is checked first: "ply", a format of ascii, binary_little_endian or
-// binary_big_endian version 1.0, elements and their properties, "end_header". Elements
+// Opening reads the header (ply_header.hpp) and chooses the channels
+// (ply_channel_choice.hpp); each read() then decodes vertices into packed records. Elements
 // before "vertex" are skipped (their data read past), those after it never read.
 //
 // Channels from the vertex properties (see ply_format.hpp for the writer's side):
@@ -42,6 +41,7 @@
 #include <vector>
 
 #include "ply_format.hpp"
+#include "ply_header.hpp"
 #include "ply_input.hpp"
 #include "tools/zykconvert/record_stream.hpp"
 
@@ -66,53 +66,18 @@ class ply_reader : public record_source {
   static constexpr std::uint64_t max_record_size = std::uint64_t{1} << 20;
 
  private:
-  enum class encoding { ascii, little_endian, big_endian };
-  enum class store { skip, copy, to_float64, to_float16 };
+  using encoding = ply_encoding;
+  using store = ply_store;
+  using property = ply_element_property;
+  using element = ply_element;
 
-  struct property {
-    std::string name;
-    ply_type type;
-    bool is_list = false;
-    ply_type count_type = ply_type::uint8;
-    // Where the value goes in a record.
-    store how = store::skip;
-    std::size_t channel = 0;  ///< index in the table, when stored
-    std::uint64_t offset = 0;
-    std::size_t in_vertex = 0;  ///< byte offset in a binary vertex without lists
-  };
-  struct element {
-    std::string name;
-    std::uint64_t count = 0;
-    std::vector<property> properties;
-  };
-
-  /// A channel the vertex properties make: its name and its properties, in record order.
-  struct planned_channel {
-    std::string name;
-    std::vector<std::size_t> members;
-  };
-
-  // The header.
-  void read_header();
-  void read_comment_line(const std::vector<std::string>& words);
-  void read_format_line(const std::vector<std::string>& words, const std::string& line);
-  void read_element_line(const std::vector<std::string>& words, const std::string& line);
-  void read_property_line(const std::vector<std::string>& words, const std::string& line);
-  void find_vertex_element();
+  void open();
+  element& vertex_element() { return header.elements[header.vertex_index]; }
 
   // The channel table: from the table comments, else by grouping the properties.
   void choose_channels();
   bool use_table_comments(element& vertex);
-  bool table_from_comments(element& vertex, channel_table& candidate) const;
-  void place_comment_channels(element& vertex, const channel_table& candidate);
   void check_float16_values(element& vertex);
-  void group_properties(element& vertex);
-  void plan_usual_names(const std::vector<property>& props, std::vector<bool>& claimed,
-                        std::vector<planned_channel>& planned) const;
-  static void plan_other_channels(const std::vector<property>& props,
-                                  const std::vector<bool>& claimed,
-                                  std::vector<planned_channel>& planned);
-  void add_planned_channel(std::vector<property>& props, const planned_channel& planned);
 
   // The data.
   void skip_elements_before_vertex();
@@ -134,10 +99,7 @@ class ply_reader : public record_source {
   warning_sink warn;
   std::unique_ptr<std::ifstream> own_file;
   ply_input input;
-  encoding format = encoding::ascii;
-  std::vector<element> elements;
-  std::size_t vertex_index = 0;
-  std::vector<std::vector<std::string>> table_lines;  ///< "zyk channel" comments, split
+  ply_header header;
   channel_table table;
   std::uint64_t vertex_count = 0;
   std::uint64_t vertices_read = 0;

@@ -1,0 +1,64 @@
+#include "page_sampling.hpp"
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "colour_byte.hpp"
+#include "for_each_record.hpp"
+#include "page_data.hpp"
+#include "record_plan.hpp"
+
+namespace zykinfo {
+namespace {
+
+// Reads `frame`'s records into its block of the page's data. `take` says whether the next
+// drawable record is kept, from the record and its index in the file.
+template <class Take>
+void collect_file(zykio::zyk_ifstream& in, frame_part& frame, bool page_has_color,
+                  std::vector<unsigned char>& data, const progress_policy& policy, Take take) {
+  frame_points points;
+  points.values.resize(frame.plan.values.size());
+  std::uint64_t count = 0;
+  std::uint64_t drawable_seen = 0;
+  for_each_record(in, frame.count, policy, "sampling", [&](const char* record) {
+    const std::uint64_t index = count++;
+    double p[3];
+    if (!drawable_position(frame.plan, record, p)) return;
+    ++drawable_seen;
+    if (!take(record, index)) return;
+    for (int k = 0; k < 3; ++k) points.positions.push_back(to_float(p[k]));
+    for (int k = 0; k < 3 && page_has_color; ++k) {
+      points.colours.push_back(
+          frame.plan.has_color
+              ? colour_byte(element(record, frame.plan.color[k]) * frame.plan.color_scale)
+              : 255);
+    }
+    for (std::size_t v = 0; v < frame.plan.values.size(); ++v) {
+      points.values[v].push_back(to_float(value_of(record, frame.plan.values[v])));
+    }
+  });
+  if (count != frame.count || drawable_seen != frame.drawable) {
+    throw std::runtime_error(frame.file + ": the file changed while it was read");
+  }
+  append_block(data, frame, points, page_has_color);
+}
+
+}  // namespace
+
+void collect_even_sample(zykio::zyk_ifstream& in, frame_part& frame, even_sample& sample,
+                         bool page_has_color, std::vector<unsigned char>& data,
+                         const progress_policy& policy) {
+  collect_file(in, frame, page_has_color, data, policy,
+               [&](const char*, std::uint64_t) { return sample.take(); });
+}
+
+void collect_id_sample(zykio::zyk_ifstream& in, frame_part& frame, const id_sample& ids,
+                       bool page_has_color, std::vector<unsigned char>& data,
+                       const progress_policy& policy) {
+  collect_file(in, frame, page_has_color, data, policy,
+               [&](const char* record, std::uint64_t index) {
+                 return ids.keeps(sample_key(frame.plan, record, index));
+               });
+}
+
+}  // namespace zykinfo

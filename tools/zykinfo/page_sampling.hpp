@@ -1,0 +1,34 @@
+// zykinfo --html: the second read of a page's files, which puts their sampled records into
+// the page's data. It reads as many records as the first read found, so that a file still
+// being written (--unclosed) gives the same ones, and throws std::runtime_error
+// "<file>: the file changed while it was read" when the file no longer holds them.
+#ifndef ZYKINFO_PAGE_SAMPLING_HPP
+#define ZYKINFO_PAGE_SAMPLING_HPP
+
+#include <zykio/zyk_ifstream.hpp>
+
+#include <vector>
+
+#include "even_sample.hpp"
+#include "frame_part.hpp"
+#include "id_sample.hpp"
+#include "record_progress.hpp"
+
+namespace zykinfo {
+
+// Each appends the block of `frame`, the file open in `in`, to `data` (see page_data.hpp),
+// with colours when `page_has_color`.
+
+/// One file: the drawable records that `sample` takes, in file order.
+void collect_even_sample(zykio::zyk_ifstream& in, frame_part& frame, even_sample& sample,
+                         bool page_has_color, std::vector<unsigned char>& data,
+                         const progress_policy& policy);
+
+/// A frame of a sequence: the drawable records whose sample key `ids` keeps, in file order.
+void collect_id_sample(zykio::zyk_ifstream& in, frame_part& frame, const id_sample& ids,
+                       bool page_has_color, std::vector<unsigned char>& data,
+                       const progress_policy& policy);
+
+}  // namespace zykinfo
+
+#endif  // ZYKINFO_PAGE_SAMPLING_HPP
