@@ -6,6 +6,8 @@
 #include <openvdb/points/PointConversion.h>
 #include <openvdb/points/PointGroup.h>
 
+#include <tbb/global_control.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tools/zykconvert/vdb/parallel_each.hpp"
@@ -39,11 +42,14 @@ namespace {
 using namespace openvdb;
 using namespace openvdb::points;
 
-// 6000 points spread over some 3000 leaves (a few points each) and 4000 in one corner of a
-// few voxels (leaves of hundreds of points), with a translated transform, a velocity, an id,
+// 3000 points spread over some 2000 leaves (a point or two each) and 1500 in a corner of 8
+// leaves (about 200 points each), with a translated transform, a velocity, an id,
 // a double and a group of every third point.
 PointDataGrid::Ptr many_leaf_grid() {
   openvdb::initialize();
+  // Built on one thread: under ThreadSanitizer, OpenVDB's own parallel loops would only add
+  // the threading library's hand-overs (see above), each slow to set aside.
+  const tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
   std::mt19937 random(11);
   std::uniform_real_distribution<float> spread(-30.0f, 30.0f);
   std::uniform_real_distribution<float> corner(0.0f, 3.0f);
@@ -51,8 +57,8 @@ PointDataGrid::Ptr many_leaf_grid() {
   std::vector<std::int32_t> ids;
   std::vector<double> masses;
   std::vector<short> third;
-  for (int i = 0; i < 10000; ++i) {
-    auto& pick = i < 6000 ? spread : corner;
+  for (int i = 0; i < 4500; ++i) {
+    auto& pick = i < 3000 ? spread : corner;
     positions.emplace_back(pick(random), pick(random), pick(random));
     velocities.emplace_back(float(i), -float(i), 0.5f * float(i));
     ids.push_back(i * 3 - 7000);
@@ -125,38 +131,46 @@ TEST_F(VdbBatches, OneThreadGivesTheGridsPointsInLeafOrder) {
   const zykconvert::channel& id = *table.find("ID");
   const zykconvert::channel& mass = *table.find("mass");
   const zykconvert::channel& third = *table.find("third");
-  std::uint64_t r = 0;
+  using point = std::tuple<float, float, float, float, float, float, std::int32_t, double, int>;
+  std::vector<point> expected, found;
   for (auto leaf = grid->tree().cbeginLeaf(); leaf; ++leaf) {
     AttributeHandle<Vec3f> p(leaf->constAttributeArray("P"));
     AttributeHandle<Vec3f> v(leaf->constAttributeArray("v"));
     AttributeHandle<std::int32_t> ids(leaf->constAttributeArray("id"));
     AttributeHandle<double> masses(leaf->constAttributeArray("mass"));
     GroupHandle group = leaf->groupHandle("third");
-    for (auto i = leaf->beginIndexOn(); i; ++i, ++r) {
-      ASSERT_LT(r, records.size() / size);
+    for (auto i = leaf->beginIndexOn(); i; ++i) {
       const Vec3d world = grid->transform().indexToWorld(i.getCoord().asVec3d() + p.get(*i));
-      for (int a = 0; a < 3; ++a) {
-        EXPECT_EQ(value_at<float>(records, r, size, position, a), float(world[a])) << r;
-        EXPECT_EQ(value_at<float>(records, r, size, velocity, a), v.get(*i)[a]) << r;
-      }
-      EXPECT_EQ(value_at<std::int32_t>(records, r, size, id), ids.get(*i)) << r;
-      EXPECT_EQ(value_at<double>(records, r, size, mass), masses.get(*i)) << r;
-      EXPECT_EQ(value_at<std::uint8_t>(records, r, size, third), group.get(*i) ? 1 : 0) << r;
+      const Vec3f w = v.get(*i);
+      expected.emplace_back(float(world[0]), float(world[1]), float(world[2]), w[0], w[1], w[2],
+                            ids.get(*i), masses.get(*i), group.get(*i) ? 1 : 0);
     }
   }
-  EXPECT_EQ(r, records.size() / size);
+  for (std::uint64_t r = 0; r < records.size() / size; ++r) {
+    auto f = [&](const zykconvert::channel& c, int a) {
+      return value_at<float>(records, r, size, c, a);
+    };
+    found.emplace_back(f(position, 0), f(position, 1), f(position, 2), f(velocity, 0),
+                       f(velocity, 1), f(velocity, 2), value_at<std::int32_t>(records, r, size, id),
+                       value_at<double>(records, r, size, mass),
+                       value_at<std::uint8_t>(records, r, size, third));
+  }
+  ASSERT_EQ(found.size(), expected.size());
+  const auto differ = std::mismatch(found.begin(), found.end(), expected.begin());
+  EXPECT_TRUE(differ.first == found.end())
+      << "record " << (differ.first - found.begin()) << " of " << found.size();
 }
 
-// Batches that end inside leaves (1 and 7 records; 1000 ends inside the corner's big
-// leaves), on one thread and on several, give the bytes one thread gives in one batch.
+// Batches of a few records end inside the corner's leaves; on one thread and on several,
+// every batch size gives the bytes one thread gives in one batch.
 TEST_F(VdbBatches, AnyBatchSizeOnAnyThreadsGivesTheSameBytes) {
   const std::vector<char> expected = read_all(file, 1, 1 << 20);
   struct reading {
     unsigned threads;
     std::uint64_t batch;
   };
-  for (const reading& c : {reading{1, 7}, reading{4, 1}, reading{4, 7}, reading{4, 1000},
-                           reading{8, 4093}, reading{0, 1 << 20}}) {
+  for (const reading& c : {reading{1, 7}, reading{4, 1}, reading{4, 7}, reading{4, 100},
+                           reading{8, 1000}, reading{0, 1 << 20}}) {
     SCOPED_TRACE("threads " + std::to_string(c.threads) + ", batch " + std::to_string(c.batch));
     EXPECT_TRUE(read_all(file, c.threads, c.batch) == expected);
   }
