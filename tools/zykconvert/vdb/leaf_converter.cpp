@@ -34,6 +34,10 @@ leaf_converter::leaf_converter(const leaf_node& leaf, const std::vector<source_c
 }
 
 void leaf_converter::open_positions(const points::AttributeArray& array, const channel& target) {
+  if (array.type() == points::TypedAttributeArray<Vec3f>::attributeType() && !array.isUniform() &&
+      array.isDataLoaded() && array.dataSize() == array.size()) {
+    raw_position = array.constDataAsByteArray();
+  }
   if (array.hasValueType<Vec3d>()) {
     position_d = std::make_unique<points::AttributeHandle<Vec3d>>(array);
   } else {
@@ -61,7 +65,11 @@ void leaf_converter::convert(Index first, Index last, char* out, std::size_t rec
 // floats exactly. Other grids' positions round to the channel's type.
 Vec3d leaf_converter::world_position(Index n, const Coord& voxel) const {
   Vec3d offset;
-  if (position) {
+  if (raw_position != nullptr) {
+    Vec3f stored;
+    std::memcpy(&stored, raw_position + n * sizeof stored, sizeof stored);
+    offset = stored;
+  } else if (position) {
     offset = position->get(n);
   } else {
     offset = position_d->get(n);

@@ -35,6 +35,7 @@ class leaf_converter {
 
   const leaf_node& leaf;
   const openvdb::math::MapBase& map;
+  const char* raw_position = nullptr;  ///< the float offsets in memory, when kept plain
   std::unique_ptr<openvdb::points::AttributeHandle<openvdb::Vec3f>> position;
   std::unique_ptr<openvdb::points::AttributeHandle<openvdb::Vec3d>> position_d;
   channel position_channel;
