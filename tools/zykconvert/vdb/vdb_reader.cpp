@@ -5,11 +5,11 @@
 #include <openvdb/points/PointCount.h>
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <memory>
 #include <vector>
 
 #include "allocation_limit.hpp"
