@@ -79,6 +79,7 @@ leaf_channel::leaf_channel(const leaf_node& leaf, const source_channel& c, std::
     return;
   }
   const points::AttributeArray& array = leaf.constAttributeArray(index);
+  raw = raw_values_of(array, c.kind, c.target);
   switch (c.kind) {
     case value_kind::f32:
       f32 = std::make_unique<points::AttributeHandle<float>>(array);
@@ -118,13 +119,32 @@ leaf_channel::leaf_channel(const leaf_node& leaf, const source_channel& c, std::
 
 void leaf_channel::read(Index n, char* record) const {
   char* at = record + c.target.offset;
+  if (raw.data != nullptr) {
+    copy_raw(n, at);
+    return;
+  }
   const std::size_t step = c.target.element_size();
-  for (Index m = 0; m < c.target.arity; ++m, at += step) {
-    if (!store_element(n, m, at)) {
-      throw conversion_error(file, "attribute \"" + c.attribute + "\" holds a value that " +
-                                       quoted_channel(c.target.name) + " of type " +
-                                       c.target.type_text() + " cannot hold");
-    }
+  for (Index m = 0; m < c.target.arity; ++m, at += step) store_checked(n, m, at);
+}
+
+// Point n's elements as they are in memory; a NaN half goes the long way, so that its bits
+// are those that a round trip through float gives.
+void leaf_channel::copy_raw(Index n, char* at) const {
+  const std::size_t bytes = c.target.bytes();
+  std::memcpy(at, raw.data + n * bytes, bytes);
+  if (!raw.halves) return;
+  for (Index m = 0; m < c.target.arity; ++m) {
+    std::uint16_t bits;
+    std::memcpy(&bits, at + 2 * m, sizeof bits);
+    if ((bits & 0x7c00) == 0x7c00 && (bits & 0x03ff) != 0) store_checked(n, m, at + 2 * m);
+  }
+}
+
+void leaf_channel::store_checked(Index n, Index m, char* at) const {
+  if (!store_element(n, m, at)) {
+    throw conversion_error(file, "attribute \"" + c.attribute + "\" holds a value that " +
+                                     quoted_channel(c.target.name) + " of type " +
+                                     c.target.type_text() + " cannot hold");
   }
 }
 

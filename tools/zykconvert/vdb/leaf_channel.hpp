@@ -11,6 +11,7 @@
 #include <string>
 
 #include "attribute_kind.hpp"
+#include "raw_values.hpp"
 #include "tools/zykconvert/channel_table.hpp"
 
 namespace zykconvert {
@@ -39,9 +40,12 @@ class leaf_channel {
 
  private:
   bool store_element(openvdb::Index n, openvdb::Index m, char* at) const;
+  void store_checked(openvdb::Index n, openvdb::Index m, char* at) const;
+  void copy_raw(openvdb::Index n, char* at) const;
 
   source_channel c;
   std::string file;
+  raw_values raw;
   std::unique_ptr<openvdb::points::AttributeHandle<float>> f32;
   std::unique_ptr<openvdb::points::AttributeHandle<double>> f64;
   std::unique_ptr<openvdb::points::AttributeHandle<std::int8_t>> i8;

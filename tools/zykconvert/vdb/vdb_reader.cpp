@@ -1,22 +1,24 @@
 // zykconvert: the first points grid of a VDB file as records (see vdb_points.hpp).
-#include <Imath/half.h>
 #include <openvdb/io/Stream.h>
 #include <openvdb/points/AttributeArrayString.h>
 #include <openvdb/points/AttributeGroup.h>
 #include <openvdb/points/PointCount.h>
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <memory>
 #include <vector>
 
 #include "allocation_limit.hpp"
 #include "attribute_kind.hpp"
 #include "captured_log.hpp"
 #include "leaf_channel.hpp"
+#include "leaf_converter.hpp"
+#include "leaf_spans.hpp"
+#include "parallel_each.hpp"
 #include "vdb_attributes.hpp"
 #include "vdb_points.hpp"
 
@@ -25,7 +27,6 @@ namespace zykconvert {
 namespace {
 
 using namespace openvdb;
-using vdb::leaf_channel;
 using vdb::leaf_node;
 using vdb::source_channel;
 using vdb::value_kind;
@@ -40,13 +41,13 @@ class vdb_reader : public record_source {
     openvdb::initialize();
     try {
       load_grid(in, warn);
+      spans = vdb::leaf_spans(grid->tree());
       check_leaves();
     } catch (const conversion_error&) {
       throw;
     } catch (const std::exception& e) {
       throw conversion_error(path, std::string("cannot read the VDB file (") + e.what() + ")");
     }
-    leaf = grid->tree().cbeginLeaf();
   }
 
   const channel_table& channels() const override { return table; }
@@ -345,7 +346,8 @@ class vdb_reader : public record_source {
     if (!first) return;
     std::vector<const points::AttributeArray*> expected;
     for (const source_channel& c : sources) expected.push_back(&array_of(*first, c));
-    for (auto l = grid->tree().cbeginLeaf(); l; ++l) check_leaf(*l, expected);
+    vdb::parallel_each(spans.all().size(),
+                       [&](std::size_t i) { check_leaf(*spans.all()[i].leaf, expected); });
   }
 
   void check_leaf(const leaf_node& node,
@@ -405,91 +407,25 @@ class vdb_reader : public record_source {
     return type.first + " (" + type.second + ")";
   }
 
-  // Records from the leaves in turn, up to max_records; 0 after the last leaf.
+  // The next records, up to max_records; 0 after the last leaf. The leaves that hold them
+  // are converted in parallel, each into its own slice of the buffer.
   std::uint64_t read_points(char* buffer, std::uint64_t max_records) {
-    std::uint64_t n = 0;
-    while (n < max_records && leaf) {
-      if (!leaf_started) start_leaf();
-      if (!*point) {
-        ++leaf;
-        leaf_started = false;
-        continue;
-      }
-      read_point(buffer + n * table.record_size());
-      ++*point;
-      ++n;
-    }
-    return n;
-  }
-
-  // Opens the arrays of the current leaf for every channel.
-  void start_leaf() {
-    leaf_channels.clear();
-    const points::AttributeSet::Descriptor& descriptor = leaf->attributeSet().descriptor();
-    for (const source_channel& c : sources) {
-      if (c.kind == value_kind::group) {
-        leaf_channels.emplace_back(*leaf, c, 0, path);
-        continue;
-      }
-      const std::size_t index = descriptor.find(c.attribute);
-      if (index == points::AttributeSet::INVALID_POS) {
-        throw conversion_error(path, "a leaf of the grid lacks attribute \"" + c.attribute + "\"");
-      }
-      if (c.attribute == "P") {
-        open_positions(leaf->constAttributeArray(index), c.target);
-      } else {
-        leaf_channels.emplace_back(*leaf, c, index, path);
-      }
-    }
-    point.emplace(leaf->beginIndexAll());
-    leaf_started = true;
-  }
-
-  void open_positions(const points::AttributeArray& array, const channel& target) {
-    position.reset();
-    position_d.reset();
-    if (array.hasValueType<Vec3d>()) {
-      position_d = std::make_unique<points::AttributeHandle<Vec3d>>(array);
-    } else {
-      position = std::make_unique<points::AttributeHandle<Vec3f>>(array);
-    }
-    position_channel = target;
-  }
-
-  void read_point(char* record) {
-    store_position(world_position(), record + position_channel.offset);
-    for (const leaf_channel& c : leaf_channels) c.read(**point, record);
-  }
-
-  // World positions come from the grid's transform; the writer's grids give back the
-  // stored floats exactly. Other grids' positions round to the channel's type.
-  Vec3d world_position() const {
-    const Coord voxel = point->getCoord();
-    Vec3d offset;
-    if (position) {
-      offset = position->get(**point);
-    } else {
-      offset = position_d->get(**point);
-    }
-    Vec3d index;
-    for (int a = 0; a < 3; ++a) index[a] = vdb::index_coordinate(voxel[a], float(offset[a]));
-    if (position_d) index = voxel.asVec3d() + offset;
-    return grid->transform().indexToWorld(index);
-  }
-
-  void store_position(const Vec3d& world, char* at) const {
-    for (int a = 0; a < 3; ++a, at += position_channel.element_size()) {
-      if (position_channel.type == zykio::data_types::float64) {
-        const double d = world[a];
-        std::memcpy(at, &d, sizeof d);
-      } else if (position_channel.type == zykio::data_types::float16) {
-        const std::uint16_t bits = Imath::half(static_cast<float>(world[a])).bits();
-        std::memcpy(at, &bits, sizeof bits);
-      } else {
-        const auto f = static_cast<float>(world[a]);
-        std::memcpy(at, &f, sizeof f);
-      }
-    }
+    const std::uint64_t begin = delivered;
+    const std::uint64_t end = begin + std::min(max_records, spans.total() - begin);
+    if (begin == end) return 0;
+    const std::size_t first_leaf = spans.leaf_of(begin);
+    const std::size_t last_leaf = spans.leaf_of(end - 1);
+    const std::shared_ptr<const math::MapBase> map = grid->transform().baseMap();
+    vdb::parallel_each(last_leaf - first_leaf + 1, [&](std::size_t i) {
+      const vdb::leaf_spans::span& s = spans.all()[first_leaf + i];
+      const std::uint64_t from = std::max(begin, s.first);
+      const std::uint64_t to = std::min(end, s.first + s.count);
+      if (from >= to) return;
+      const vdb::leaf_converter converter(*s.leaf, sources, *map, path);
+      converter.convert(static_cast<Index>(from - s.first), static_cast<Index>(to - s.first),
+                        buffer + (from - begin) * table.record_size(), table.record_size());
+    });
+    return end - begin;
   }
 
   std::string path;
@@ -500,13 +436,7 @@ class vdb_reader : public record_source {
   std::uint64_t count = 0;
   std::uint64_t delivered = 0;
 
-  points::PointDataTree::LeafCIter leaf;
-  bool leaf_started = false;
-  std::optional<decltype(std::declval<const leaf_node&>().beginIndexAll())> point;
-  std::unique_ptr<points::AttributeHandle<Vec3f>> position;
-  std::unique_ptr<points::AttributeHandle<Vec3d>> position_d;
-  channel position_channel;
-  std::vector<leaf_channel> leaf_channels;
+  vdb::leaf_spans spans;
 };
 
 }  // namespace
