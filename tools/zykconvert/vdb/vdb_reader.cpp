@@ -16,6 +16,8 @@
 #include "allocation_limit.hpp"
 #include "attribute_kind.hpp"
 #include "captured_log.hpp"
+#include "checked_points_grid.hpp"
+#include "damaged_grid.hpp"
 #include "leaf_channel.hpp"
 #include "vdb_attributes.hpp"
 #include "vdb_points.hpp"
@@ -38,11 +40,14 @@ class vdb_reader : public record_source {
   vdb_reader(std::istream& in, const std::string& path, unsigned threads, const warning& warn)
       : path(path), limit(vdb::thread_limit(threads)) {
     openvdb::initialize();
+    vdb::use_checked_points_grid();
     try {
       load_grid(in, warn);
       check_leaves();
     } catch (const conversion_error&) {
       throw;
+    } catch (const vdb::damaged_grid& e) {
+      throw conversion_error(path, e.what());
     } catch (const std::exception& e) {
       throw conversion_error(path, std::string("cannot read the VDB file (") + e.what() + ")");
     }
