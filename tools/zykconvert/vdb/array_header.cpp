@@ -40,7 +40,7 @@ void array_header::check(std::uint32_t storage_size, const std::string& what) {
     throw damaged_grid(what + ": a byte count of " + text(bytes) + ", under the 6 it includes");
   }
   const bool constant_stride = flags & AttributeArray::CONSTANTSTRIDE;
-  std::uint64_t values = 1;
+  values = 1;
   if (!constant_stride && stride < size) {
     throw damaged_grid(what + ": " + text(stride) + " values in all for " + text(size) +
                        " points");
@@ -56,7 +56,11 @@ void array_header::check(std::uint32_t storage_size, const std::string& what) {
     throw damaged_grid(what + ": " + text(value_bytes) + " bytes of values, over 2 GiB");
   }
   const bool compressed_in_place = !paged() && !uniform();  // may be; its flag byte says
-  if (!compressed_in_place && stored_bytes() != value_bytes) {
+  if (!compressed_in_place) check_stored(what);
+}
+
+void array_header::check_stored(const std::string& what) const {
+  if (stored_bytes() != value_bytes) {
     throw damaged_grid(what + ": " + text(stored_bytes()) + " bytes stored where its " +
                        text(values) + " values take " + text(value_bytes));
   }

@@ -24,8 +24,8 @@ struct array_header {
   std::uint8_t serialization = 0;  ///< AttributeArray::SerializationFlag bits
   std::uint32_t size = 0;          ///< points
   std::uint32_t stride = 1;        ///< values a point, or all values when it varies
-  /// The bytes its values take once read (values() * storage size, one value if uniform);
-  /// set by check().
+  /// The values it holds once read (one if uniform) and the bytes they take; set by check().
+  std::uint64_t values = 0;
   std::uint64_t value_bytes = 0;
 
   bool paged() const { return serialization & openvdb::points::AttributeArray::WRITEPAGED; }
@@ -40,6 +40,8 @@ struct array_header {
   /// naming `what`, for counts that no array holds (or OpenVDB cannot read: over 2 GiB), and
   /// for a paged or raw array whose byte count is not its values'.
   void check(std::uint32_t storage_size, const std::string& what);
+  /// Throws damaged_grid, naming `what`, unless the stored bytes are the values' (raw).
+  void check_stored(const std::string& what) const;
 
   /// The header for OpenVDB's own reader of an array whose values follow in place, raw: the
   /// same flags and counts, not paged, its byte count its values'.

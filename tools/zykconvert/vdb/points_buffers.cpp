@@ -256,11 +256,7 @@ class points_buffers {
   piece in_place_piece(const leaf_arrays& l, std::size_t k) {
     const array_header& header = l.headers[k];
     const bool compressed = !header.uniform() && in.read_value<std::uint8_t>() == 1;
-    if (!compressed && header.stored_bytes() != header.value_bytes) {
-      throw damaged_grid(where(l, k) + ": " + std::to_string(header.stored_bytes()) +
-                         " bytes stored where its values take " +
-                         std::to_string(header.value_bytes));
-    }
+    if (!compressed) header.check_stored(where(l, k));
     piece p{in.position(), header.stored_bytes(), header.value_bytes, compressed, where(l, k),
             {{l.arrays[k], &header, 0}}};
     in.skip(p.stored);
