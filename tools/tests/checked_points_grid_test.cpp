@@ -58,10 +58,12 @@ std::vector<T> series(std::size_t count, T step) {
 }
 
 // Attributes of many kinds: plain and compressed codecs, a strided array, a uniform one, a
-// hidden one, strings and groups.
+// hidden one, a transient one (not written), strings and groups.
 PointDataGrid::Ptr every_kind(std::size_t count) {
   made_grid g = points_grid(positions(count, 40.0f));
   PointDataTree& tree = g.grid->tree();
+  // Not written: the attributes after it come one index earlier in the file.
+  appendAttribute<float>(tree, "scratch", 0.0f, 1, true, nullptr, false, /*transient=*/true);
   add<float>(g, "density", series<float>(count, 0.25f));
   add<double>(g, "mass", series<double>(count, 1.5));
   add<std::int32_t>(g, "id", series<std::int32_t>(count, 3));
@@ -104,6 +106,7 @@ GridBase::Ptr read_back(const std::string& bytes) {
   return grids->front();
 }
 
+// The leaves of `read` are those of `written`, less its transient attributes.
 void expect_same_leaves(const PointDataGrid& written, const PointDataGrid& read) {
   auto a = written.tree().cbeginLeaf();
   auto b = read.tree().cbeginLeaf();
@@ -116,17 +119,23 @@ void expect_same_leaves(const PointDataGrid& written, const PointDataGrid& read)
     }
     const AttributeSet& x = a->attributeSet();
     const AttributeSet& y = b->attributeSet();
-    ASSERT_EQ(x.descriptor(), y.descriptor());
-    ASSERT_EQ(x.size(), y.size());
-    for (std::size_t k = 0; k < x.size(); ++k) {
-      const AttributeArray& u = *x.getConst(k);
-      const AttributeArray& v = *y.getConst(k);
-      SCOPED_TRACE(k);
+    EXPECT_EQ(x.descriptor().groupMap(), y.descriptor().groupMap());
+    std::size_t kept = 0;
+    for (const auto& [name, index] : x.descriptor().map()) {
+      const AttributeArray& u = *x.getConst(index);
+      if (u.isTransient()) continue;
+      ++kept;
+      SCOPED_TRACE(name);
+      const std::size_t found = y.find(name);
+      ASSERT_NE(found, AttributeSet::INVALID_POS);
+      const AttributeArray& v = *y.getConst(found);
+      EXPECT_EQ(u.type(), v.type());
       EXPECT_EQ(u.isUniform(), v.isUniform());
       EXPECT_EQ(u.size(), v.size());
       EXPECT_EQ(u.stride(), v.stride());
       ASSERT_TRUE(u == v) << "values or flags differ";
     }
+    EXPECT_EQ(y.size(), kept);
   }
   EXPECT_FALSE(a);
   EXPECT_FALSE(b);

@@ -105,11 +105,13 @@ class points_buffers {
   }
 
  private:
-  // The attributes of the leaf that has the most, which the pass count must agree with.
+  // The attributes of the leaf that has the most. The pass count leaves room for at least
+  // those: it may count more, as the writer counts its transient attributes, which it leaves
+  // out of the file (their passes hold nothing).
   std::size_t attribute_count(std::uint16_t passes) const {
     std::size_t most = 0;
     for (const leaf_arrays& l : leaves) most = std::max(most, l.arrays.size());
-    if (passes != 4 + 2 * most) {
+    if (passes < 4 + 2 * most) {
       throw damaged_grid(damaged + std::to_string(passes) + " passes over the leaves where " +
                          std::to_string(most) + " attributes take " +
                          std::to_string(4 + 2 * most));
