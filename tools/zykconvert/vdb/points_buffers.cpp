@@ -38,7 +38,7 @@ constexpr std::uint16_t raw_offsets = 0xffff;
 constexpr std::uint64_t mask_bytes =
     util::NodeMask<leaf_node::LOG2DIM>::WORD_COUNT * sizeof(util::NodeMask<3>::Word);
 // How much of one attribute's stored and expanded bytes is held at a time.
-constexpr std::uint64_t batch_bytes = std::uint64_t{128} << 20;
+constexpr std::uint64_t batch_bytes = std::uint64_t{32} << 20;
 
 // One leaf as the passes fill it.
 struct leaf_arrays {
