@@ -698,13 +698,12 @@ TEST(VdbInput, DamagedPagesAreOneError) {
        "attribute \"w\": its last page holds 1296 bytes where its arrays take 1280"},
       {"the page's compressed size past the file", blosc, w_page_header, 0, 0x7fffffff,
        "attribute \"w\": a page of 2147483647 stored bytes, more than the rest of the file"},
-      {"the blosc block's size", blosc, w_blosc_block, 4, 1296,
-       "attribute \"w\", a page: its "},
+      {"the blosc block's size", blosc, w_blosc_block, 4, 1296, "attribute \"w\", a page: its "},
       {"the blosc block's compressed size", blosc, w_blosc_block, 12, 0x10000000,
        "attribute \"w\", a page: its "},
       // Without blosc each array is stored in place, after a flag byte.
-      {"an array in place, its byte count 16 more", openvdb::io::COMPRESS_NONE, second_w_header,
-       0, 662,
+      {"an array in place, its byte count 16 more", openvdb::io::COMPRESS_NONE, second_w_header, 0,
+       662,
        "in the leaf at (96, 96, 96), attribute \"w\": 656 bytes stored where its 160 values "
        "take 640"},
   };

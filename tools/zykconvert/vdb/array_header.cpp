@@ -42,8 +42,7 @@ void array_header::check(std::uint32_t storage_size, const std::string& what) {
   const bool constant_stride = flags & AttributeArray::CONSTANTSTRIDE;
   values = 1;
   if (!constant_stride && stride < size) {
-    throw damaged_grid(what + ": " + text(stride) + " values in all for " + text(size) +
-                       " points");
+    throw damaged_grid(what + ": " + text(stride) + " values in all for " + text(size) + " points");
   }
   if (!uniform()) values = constant_stride ? std::uint64_t(size) * stride : stride;
   // OpenVDB counts the values of an array in 32 bits.

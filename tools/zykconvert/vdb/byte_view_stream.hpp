@@ -59,8 +59,7 @@ class byte_view_stream : private detail::view_buffer_holder, public std::istream
  public:
   /// `has_prefix`: `prefix` comes first. The view must outlive the stream.
   byte_view_stream(bool has_prefix, char prefix, const char* data, std::size_t bytes)
-      : detail::view_buffer_holder(has_prefix, prefix, data, bytes),
-        std::istream(&buffer) {}
+      : detail::view_buffer_holder(has_prefix, prefix, data, bytes), std::istream(&buffer) {}
 };
 
 }  // namespace vdb

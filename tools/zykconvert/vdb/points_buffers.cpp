@@ -67,8 +67,8 @@ struct piece {
 };
 
 std::string text(const Coord& c) {
-  return "(" + std::to_string(c.x()) + ", " + std::to_string(c.y()) + ", " +
-         std::to_string(c.z()) + ")";
+  return "(" + std::to_string(c.x()) + ", " + std::to_string(c.y()) + ", " + std::to_string(c.z()) +
+         ")";
 }
 
 // The attributes' names by index. OpenVDB's attribute sets take each name's index as
@@ -113,8 +113,7 @@ class points_buffers {
     for (const leaf_arrays& l : leaves) most = std::max(most, l.arrays.size());
     if (passes < 4 + 2 * most) {
       throw damaged_grid(damaged + std::to_string(passes) + " passes over the leaves where " +
-                         std::to_string(most) + " attributes take " +
-                         std::to_string(4 + 2 * most));
+                         std::to_string(most) + " attributes take " + std::to_string(4 + 2 * most));
     }
     return most;
   }
@@ -203,7 +202,8 @@ class points_buffers {
     } else {
       std::vector<char> block(stored);
       in.read(block.data(), stored);
-      const auto expanded = expand_blosc(block.data(), stored, offset_bytes, where(l) + ", offsets");
+      const auto expanded =
+          expand_blosc(block.data(), stored, offset_bytes, where(l) + ", offsets");
       std::memcpy(offsets.data(), expanded.get(), offset_bytes);
     }
     l.leaf->buffer().allocate();  // a leaf read as topology has no values yet
@@ -218,7 +218,8 @@ class points_buffers {
     for (std::size_t first = 0; first < pieces.size();) {
       std::size_t last = first + 1;
       std::uint64_t held = pieces[first].stored + pieces[first].size;
-      while (last < pieces.size() && held + pieces[last].stored + pieces[last].size <= batch_bytes) {
+      while (last < pieces.size() &&
+             held + pieces[last].stored + pieces[last].size <= batch_bytes) {
         held += pieces[last].stored + pieces[last].size;
         ++last;
       }
@@ -243,7 +244,10 @@ class points_buffers {
       // A page's bytes come where its first array's would (see attribute_pages.hpp).
       if (slice.page == next_page) {
         const page_header& page = pages.headers()[next_page];
-        pieces.push_back({in.position(), page.stored(), page.size, page.compressed > 0,
+        pieces.push_back({in.position(),
+                          page.stored(),
+                          page.size,
+                          page.compressed > 0,
                           damaged + "attribute \"" + (*l.attributes)[k] + "\", a page",
                           {}});
         in.skip(page.stored());
@@ -259,8 +263,8 @@ class points_buffers {
     const array_header& header = l.headers[k];
     const bool compressed = !header.uniform() && in.read_value<std::uint8_t>() == 1;
     if (!compressed) header.check_stored(where(l, k));
-    piece p{in.position(), header.stored_bytes(), header.value_bytes, compressed, where(l, k),
-            {{l.arrays[k], &header, 0}}};
+    piece p{in.position(), header.stored_bytes(), header.value_bytes,
+            compressed,    where(l, k),           {{l.arrays[k], &header, 0}}};
     in.skip(p.stored);
     return p;
   }
