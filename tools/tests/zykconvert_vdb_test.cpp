@@ -639,10 +639,6 @@ std::uint32_t int_at(const bytes& file, std::size_t at) {
   return v;
 }
 
-void set_int(bytes& file, std::size_t at, std::uint32_t v) {
-  std::memcpy(file.data() + at, &v, 4);
-}
-
 // Where the second leaf's header of "w" is: its byte count (6 + 640), flags, 40 points,
 // stride 4.
 std::size_t second_w_header(const bytes& file) {
@@ -673,9 +669,22 @@ std::size_t w_blosc_block(const bytes& file) {
   return std::string::npos;
 }
 
-// Byte counts and page headers that disagree with the arrays, and a damaged blosc block:
-// OpenVDB's own reader of pages aborted or crashed on the first ones. Each is one line
-// naming the file, exit status 1 and no output.
+// Where the values of the tree's one internal node of the top level are: after the tree's
+// buffer count 1, background 0, no root tiles, one root child at (0, 0, 0), and that node's
+// two masks of 4096 bytes and its flag byte.
+std::size_t top_node_values(const bytes& file) {
+  const std::uint32_t start[7] = {1, 0, 0, 1, 0, 0, 0};
+  for (std::size_t at = 0; at + sizeof start + 8192 + 9 <= file.size(); ++at) {
+    if (std::memcmp(file.data() + at, start, sizeof start) == 0) {
+      return at + sizeof start + 8192 + 1;
+    }
+  }
+  return std::string::npos;
+}
+
+// Byte counts and page headers that disagree with the arrays, a damaged blosc block, and a
+// node's values longer than the node: OpenVDB's own reader aborted or crashed on most. Each is one
+// line naming the file, exit status 1 and no output.
 TEST(VdbInput, DamagedPagesAreOneError) {
   const fs::path dir = scratch_dir();
   const std::uint32_t blosc = openvdb::io::COMPRESS_BLOSC | openvdb::io::COMPRESS_ACTIVE_MASK;
@@ -684,28 +693,33 @@ TEST(VdbInput, DamagedPagesAreOneError) {
     std::uint32_t compression;
     std::function<std::size_t(const bytes&)> find;
     std::size_t offset;  // from what find() gives
-    std::uint32_t value;
+    std::uint64_t value;
+    std::size_t width;  // bytes of `value` written there
     std::string message;
   };
   const std::vector<damage> cases = {
-      {"an array's byte count 16 more", blosc, second_w_header, 0, 662,
+      {"an array's byte count 16 more", blosc, second_w_header, 0, 662, 4,
        "in the leaf at (96, 96, 96), attribute \"w\": 656 bytes stored where its 160 values "
        "take 640"},
-      {"the page 16 bytes short", blosc, w_page_header, 4, 1264,
+      {"the page 16 bytes short", blosc, w_page_header, 4, 1264, 4,
        "in the leaf at (96, 96, 96), attribute \"w\": its 640 bytes run past the end of its "
        "page (624 bytes left of 1264)"},
-      {"the page 16 bytes long", blosc, w_page_header, 4, 1296,
+      {"the page 16 bytes long", blosc, w_page_header, 4, 1296, 4,
        "attribute \"w\": its last page holds 1296 bytes where its arrays take 1280"},
-      {"the page's compressed size past the file", blosc, w_page_header, 0, 0x7fffffff,
+      {"the page's compressed size past the file", blosc, w_page_header, 0, 0x7fffffff, 4,
        "attribute \"w\": a page of 2147483647 stored bytes, more than the rest of the file"},
-      {"the blosc block's size", blosc, w_blosc_block, 4, 1296, "attribute \"w\", a page: its "},
-      {"the blosc block's compressed size", blosc, w_blosc_block, 12, 0x10000000,
+      {"the blosc block's size", blosc, w_blosc_block, 4, 1296, 4, "attribute \"w\", a page: its "},
+      {"the blosc block's compressed size", blosc, w_blosc_block, 12, 0x10000000, 4,
        "attribute \"w\", a page: its "},
       // Without blosc each array is stored in place, after a flag byte.
       {"an array in place, its byte count 16 more", openvdb::io::COMPRESS_NONE, second_w_header, 0,
-       662,
+       662, 4,
        "in the leaf at (96, 96, 96), attribute \"w\": 656 bytes stored where its 160 values "
        "take 640"},
+      // Raw values (a length of -4096) where the node keeps none (it has no active tiles).
+      {"a node's values past the node", blosc, top_node_values, 0,
+       std::uint64_t(std::int64_t{-4096}), 8,
+       "a node of its tree holds 4096 bytes of values where it takes 0"},
   };
   for (const damage& c : cases) {
     SCOPED_TRACE(c.name);
@@ -714,7 +728,7 @@ TEST(VdbInput, DamagedPagesAreOneError) {
               0);
     const std::size_t at = c.find(file);
     ASSERT_NE(at, std::string::npos);
-    set_int(file, at + c.offset, c.value);
+    std::memcpy(file.data() + at + c.offset, &c.value, c.width);
     const fs::path in = dir / "damaged.vdb";
     write_file(in, file);
     fs::remove(dir / "out.zyk");

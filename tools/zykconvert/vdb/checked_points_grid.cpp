@@ -3,9 +3,9 @@
 #include <mutex>
 #include <string>
 
-#include "checked_input.hpp"
 #include "damaged_grid.hpp"
 #include "points_buffers.hpp"
+#include "points_topology.hpp"
 
 namespace zykconvert {
 namespace vdb {
@@ -21,25 +21,6 @@ void check_version(std::istream& in) {
   }
 }
 
-// The tree's topology starts with its buffer count, the root's background value and its
-// counts of tiles (17 bytes each) and children (12 bytes and their own topology each).
-// OpenVDB reads that many whatever the file holds: a damaged count of tiles spins for
-// minutes over the end of the file. The counts are checked here, and the stream left as it
-// was.
-void check_root_counts(std::istream& stream) {
-  checked_input in(stream);
-  const std::uint64_t start = in.position();
-  in.skip(2 * sizeof(std::uint32_t));
-  const std::uint64_t tiles = in.read_value<std::uint32_t>();
-  const std::uint64_t children = in.read_value<std::uint32_t>();
-  if (tiles * 17 + children * 12 > in.remaining()) {
-    throw damaged_grid("damaged points grid: its tree's root has " + std::to_string(tiles) +
-                       " tiles and " + std::to_string(children) +
-                       " children, more than the rest of the file holds");
-  }
-  in.seek_to(start);
-}
-
 }  // namespace
 
 openvdb::GridBase::Ptr checked_points_grid::make() {
@@ -48,7 +29,7 @@ openvdb::GridBase::Ptr checked_points_grid::make() {
 
 void checked_points_grid::readTopology(std::istream& in) {
   check_version(in);
-  check_root_counts(in);
+  check_points_topology(in);
   openvdb::points::PointDataGrid::readTopology(in);
 }
 

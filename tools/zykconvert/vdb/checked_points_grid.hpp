@@ -1,6 +1,6 @@
 // zykconvert: a points grid that reads its leaves' buffers checked (see points_buffers.hpp),
-// and its tree's root only when the root's tile and child counts fit in the file, put in
-// OpenVDB's place for every points grid it reads. It is a PointDataGrid in all else:
+// and its tree's topology once it is checked (see points_topology.hpp), put in OpenVDB's
+// place for every points grid it reads. It is a PointDataGrid in all else:
 // isType<PointDataGrid>() and gridPtrCast<PointDataGrid>() hold for it.
 // Includes OpenVDB: only the VDB reader's files include this header.
 #ifndef ZYKCONVERT_VDB_CHECKED_POINTS_GRID_HPP
