@@ -68,8 +68,11 @@ void array_header::check_stored(const std::string& what) const {
 void array_header::write_in_place(std::ostream& out) const {
   const std::uint64_t counted = value_bytes + counted_extra;
   const auto in_place = static_cast<std::uint8_t>(serialization & ~AttributeArray::WRITEPAGED);
+  // Flags this version of OpenVDB does not know are left out: it would only say so on the
+  // terminal, past our messages.
+  const auto known = static_cast<std::uint8_t>(flags & (AttributeArray::PARTIALREAD - 1));
   out.write(reinterpret_cast<const char*>(&counted), sizeof counted);
-  out.write(reinterpret_cast<const char*>(&flags), sizeof flags);
+  out.write(reinterpret_cast<const char*>(&known), sizeof known);
   out.write(reinterpret_cast<const char*>(&in_place), sizeof in_place);
   out.write(reinterpret_cast<const char*>(&size), sizeof size);
   if (serialization & AttributeArray::WRITESTRIDED) {

@@ -235,7 +235,8 @@ class vdb_reader : public record_source {
     for (const source_channel& c : chosen) {
       const points::AttributeArray& array =
           first->constAttributeArray(descriptor.find(c.attribute));
-      const Index stride = vdb::is_vector_kind(c.kind) ? 1 : static_cast<Index>(c.target.arity);
+      // In 64 bits: an arity past 2^32 must not match a stride by its low bits.
+      const std::uint64_t stride = vdb::is_vector_kind(c.kind) ? 1 : c.target.arity;
       if (!array.hasConstantStride() || array.stride() != stride) return false;
       if (vdb::is_vector_kind(c.kind) && c.target.arity != 3) return false;
     }
@@ -266,6 +267,10 @@ class vdb_reader : public record_source {
       const NamePair type = descriptor->type(index);
       const auto kind = vdb::kind_of(type);
       const std::string reason = left_out_reason(array, type, kind.has_value());
+      if (!reason.empty() && attribute == "P") {  // the positions cannot be left out
+        throw conversion_error(path,
+                               "damaged points grid: attribute \"P\" cannot be read: " + reason);
+      }
       if (!reason.empty()) {
         warn(path + ": attribute \"" + attribute + "\" left out: " + reason);
         continue;
