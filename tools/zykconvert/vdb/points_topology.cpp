@@ -44,7 +44,7 @@ class topology_walk {
       throw damaged_grid(damaged + "its tree's root has " + text(tiles) + " tiles and " +
                          text(children) + " children, more than the rest of the file holds");
     }
-    in.skip(tiles * tile_bytes);
+    for (std::uint64_t t = 0; t < tiles; ++t) tile();
     for (std::uint64_t c = 0; c < children; ++c) {
       in.skip(origin_bytes);
       internal_node(5);
@@ -53,6 +53,17 @@ class topology_walk {
   }
 
  private:
+  // A root tile: its origin, its value and whether it is active, a bool (0 or 1: OpenVDB
+  // reads the byte as one).
+  void tile() {
+    in.skip(tile_bytes - 1);
+    const auto active = in.read_value<std::uint8_t>();
+    if (active > 1) {
+      throw damaged_grid(damaged + "a tile of its tree's root is active " + text(active) +
+                         " (not 0 or 1)");
+    }
+  }
+
   // An internal node of 2^(3 * log2) entries: its child mask, its value mask, its values,
   // then its children (internal nodes of log2 4, or leaves, whose topology is their mask).
   void internal_node(unsigned log2) {
