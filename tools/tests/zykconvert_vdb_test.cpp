@@ -669,18 +669,18 @@ std::size_t w_blosc_block(const bytes& file) {
   return std::string::npos;
 }
 
-// Where the values of the tree's one internal node of the top level are: after the tree's
-// buffer count 1, background 0, no root tiles, one root child at (0, 0, 0), and that node's
-// two masks of 4096 bytes and its flag byte.
-std::size_t top_node_values(const bytes& file) {
+// Where the tree's topology starts: its buffer count 1, background 0, no root tiles, one
+// root child at (0, 0, 0). That child's values follow its two masks of 4096 bytes and a flag
+// byte.
+std::size_t tree_root(const bytes& file) {
   const std::uint32_t start[7] = {1, 0, 0, 1, 0, 0, 0};
-  for (std::size_t at = 0; at + sizeof start + 8192 + 9 <= file.size(); ++at) {
-    if (std::memcmp(file.data() + at, start, sizeof start) == 0) {
-      return at + sizeof start + 8192 + 1;
-    }
+  for (std::size_t at = 0; at + sizeof start <= file.size(); ++at) {
+    if (std::memcmp(file.data() + at, start, sizeof start) == 0) return at;
   }
   return std::string::npos;
 }
+constexpr std::size_t root_tile_count = 8;
+constexpr std::size_t top_node_values = 28 + 8192 + 1;
 
 // Byte counts and page headers that disagree with the arrays, a damaged blosc block, and a
 // node's values longer than the node: OpenVDB's own reader aborted or crashed on most. Each is one
@@ -716,8 +716,12 @@ TEST(VdbInput, DamagedPagesAreOneError) {
        662, 4,
        "in the leaf at (96, 96, 96), attribute \"w\": 656 bytes stored where its 160 values "
        "take 640"},
+      // OpenVDB spun for minutes reading that many tiles past the end of the file.
+      {"the root's tile count", blosc, tree_root, root_tile_count, 0xff000000, 4,
+       "its tree's root has 4278190080 tiles and 1 children, more than the rest of the file "
+       "holds"},
       // Raw values (a length of -4096) where the node keeps none (it has no active tiles).
-      {"a node's values past the node", blosc, top_node_values, 0,
+      {"a node's values past the node", blosc, tree_root, top_node_values,
        std::uint64_t(std::int64_t{-4096}), 8,
        "a node of its tree holds 4096 bytes of values where it takes 0"},
   };
