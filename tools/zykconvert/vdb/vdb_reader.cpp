@@ -168,7 +168,10 @@ class vdb_reader : public record_source {
     const auto type = grid->getMetadata<StringMetadata>(vdb::channel_key(i, "type"));
     const auto arity = grid->getMetadata<Int64Metadata>(vdb::channel_key(i, "arity"));
     const auto attribute = grid->getMetadata<StringMetadata>(vdb::channel_key(i, "attribute"));
-    if (!name || !type || !arity || !attribute || arity->value() < 1) return false;
+    if (!name || !type || !arity || !attribute || arity->value() < 1 ||
+        std::uint64_t(arity->value()) > vdb::most_values_a_point) {
+      return false;
+    }
     const auto* found =
         std::find(zykio::data_types::names.begin(), zykio::data_types::names.end(), type->value());
     if (found == zykio::data_types::names.end()) return false;
@@ -298,6 +301,11 @@ class vdb_reader : public record_source {
     if (!known) return "its values are " + type.first + ", which no ZYK channel type holds";
     if (!array.hasConstantStride()) {
       return "its points have differing numbers of values; a ZYK channel has one arity";
+    }
+    if (array.stride() > vdb::most_values_a_point) {
+      return "its points have " + std::to_string(array.stride()) +
+             " values each; zykconvert converts at most " +
+             std::to_string(vdb::most_values_a_point);
     }
     return {};
   }
