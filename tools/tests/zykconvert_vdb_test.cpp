@@ -607,6 +607,144 @@ TEST(VdbInput, OneChangedByteIsOneError) {
   }
 }
 
+// Two leaves of 40 points, with an attribute "w" of 4 floats a point: 640 bytes an array, one
+// page of 1280 bytes for the two. Written by OpenVDB, blosc-compressed or not at all.
+bytes two_page_arrays_file(const fs::path& path, std::uint32_t compression) {
+  using namespace openvdb;
+  using namespace openvdb::points;
+  openvdb::initialize();
+  std::vector<Vec3f> positions;
+  for (float corner : {0.0f, 96.0f}) {  // voxels 0 to 7 from the corner: one leaf
+    for (int i = 0; i < 40; ++i) positions.emplace_back(corner + i % 8, corner + i / 8, corner);
+  }
+  const math::Transform::Ptr transform = math::Transform::createLinearTransform(1.0);
+  const PointAttributeVector<Vec3f> wrapper(positions);
+  const auto index = tools::createPointIndexGrid<tools::PointIndexGrid>(wrapper, *transform);
+  const auto grid = createPointDataGrid<NullCodec, PointDataGrid>(*index, wrapper, *transform);
+  appendAttribute<float>(grid->tree(), "w", 0.0f, /*stride=*/4);
+  for (auto leaf = grid->tree().beginLeaf(); leaf; ++leaf) {
+    EXPECT_EQ(leaf->pointCount(), 40u);
+    AttributeWriteHandle<float> w(leaf->attributeArray("w"));
+    for (Index i = 0; i < w.size() * 4; ++i) w.set(i / 4, i % 4, float(i % 10));
+  }
+  io::File file(path.string());
+  file.setCompression(compression);
+  file.write({grid});
+  return read_file(path);
+}
+
+std::uint32_t int_at(const bytes& file, std::size_t at) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, file.data() + at, 4);
+  return v;
+}
+
+// Where the second leaf's header of "w" is: its byte count (6 + 640), flags, 40 points,
+// stride 4.
+std::size_t second_w_header(const bytes& file) {
+  int seen = 0;
+  for (std::size_t at = 0; at + 18 <= file.size(); ++at) {
+    if (int_at(file, at) == 646 && int_at(file, at + 4) == 0 && int_at(file, at + 10) == 40 &&
+        int_at(file, at + 14) == 4 && ++seen == 2) {
+      return at;
+    }
+  }
+  return std::string::npos;
+}
+
+// Where the header of the page of "w" is: a compressed size under 1280, then 1280.
+std::size_t w_page_header(const bytes& file) {
+  for (std::size_t at = 0; at + 8 <= file.size(); ++at) {
+    const auto compressed = static_cast<std::int32_t>(int_at(file, at));
+    if (compressed > 0 && compressed < 1280 && int_at(file, at + 4) == 1280) return at;
+  }
+  return std::string::npos;
+}
+
+// Where the blosc block of the page of "w" is: format version 2, then 1280 bytes expanded.
+std::size_t w_blosc_block(const bytes& file) {
+  for (std::size_t at = 0; at + 16 <= file.size(); ++at) {
+    if (file[at] == 2 && file[at + 1] == 1 && int_at(file, at + 4) == 1280) return at;
+  }
+  return std::string::npos;
+}
+
+// Where the tree's topology starts: its buffer count 1, background 0, no root tiles, one
+// root child at (0, 0, 0). That child's values follow its two masks of 4096 bytes and a flag
+// byte.
+std::size_t tree_root(const bytes& file) {
+  const std::uint32_t start[7] = {1, 0, 0, 1, 0, 0, 0};
+  for (std::size_t at = 0; at + sizeof start <= file.size(); ++at) {
+    if (std::memcmp(file.data() + at, start, sizeof start) == 0) return at;
+  }
+  return std::string::npos;
+}
+constexpr std::size_t root_tile_count = 8;
+constexpr std::size_t top_node_values = 28 + 8192 + 1;
+
+// Byte counts and page headers that disagree with the arrays, a damaged blosc block, and a
+// node's values longer than the node: OpenVDB's own reader aborted or crashed on most. Each is one
+// line naming the file, exit status 1 and no output.
+TEST(VdbInput, DamagedPagesAreOneError) {
+  const fs::path dir = scratch_dir();
+  const std::uint32_t blosc = openvdb::io::COMPRESS_BLOSC | openvdb::io::COMPRESS_ACTIVE_MASK;
+  struct damage {
+    const char* name;
+    std::uint32_t compression;
+    std::function<std::size_t(const bytes&)> find;
+    std::size_t offset;  // from what find() gives
+    std::uint64_t value;
+    std::size_t width;  // bytes of `value` written there
+    std::string message;
+  };
+  const std::vector<damage> cases = {
+      {"an array's byte count 16 more", blosc, second_w_header, 0, 662, 4,
+       "in the leaf at (96, 96, 96), attribute \"w\": 656 bytes stored where its 160 values "
+       "take 640"},
+      {"the page 16 bytes short", blosc, w_page_header, 4, 1264, 4,
+       "in the leaf at (96, 96, 96), attribute \"w\": its 640 bytes run past the end of its "
+       "page (624 bytes left of 1264)"},
+      {"the page 16 bytes long", blosc, w_page_header, 4, 1296, 4,
+       "attribute \"w\": its last page holds 1296 bytes where its arrays take 1280"},
+      {"the page's compressed size past the file", blosc, w_page_header, 0, 0x7fffffff, 4,
+       "attribute \"w\": a page of 2147483647 stored bytes, more than the rest of the file"},
+      {"the blosc block's size", blosc, w_blosc_block, 4, 1296, 4, "attribute \"w\", a page: its "},
+      {"the blosc block's compressed size", blosc, w_blosc_block, 12, 0x10000000, 4,
+       "attribute \"w\", a page: its "},
+      // Without blosc each array is stored in place, after a flag byte.
+      {"an array in place, its byte count 16 more", openvdb::io::COMPRESS_NONE, second_w_header, 0,
+       662, 4,
+       "in the leaf at (96, 96, 96), attribute \"w\": 656 bytes stored where its 160 values "
+       "take 640"},
+      // OpenVDB spun for minutes reading that many tiles past the end of the file.
+      {"the root's tile count", blosc, tree_root, root_tile_count, 0xff000000, 4,
+       "its tree's root has 4278190080 tiles and 1 children, more than the rest of the file "
+       "holds"},
+      // Raw values (a length of -4096) where the node keeps none (it has no active tiles).
+      {"a node's values past the node", blosc, tree_root, top_node_values,
+       std::uint64_t(std::int64_t{-4096}), 8,
+       "a node of its tree holds 4096 bytes of values where it takes 0"},
+  };
+  for (const damage& c : cases) {
+    SCOPED_TRACE(c.name);
+    bytes file = two_page_arrays_file(dir / "full.vdb", c.compression);
+    ASSERT_EQ(run_zykconvert(dir, {(dir / "full.vdb").string(), (dir / "out.zyk").string()}).status,
+              0);
+    const std::size_t at = c.find(file);
+    ASSERT_NE(at, std::string::npos);
+    std::memcpy(file.data() + at + c.offset, &c.value, c.width);
+    const fs::path in = dir / "damaged.vdb";
+    write_file(in, file);
+    fs::remove(dir / "out.zyk");
+    const tool_result r = run_zykconvert(dir, {in.string(), (dir / "out.zyk").string()});
+    EXPECT_EQ(r.status, 1);
+    const std::string start = "zykconvert: " + in.string() + ": damaged points grid: ";
+    EXPECT_EQ(r.err.rfind(start + c.message, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.zyk"));
+  }
+}
+
 // One changed byte makes the grid's name 4 GiB long: refused before OpenVDB allocates it.
 // (Outside AddressSanitizer, the run is also held to 2 GiB of address space.)
 TEST(VdbInput, ALengthPastTheFileIsRefusedWithoutTheMemory) {

@@ -20,6 +20,11 @@ namespace vdb {
 
 using zykio::data_types::enum_t;
 
+// An attribute array keeps at most 2^32 - 1 values in a leaf (OpenVDB's Index): channels of
+// up to 2^20 values a point leave room for 4096 points in a leaf. The writer makes no more;
+// the reader converts no more (a uniform array of any stride takes one value in the file).
+constexpr std::uint64_t most_values_a_point = std::uint64_t{1} << 20;
+
 /// The value type an attribute holds for a ZYK type (see vdb_points.hpp).
 enum class storage { f16, f32, f64, i8, i16, i32, i64 };
 

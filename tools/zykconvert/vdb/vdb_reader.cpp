@@ -15,6 +15,8 @@
 #include "allocation_limit.hpp"
 #include "attribute_kind.hpp"
 #include "captured_log.hpp"
+#include "checked_points_grid.hpp"
+#include "damaged_grid.hpp"
 #include "leaf_channel.hpp"
 #include "leaf_converter.hpp"
 #include "leaf_spans.hpp"
@@ -39,12 +41,15 @@ class vdb_reader : public record_source {
   vdb_reader(std::istream& in, const std::string& path, unsigned threads, const warning& warn)
       : path(path), limit(vdb::thread_limit(threads)) {
     openvdb::initialize();
+    vdb::use_checked_points_grid();
     try {
       load_grid(in, warn);
       spans = vdb::leaf_spans(grid->tree());
       check_leaves();
     } catch (const conversion_error&) {
       throw;
+    } catch (const vdb::damaged_grid& e) {
+      throw conversion_error(path, e.what());
     } catch (const std::exception& e) {
       throw conversion_error(path, std::string("cannot read the VDB file (") + e.what() + ")");
     }
@@ -164,7 +169,10 @@ class vdb_reader : public record_source {
     const auto type = grid->getMetadata<StringMetadata>(vdb::channel_key(i, "type"));
     const auto arity = grid->getMetadata<Int64Metadata>(vdb::channel_key(i, "arity"));
     const auto attribute = grid->getMetadata<StringMetadata>(vdb::channel_key(i, "attribute"));
-    if (!name || !type || !arity || !attribute || arity->value() < 1) return false;
+    if (!name || !type || !arity || !attribute || arity->value() < 1 ||
+        std::uint64_t(arity->value()) > vdb::most_values_a_point) {
+      return false;
+    }
     const auto* found =
         std::find(zykio::data_types::names.begin(), zykio::data_types::names.end(), type->value());
     if (found == zykio::data_types::names.end()) return false;
@@ -231,7 +239,8 @@ class vdb_reader : public record_source {
     for (const source_channel& c : chosen) {
       const points::AttributeArray& array =
           first->constAttributeArray(descriptor.find(c.attribute));
-      const Index stride = vdb::is_vector_kind(c.kind) ? 1 : static_cast<Index>(c.target.arity);
+      // In 64 bits: an arity past 2^32 must not match a stride by its low bits.
+      const std::uint64_t stride = vdb::is_vector_kind(c.kind) ? 1 : c.target.arity;
       if (!array.hasConstantStride() || array.stride() != stride) return false;
       if (vdb::is_vector_kind(c.kind) && c.target.arity != 3) return false;
     }
@@ -262,6 +271,10 @@ class vdb_reader : public record_source {
       const NamePair type = descriptor->type(index);
       const auto kind = vdb::kind_of(type);
       const std::string reason = left_out_reason(array, type, kind.has_value());
+      if (!reason.empty() && attribute == "P") {  // the positions cannot be left out
+        throw conversion_error(path,
+                               "damaged points grid: attribute \"P\" cannot be read: " + reason);
+      }
       if (!reason.empty()) {
         warn(path + ": attribute \"" + attribute + "\" left out: " + reason);
         continue;
@@ -289,6 +302,11 @@ class vdb_reader : public record_source {
     if (!known) return "its values are " + type.first + ", which no ZYK channel type holds";
     if (!array.hasConstantStride()) {
       return "its points have differing numbers of values; a ZYK channel has one arity";
+    }
+    if (array.stride() > vdb::most_values_a_point) {
+      return "its points have " + std::to_string(array.stride()) +
+             " values each; zykconvert converts at most " +
+             std::to_string(vdb::most_values_a_point);
     }
     return {};
   }

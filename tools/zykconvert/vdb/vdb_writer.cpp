@@ -33,10 +33,9 @@ constexpr double coordinate_limit = 1073741824.0;  // 2^30
 constexpr double points_per_voxel = 8;
 // OpenVDB refuses a transform whose scale is near 0; 2^-16 is well clear of that.
 constexpr int finest_voxel_exponent = -16;
-// An attribute array keeps at most 2^32 - 1 values in a leaf (OpenVDB's Index): channels of
-// up to 2^20 values a point leave room for 4096 points in a leaf, and build_grid checks the
-// leaves themselves.
-constexpr std::uint64_t most_values_a_point = std::uint64_t{1} << 20;
+// Channels of at most vdb::most_values_a_point values a record; build_grid checks the leaves
+// themselves.
+using vdb::most_values_a_point;
 
 // The shortest decimal form of `value` that reads back as it: 0.25, 1.52587890625e-05.
 std::string shortest_text(double value) {
