@@ -841,6 +841,25 @@ TEST(VdbInput, NameClashesGroupsAndStrings) {
   }
 }
 
+// A uniform attribute takes one value in the file whatever its stride: one of more values a
+// point than a channel of the writer's (2^20) is left out with a warning, not made a channel
+// that every record must hold.
+TEST(VdbInput, AStrideOverTheLimitIsLeftOut) {
+  using namespace openvdb;
+  using namespace openvdb::points;
+  const auto grid = two_leaf_grid();
+  appendAttribute<float>(grid->tree(), "wide", 0.0f, /*stride=*/(1u << 20) + 1);
+  const fs::path dir = scratch_dir();
+  io::File((dir / "in.vdb").string()).write({grid});
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "in.vdb").string(), (dir / "out.zyk").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "zykconvert: warning: " + (dir / "in.vdb").string() +
+                       ": attribute \"wide\" left out: its points have 1048577 values each; "
+                       "zykconvert converts at most 1048576\n");
+  EXPECT_EQ(read_zyk(dir / "out.zyk").table.size(), 2u);  // Position and w
+}
+
 // OpenVDB's own warnings come out as ours: one line with the tool's prefix and the file.
 // The tree's buffer count (the 4 bytes after the 120 of the uniform scale map) set to 2.
 TEST(VdbInput, OpenVdbsWarningsNameTheFile) {
