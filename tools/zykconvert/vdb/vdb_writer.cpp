@@ -4,115 +4,35 @@
 #include <openvdb/points/PointConversion.h>
 #include <openvdb/tools/PointIndexGrid.h>
 #include <openvdb/tree/LeafManager.h>
-#include <zykio/zyk_element.hpp>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <set>
-#include <sstream>
-#include <type_traits>
 #include <vector>
 
+#include "record_values.hpp"
+#include "shortest_text.hpp"
 #include "vdb_attributes.hpp"
 #include "vdb_points.hpp"
+#include "voxel_size.hpp"
 
 namespace zykconvert {
 
 namespace {
 
 using namespace openvdb;
+using vdb::channel_values;
+using vdb::position_values;
+using vdb::shortest_text;
 using zykio::data_types::enum_t;
 
-// Largest voxel coordinate used: far inside VDB's 32-bit coordinates.
-constexpr double coordinate_limit = 1073741824.0;  // 2^30
-constexpr double points_per_voxel = 8;
-// OpenVDB refuses a transform whose scale is near 0; 2^-16 is well clear of that.
-constexpr int finest_voxel_exponent = -16;
 // Channels of at most vdb::most_values_a_point values a record; build_grid checks the leaves
 // themselves.
 using vdb::most_values_a_point;
-
-// The shortest decimal form of `value` that reads back as it: 0.25, 1.52587890625e-05.
-std::string shortest_text(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
-}
-
-// Reads element i of a channel of ZYK type `type` as T; exact for every pair used here
-// (the storage of storage_for holds the ZYK type's values).
-template <class T>
-T load(enum_t type, const char* at) {
-  return zykio::visit_element(type, at, [](auto v) { return static_cast<T>(v); });
-}
-
-// The records, seen by OpenVDB's point partitioner as positions.
-class position_values {
- public:
-  using PosType = Vec3f;
-  using value_type = Vec3f;
-
-  position_values(const std::vector<char>& records, std::uint64_t record_size,
-                  const channel& position)
-      : records(records.data()),
-        count(records.size() / std::max<std::uint64_t>(record_size, 1)),
-        record_size(record_size),
-        position(position) {}
-
-  std::size_t size() const { return count; }
-  void getPos(std::size_t n, Vec3f& xyz) const {
-    const char* at = records + n * record_size + position.offset;
-    for (int a = 0; a < 3; ++a)
-      xyz[a] = load<float>(position.type, at + a * position.element_size());
-  }
-
- private:
-  const char* records;
-  std::size_t count;
-  std::uint64_t record_size;
-  channel position;
-};
-
-// One channel's values, as OpenVDB's attribute population reads them; a byte colour's as
-// value / 255.
-template <class V>
-class channel_values {
- public:
-  using value_type = V;
-
-  channel_values(const std::vector<char>& records, std::uint64_t record_size, const channel& c)
-      : records(records.data()),
-        record_size(record_size),
-        c(c),
-        byte_color(vdb::is_byte_color(c.name, c.type, c.arity)) {}
-
-  void get(V& value, std::size_t n) const { get(value, n, 0); }
-  void get(V& value, std::size_t n, Index m) const {
-    const char* at = records + n * record_size + c.offset;
-    if constexpr (VecTraits<V>::IsVec) {
-      using element = typename VecTraits<V>::ElementType;
-      for (int a = 0; a < 3; ++a) {
-        value[a] = load<element>(c.type, at + a * c.element_size());
-        if constexpr (std::is_same_v<element, float>) {
-          if (byte_color) value[a] /= 255.0f;
-        }
-      }
-    } else {
-      value = load<V>(c.type, at + m * c.element_size());
-    }
-  }
-
- private:
-  const char* records;
-  std::uint64_t record_size;
-  channel c;
-  bool byte_color;
-};
 
 class vdb_writer : public record_sink {
  public:
@@ -139,7 +59,8 @@ class vdb_writer : public record_sink {
     if (position.type == zykio::data_types::float64) narrow_positions();
     const auto limit = vdb::thread_limit(options.threads);
     openvdb::initialize();
-    const points::PointDataGrid::Ptr grid = build_grid(choose_voxel_size());
+    const points::PointDataGrid::Ptr grid = build_grid(vdb::choose_voxel_size(
+        vdb::position_values(records, table.record_size(), position), options.voxel_size, name));
     std::vector<char>().swap(records);  // the grid holds the points now
     write_file(grid);
   }
@@ -347,104 +268,6 @@ class vdb_writer : public record_sink {
     }
   }
 
-  // The first record whose position does not come back bit for bit at this voxel size, or
-  // the number of records when all do. Mirrors OpenVDB's arithmetic: the voxel is the
-  // rounded index-space position, the offset the float difference.
-  std::uint64_t first_inexact(double voxel_size) const {
-    const double inverse = 1.0 / voxel_size;
-    const position_values positions(records, table.record_size(), position);
-    for (std::uint64_t n = 0; n < positions.size(); ++n) {
-      Vec3f p;
-      positions.getPos(n, p);
-      for (int a = 0; a < 3; ++a) {
-        const double index = static_cast<double>(p[a]) * inverse;
-        if (!(std::abs(index) < coordinate_limit)) return n;
-        const auto voxel = static_cast<std::int32_t>(std::floor(index + 0.5));
-        const auto offset = static_cast<float>(index - voxel);
-        const auto back = static_cast<float>(vdb::index_coordinate(voxel, offset) * voxel_size);
-        if (std::memcmp(&back, &p[a], sizeof back) != 0) return n;
-      }
-    }
-    return positions.size();
-  }
-
-  std::string position_text(std::uint64_t n) const {
-    Vec3f p;
-    position_values(records, table.record_size(), position).getPos(n, p);
-    std::ostringstream text;
-    text.precision(9);
-    text << "record " << n << " (position " << p[0] << " " << p[1] << " " << p[2] << ")";
-    return text.str();
-  }
-
-  // The box around the positions and their largest magnitude; every position finite.
-  struct position_bounds {
-    Vec3d low{std::numeric_limits<double>::max()};
-    Vec3d high{-std::numeric_limits<double>::max()};
-    double largest = 0;
-  };
-
-  position_bounds bounds() const {
-    const position_values positions(records, table.record_size(), position);
-    position_bounds b;
-    for (std::uint64_t i = 0; i < positions.size(); ++i) {
-      Vec3f p;
-      positions.getPos(i, p);
-      for (int a = 0; a < 3; ++a) {
-        if (!std::isfinite(p[a])) {
-          throw conversion_error(name, "channel \"Position\": " + position_text(i) +
-                                           " is not finite; VDB cannot place it");
-        }
-        b.low[a] = std::min(b.low[a], double(p[a]));
-        b.high[a] = std::max(b.high[a], double(p[a]));
-        b.largest = std::max(b.largest, std::abs(double(p[a])));
-      }
-    }
-    return b;
-  }
-
-  // The user's voxel size, or one for about 8 points a voxel, as a power of two no smaller
-  // than keeps every coordinate within the limit; the finest when a chosen one would not
-  // keep every position exactly. Throws when the size cannot keep them.
-  double choose_voxel_size() const {
-    const std::uint64_t n = records.size() / std::max<std::uint64_t>(table.record_size(), 1);
-    const position_bounds b = bounds();
-    const double smallest = std::ldexp(
-        1.0, std::max(finest_voxel_exponent, std::ilogb(b.largest / coordinate_limit) + 1));
-    double size = 0;
-    if (options.voxel_size > 0) {
-      size = power_of_two_voxel_size(options.voxel_size);
-      if (size < smallest) {
-        throw conversion_error(name, "voxel size " + shortest_text(size) +
-                                         " is too small: it must be at least " +
-                                         shortest_text(smallest) + " for these positions");
-      }
-    } else {
-      size = std::max(smallest, auto_voxel_size(b.low, b.high, n));
-    }
-    std::uint64_t bad = first_inexact(size);
-    if (bad < n && options.voxel_size <= 0) {
-      size = smallest;  // the finest offsets there are
-      bad = first_inexact(size);
-    }
-    if (bad < n) {
-      throw conversion_error(name, "channel \"Position\": " + position_text(bad) +
-                                       " cannot be kept exactly at voxel size " +
-                                       shortest_text(size));
-    }
-    return size;
-  }
-
-  static double auto_voxel_size(const Vec3d& low, const Vec3d& high, std::uint64_t n) {
-    if (n < 2) return 1;
-    Vec3d extent = high - low;
-    const double widest = std::max({extent[0], extent[1], extent[2]});
-    if (widest <= 0) return 1;
-    double volume = 1;
-    for (int a = 0; a < 3; ++a) volume *= extent[a] > 0 ? extent[a] : widest;
-    return power_of_two_voxel_size(std::cbrt(volume * points_per_voxel / double(n)));
-  }
-
   std::string path;
   std::string name;
   channel_table table;
@@ -455,10 +278,6 @@ class vdb_writer : public record_sink {
 };
 
 }  // namespace
-
-double power_of_two_voxel_size(double size) {
-  return std::ldexp(1.0, static_cast<int>(std::lround(std::log2(size))));
-}
 
 std::unique_ptr<record_sink> make_vdb_writer(const std::string& path, const std::string& name,
                                              const channel_table& table, std::uint64_t count,
