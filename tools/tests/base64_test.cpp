@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/zykinfo/base64.hpp"
+#include "tools/zykinfo/page/base64.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/zykconvert/vdb/checked_points_grid.hpp"
+#include "tools/zykconvert/vdb/checked_read/checked_points_grid.hpp"
 
 namespace {
 

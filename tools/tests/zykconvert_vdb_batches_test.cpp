@@ -23,7 +23,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tools/zykconvert/vdb/parallel_each.hpp"
+#include "tools/zykconvert/vdb/channels/parallel_each.hpp"
 #include "tools/zykconvert/vdb/vdb_points.hpp"
 #include "zykio/tests/zyk_file_support.hpp"
 

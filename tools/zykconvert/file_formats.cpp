@@ -9,7 +9,8 @@
 #if ZYKCONVERT_HAS_VDB
 #include "tools/zykconvert/vdb/vdb_points.hpp"
 #endif
-#include "tools/zykconvert/zyk/zyk_records.hpp"
+#include "tools/zykconvert/zyk/zyk_reader.hpp"
+#include "tools/zykconvert/zyk/zyk_writer.hpp"
 
 namespace zykconvert {
 

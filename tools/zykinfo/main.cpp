@@ -12,11 +12,11 @@
 #include "check_report.hpp"
 #include "csv_dump.hpp"
 #include "header_report.hpp"
-#include "html_page.hpp"
+#include "tools/zykinfo/page/html_page.hpp"
 #include "options.hpp"
 #if ZYKINFO_HAS_PREVIEW
 #include "output_check.hpp"
-#include "preview.hpp"
+#include "tools/zykinfo/preview/preview.hpp"
 #endif
 #include "record_progress.hpp"
 #include "sequence_report.hpp"

@@ -1,5 +1,7 @@
-// zykconvert: ZYK records to and from OpenVDB Points (the only part of the tools that
-// sees OpenVDB; the implementation is the rest of this folder).
+// zykconvert: ZYK records to and from OpenVDB Points. The implementation is the rest of this
+// folder: checked_read/ (OpenVDB's points buffers read checked), channels/ (a grid's
+// attributes as channels, its leaves as records), writer/ (records into a grid). The core
+// links OpenVDB too, only for the task arenas that keep a sequence's frames apart.
 //
 // Channels and attributes. Position is the points' positions (P); Velocity, Color, ID and
 // Density are the attributes v, Cd, id and density; every other channel keeps its name.

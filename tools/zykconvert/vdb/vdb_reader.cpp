@@ -8,15 +8,15 @@
 #include <memory>
 #include <vector>
 
-#include "allocation_limit.hpp"
-#include "captured_log.hpp"
-#include "checked_points_grid.hpp"
-#include "damaged_grid.hpp"
-#include "grid_channels.hpp"
-#include "leaf_channel.hpp"
-#include "leaf_converter.hpp"
-#include "leaf_spans.hpp"
-#include "parallel_each.hpp"
+#include "tools/zykconvert/vdb/checked_read/allocation_limit.hpp"
+#include "tools/zykconvert/vdb/checked_read/captured_log.hpp"
+#include "tools/zykconvert/vdb/checked_read/checked_points_grid.hpp"
+#include "tools/zykconvert/vdb/checked_read/damaged_grid.hpp"
+#include "tools/zykconvert/vdb/channels/grid_channels.hpp"
+#include "tools/zykconvert/vdb/channels/leaf_channel.hpp"
+#include "tools/zykconvert/vdb/channels/leaf_converter.hpp"
+#include "tools/zykconvert/vdb/channels/leaf_spans.hpp"
+#include "tools/zykconvert/vdb/channels/parallel_each.hpp"
 #include "vdb_attributes.hpp"
 #include "vdb_points.hpp"
 

@@ -16,8 +16,8 @@
 
 #include "record_values.hpp"
 #include "shortest_text.hpp"
-#include "vdb_attributes.hpp"
-#include "vdb_points.hpp"
+#include "tools/zykconvert/vdb/vdb_attributes.hpp"
+#include "tools/zykconvert/vdb/vdb_points.hpp"
 #include "voxel_size.hpp"
 
 namespace zykconvert {

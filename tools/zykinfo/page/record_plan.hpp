@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "drawable_points.hpp"
+#include "tools/zykinfo/drawable_points.hpp"
 #include "id_sample.hpp"
-#include "record_components.hpp"
+#include "tools/zykinfo/record_components.hpp"
 #include "value_choice.hpp"
 
 namespace zykinfo {

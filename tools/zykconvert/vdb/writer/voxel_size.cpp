@@ -8,7 +8,7 @@
 
 #include "shortest_text.hpp"
 #include "tools/zykconvert/conversion_error.hpp"
-#include "vdb_points.hpp"
+#include "tools/zykconvert/vdb/vdb_points.hpp"
 
 namespace zykconvert {
 namespace vdb {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "colour_byte.hpp"
+#include "tools/zykinfo/colour_byte.hpp"
 #include "density_image.hpp"
-#include "drawable_points.hpp"
+#include "tools/zykinfo/drawable_points.hpp"
 #include "png_writer.hpp"
-#include "record_progress.hpp"
+#include "tools/zykinfo/record_progress.hpp"
 
 namespace zykinfo {
 namespace {

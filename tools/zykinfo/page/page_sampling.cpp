@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "colour_byte.hpp"
+#include "tools/zykinfo/colour_byte.hpp"
 #include "for_each_record.hpp"
 #include "page_data.hpp"
 #include "record_plan.hpp"

@@ -10,7 +10,7 @@
 #include "base64.hpp"
 #include "even_sample.hpp"
 #include "frame_part.hpp"
-#include "output_check.hpp"
+#include "tools/zykinfo/output_check.hpp"
 #include "page_metadata.hpp"
 #include "page_sampling.hpp"
 #include "page_survey.hpp"

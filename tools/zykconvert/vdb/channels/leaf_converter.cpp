@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "attribute_kind.hpp"
-#include "vdb_attributes.hpp"
+#include "tools/zykconvert/vdb/vdb_attributes.hpp"
 
 namespace zykconvert {
 namespace vdb {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "drawable_points.hpp"
+#include "tools/zykinfo/drawable_points.hpp"
 #include "json_text.hpp"
 
 namespace zykinfo {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "record_progress.hpp"
+#include "tools/zykinfo/record_progress.hpp"
 
 namespace zykinfo {
 

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <string>
 
-#include "record_progress.hpp"
+#include "tools/zykinfo/record_progress.hpp"
 
 namespace zykinfo {
 

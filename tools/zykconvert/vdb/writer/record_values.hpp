@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tools/zykconvert/channel_table.hpp"
-#include "vdb_attributes.hpp"
+#include "tools/zykconvert/vdb/vdb_attributes.hpp"
 
 namespace zykconvert {
 namespace vdb {

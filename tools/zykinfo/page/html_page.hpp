@@ -60,7 +60,7 @@
 #include <string>
 #include <vector>
 
-#include "record_progress.hpp"
+#include "tools/zykinfo/record_progress.hpp"
 
 namespace zykinfo {
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "drawable_points.hpp"
+#include "tools/zykinfo/drawable_points.hpp"
 #include "frame_part.hpp"
 #include "id_sample.hpp"
-#include "record_progress.hpp"
+#include "tools/zykinfo/record_progress.hpp"
 #include "value_choice.hpp"
 
 namespace zykinfo {

@@ -10,8 +10,8 @@
 
 #include "attribute_kind.hpp"
 #include "tools/zykconvert/conversion_error.hpp"
-#include "vdb_attributes.hpp"
-#include "vdb_points.hpp"
+#include "tools/zykconvert/vdb/vdb_attributes.hpp"
+#include "tools/zykconvert/vdb/vdb_points.hpp"
 
 namespace zykconvert {
 namespace vdb {

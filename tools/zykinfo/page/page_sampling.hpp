@@ -12,7 +12,7 @@
 #include "even_sample.hpp"
 #include "frame_part.hpp"
 #include "id_sample.hpp"
-#include "record_progress.hpp"
+#include "tools/zykinfo/record_progress.hpp"
 
 namespace zykinfo {
 

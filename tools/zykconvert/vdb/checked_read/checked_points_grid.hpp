@@ -1,4 +1,20 @@
-// zykconvert: a points grid that reads its leaves' buffers checked (see points_buffers.hpp),
+// zykconvert: the checked read of a VDB points grid. This folder reads the parts of OpenVDB's
+// on-disk layout whose counts OpenVDB's own readers take on trust, and checks each count
+// against the bytes that are there before anything is allocated or read:
+//   - the tree's topology (points_topology): the root's tile and child counts, each root
+//     tile's active flag, each internal node's stored values;
+//   - the leaves' buffers (points_buffers): the pass count, each leaf's point offsets, each
+//     attribute array's header (array_header: byte counts against value counts, storage
+//     flags), each attribute's page headers (attribute_pages: the pages tile the arrays
+//     exactly and fit in the file), each blosc block (blosc_block: valid, and of the size it
+//     must expand to);
+//   - every length read through checked_input, measured against the file's size.
+// Left to OpenVDB: the file header, the grid descriptors and metadata, the transform, and an
+// attribute set's descriptor (bounded only by allocation_limit).
+// Written and checked against OpenVDB 10.0 (Debian 12's 10.0.1), whose file format version,
+// 224 (OPENVDB_FILE_VERSION_MULTIPASS_IO), is the first that holds points grids.
+//
+// A points grid that reads its leaves' buffers checked (see points_buffers.hpp),
 // and its tree's topology once it is checked (see points_topology.hpp), put in OpenVDB's
 // place for every points grid it reads. It is a PointDataGrid in all else:
 // isType<PointDataGrid>() and gridPtrCast<PointDataGrid>() hold for it.
