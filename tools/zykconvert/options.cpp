@@ -116,8 +116,9 @@ const char* help_text() {
          "\n"
          "  --threads N       threads for compression (0, the default: every core)\n"
 #endif
-         "  --fast            ZYK output: fast compression, several times as fast for about\n"
-         "                    1 % more bytes (zykio's zyk_compression::fast)\n"
+         "  --fast            ZYK output: fast compression, several times as fast for a\n"
+         "                    few % more bytes (4 % on a 10^6-particle fountain export;\n"
+         "                    zykio's zyk_compression::fast)\n"
 #if ZYKCONVERT_HAS_VDB
          "  --voxel-size S    VDB output: the voxel size, rounded to the nearest power of\n"
          "                    two so that positions stay exact (default: the size that\n"
