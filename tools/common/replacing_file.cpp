@@ -1,5 +1,7 @@
 #include "replacing_file.hpp"
 
+#include "held_temporaries.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,21 +70,24 @@ replacing_file::replacing_file(std::string path)
     : path_(std::move(path)), target_(written_path(path_)) {
   // A hidden name in the target's folder, so that the final rename stays on one file system.
   std::string pattern = folder_of(target_) + "/." + name_of(target_) + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) {
-    const std::string folder = target_ == path_ ? "its folder" : "the folder of " + target_;
-    throw std::runtime_error(path_ + ": cannot create a file in " + folder + " (" +
-                             std::strerror(errno) + ")");
-  }
-  take_attributes(fd, target_);
-  close(fd);
-  temp_path_.assign(name.data());
+  temp_path_ = hold_new_temporary([&] {
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+      const std::string folder = target_ == path_ ? "its folder" : "the folder of " + target_;
+      throw std::runtime_error(path_ + ": cannot create a file in " + folder + " (" +
+                               std::strerror(errno) + ")");
+    }
+    take_attributes(fd, target_);
+    close(fd);
+    return std::string(name.data());
+  });
 }
 
 replacing_file::~replacing_file() {
   if (!committed_) unlink(temp_path_.c_str());
+  release_temporary(temp_path_);
 }
 
 void replacing_file::commit() {
@@ -90,6 +95,7 @@ void replacing_file::commit() {
     throw std::runtime_error(path_ + ": cannot replace the file (" + std::strerror(errno) + ")");
   }
   committed_ = true;
+  release_temporary(temp_path_);
 }
 
 bool same_file(const std::string& a, const std::string& b) {

@@ -11,6 +11,8 @@
 
 #include "replacing_file.hpp"
 
+#include "held_temporaries.hpp"
+
 namespace zyktools {
 
 namespace {
@@ -81,7 +83,7 @@ replacing_file::replacing_file(std::string path) : path_(std::move(path)) {
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       CloseHandle(file);
-      temp_path_ = name;
+      temp_path_ = hold_new_temporary([&] { return name; });
       return;
     }
     error = GetLastError();
@@ -92,6 +94,7 @@ replacing_file::replacing_file(std::string path) : path_(std::move(path)) {
 
 replacing_file::~replacing_file() {
   if (!committed_) DeleteFileA(temp_path_.c_str());
+  release_temporary(temp_path_);
 }
 
 void replacing_file::commit() {
@@ -101,6 +104,7 @@ void replacing_file::commit() {
                              ")");
   }
   committed_ = true;
+  release_temporary(temp_path_);
 }
 
 bool same_file(const std::string& a, const std::string& b) {

@@ -17,15 +17,26 @@ namespace {
 // Bytes of records read and written at once.
 constexpr std::uint64_t batch_bytes = std::uint64_t{4} << 20;
 
+// `message` with every mention of the temporary file, which the user never named, put as the
+// output's own name.
+std::string with_output_name(std::string message, const output_file& file) {
+  if (file.path.empty()) return message;
+  for (std::size_t at = message.find(file.path); at != std::string::npos;
+       at = message.find(file.path, at + file.name.size())) {
+    message.replace(at, file.path.size(), file.name);
+  }
+  return message;
+}
+
 // Runs `step` on the output; an error that does not name a file gets the output's name.
 template <class Step>
-void on_output(const std::string& output, Step step) {
+void on_output(const output_file& file, Step step) {
   try {
     step();
   } catch (const conversion_error&) {
     throw;
   } catch (const std::exception& e) {
-    throw conversion_error(output, std::string("cannot write (") + e.what() + ")");
+    throw conversion_error(file.name, "cannot write (" + with_output_name(e.what(), file) + ")");
   }
 }
 
@@ -52,7 +63,7 @@ const file_format& known_format(const std::string& path) {
 }
 
 // Every record of `source` into `sink`, batch by batch.
-void copy_records(record_source& source, record_sink& sink, const std::string& output,
+void copy_records(record_source& source, record_sink& sink, const output_file& output,
                   zyktools::progress_line& progress) {
   const std::uint64_t record_size = source.channels().record_size();
   const std::uint64_t batch =
@@ -78,17 +89,17 @@ void convert(const std::string& input, const std::string& output,
 
   const std::unique_ptr<record_source> source = open_input(in_format, input, options);
   zyktools::replacing_file file(output);
+  const output_file written{file.temp_path(), output};
   std::unique_ptr<record_sink> sink;
-  on_output(output, [&] {
-    sink = out_format.make_writer({file.temp_path(), output}, source->channels(), source->total(),
-                                  options);
+  on_output(written, [&] {
+    sink = out_format.make_writer(written, source->channels(), source->total(), options);
   });
 
   zyktools::progress_line progress(std::cerr, options.progress, "zykconvert", "records");
   progress.show_rate();
-  copy_records(*source, *sink, output, progress);
+  copy_records(*source, *sink, written, progress);
   if (out_format.finishing_note != nullptr) progress.note(out_format.finishing_note);
-  on_output(output, [&] { sink->finish(); });
+  on_output(written, [&] { sink->finish(); });
   sink.reset();
   progress.clear();
   file.commit();

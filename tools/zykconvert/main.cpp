@@ -7,6 +7,7 @@
 #include "conversion.hpp"
 #include "options.hpp"
 #include "sequence_conversion.hpp"
+#include "tools/common/held_temporaries.hpp"
 #include "tools/common/is_terminal.hpp"
 #include "tools/common/plain_line_ends.hpp"
 #include "tools/common/printable.hpp"
@@ -38,6 +39,8 @@ int convert_sequence(const zykconvert::options& options,
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before any thread: a stop removes the outputs in progress.
+  zyktools::remove_temporaries_on_signal();
   zyktools::use_plain_line_ends();
   zykconvert::options options;
   try {

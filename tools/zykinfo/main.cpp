@@ -23,6 +23,7 @@
 #include "stats_report.hpp"
 
 #include "tools/common/frame_sequence.hpp"
+#include "tools/common/held_temporaries.hpp"
 #include "tools/common/is_terminal.hpp"
 #include "tools/common/option_parser.hpp"
 #include "tools/common/plain_line_ends.hpp"
@@ -146,6 +147,8 @@ bool flush_stdout() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before any thread: a stop removes the outputs in progress.
+  zyktools::remove_temporaries_on_signal();
   zyktools::use_plain_line_ends();
   zykinfo::options options;
   try {

@@ -1,9 +1,12 @@
 #include "ply_writer.hpp"
 
+#include "tools/common/stream_error.hpp"
+
 #include <Imath/half.h>
 #include <zykio/zyk_element.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -83,13 +86,14 @@ ply_writer::ply_writer(const std::string& path, const std::string& name, const c
   }
   file.open(path, std::ios::binary | std::ios::trunc);
   if (!file) throw conversion_error(name, "cannot create the file");
+  errno = 0;
   file.write(header.data(), static_cast<std::streamsize>(header.size()));
   if (!file) write_failed();
   out.reserve(std::size_t{1} << 20);
 }
 
 void ply_writer::write_failed() const {
-  throw conversion_error(file_name, "write failed");
+  throw conversion_error(file_name, "write failed (" + zyktools::stream_error_reason() + ")");
 }
 
 void ply_writer::write(const char* records, std::uint64_t count) {
@@ -119,6 +123,7 @@ void ply_writer::write(const char* records, std::uint64_t count) {
     }
     out.insert(out.end(), row.begin(), row.end());
     if (out.size() >= (std::size_t{1} << 20)) {
+      errno = 0;
       file.write(out.data(), static_cast<std::streamsize>(out.size()));
       if (!file) write_failed();
       out.clear();
@@ -132,6 +137,7 @@ void ply_writer::finish() {
     throw conversion_error(file_name, "expected " + std::to_string(expected) + " vertices, got " +
                                           std::to_string(written));
   }
+  errno = 0;
   file.write(out.data(), static_cast<std::streamsize>(out.size()));
   out.clear();
   file.close();

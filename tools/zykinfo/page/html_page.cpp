@@ -1,7 +1,9 @@
 #include "html_page.hpp"
 
 #include "tools/common/replacing_file.hpp"
+#include "tools/common/stream_error.hpp"
 
+#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -10,11 +12,11 @@
 #include "base64.hpp"
 #include "even_sample.hpp"
 #include "frame_part.hpp"
-#include "tools/zykinfo/output_check.hpp"
 #include "page_metadata.hpp"
 #include "page_sampling.hpp"
 #include "page_survey.hpp"
 #include "record_plan.hpp"
+#include "tools/zykinfo/output_check.hpp"
 #include "value_choice.hpp"
 #include "viewer_page.hpp"
 
@@ -100,12 +102,16 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
   const std::string meta = page_metadata(facts, first_layout, s);
 
   const page_parts page;
+  errno = 0;
   std::ofstream out(output->temp_path(), std::ios::binary | std::ios::trunc);
   out << page.before_meta << meta << page.between;
   write_base64(out, data.data(), data.size());
   out << page.after_data;
   out.close();
-  if (!out) throw std::runtime_error(settings.path + ": cannot write the HTML file");
+  if (!out) {
+    throw std::runtime_error(settings.path + ": cannot write the HTML file (" +
+                             zyktools::stream_error_reason() + ")");
+  }
   output->commit();
 }
 

@@ -16,6 +16,7 @@
 
 #include "record_values.hpp"
 #include "shortest_text.hpp"
+#include "tools/common/stream_error.hpp"
 #include "tools/zykconvert/vdb/vdb_attributes.hpp"
 #include "tools/zykconvert/vdb/vdb_points.hpp"
 #include "voxel_size.hpp"
@@ -174,7 +175,9 @@ class vdb_writer : public record_sink {
   void write_file(const points::PointDataGrid::Ptr& grid) const {
     errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw conversion_error(name, "cannot write the VDB file (" + error_text() + ")");
+    if (!out)
+      throw conversion_error(name,
+                             "cannot write the VDB file (" + zyktools::stream_error_reason() + ")");
     try {
       io::Stream(out).write(GridCPtrVec{grid});
     } catch (const std::exception& e) {
@@ -184,13 +187,9 @@ class vdb_writer : public record_sink {
     const bool written = bool(out);
     out.close();
     if (!written || out.fail()) {
-      throw conversion_error(name, "cannot write the VDB file (" + error_text() + ")");
+      throw conversion_error(name,
+                             "cannot write the VDB file (" + zyktools::stream_error_reason() + ")");
     }
-  }
-
-  // What errno says of the last failure, or that the stream failed.
-  static std::string error_text() {
-    return errno != 0 ? std::strerror(errno) : "the stream failed";
   }
 
   template <class V, class Codec = points::NullCodec>
