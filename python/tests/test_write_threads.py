@@ -162,6 +162,8 @@ def test_a_full_device_raises_naming_the_file(threads):
     (-1, ValueError, "threads is 0 (every core) or more, not -1"),
     (2.0, TypeError, "threads is a whole number, not 2.0"),
     ("4", TypeError, "threads is a whole number, not '4'"),
+    (True, TypeError, "threads is a whole number, not True"),
+    (False, TypeError, "threads is a whole number, not False"),
 ])
 def test_a_thread_count_that_is_no_count_is_refused_before_the_file_is_made(tmp_path, threads,
                                                                              error, message):

@@ -67,8 +67,11 @@ def usable_cores():
 
 def _workers(threads, file_name):
     """The compression threads for `threads`: 0 is every usable core, and more threads than
-    cores would compress no faster, only hold more blocks in memory."""
+    cores would compress no faster, only hold more blocks in memory. A bool is refused: True
+    would count as one thread."""
     try:
+        if isinstance(threads, bool):
+            raise TypeError
         threads = operator.index(threads)
     except TypeError:
         raise TypeError("%s: threads is a whole number, not %r" % (file_name, threads)) from None
