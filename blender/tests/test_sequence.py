@@ -160,7 +160,8 @@ class SequenceImport(support.BlenderTest):
 
 class SequenceNames(support.BlenderTest):
     def test_a_chosen_file_names_its_sequence_by_its_last_number(self):
-        from zyk_import.sequence_name import display_name, pattern_of
+        from zyk_import.import_zyk import display_name
+        from zyk_import.zykio import pattern_of
 
         cases = [  # chosen file, its pattern, the object's name
             ("/a/fountain.0001.zyk", "/a/fountain.####.zyk", "fountain"),

@@ -6,28 +6,41 @@ made if a later step fails, so a failed import leaves the scene as it was.
 
 import collections
 import os
+import re
 
 import bpy
 
-from . import frame_follower, points_mesh, render_setup, sequence_name, zykio
+from . import frame_follower, points_mesh, render_setup, zykio
 from .point_data import ImportProblem, point_data
 
 Options = collections.namedtuple(
     "Options", "axis_conversion scale radius radius_channel use_sequence frame_offset outside")
 Options.__new__.__defaults__ = (True, 1.0, 0.05, "", True, 0, "HOLD")
 
+# Frame fields, left out of an object's name.
+_FIELD = re.compile(r"#|%(?:0[0-9]+)?d")
+
 
 def _sequence_of(filepath, options):
     """The zykio.Sequence to import for `filepath`, or None for the one file."""
-    if sequence_name.is_pattern(filepath):
+    if zykio.is_pattern(filepath):
         return zykio.sequence(filepath)
     if not options.use_sequence:
         return None
-    pattern = sequence_name.pattern_of(filepath)
+    pattern = zykio.pattern_of(filepath)
     if pattern is None:
         return None
     sequence = zykio.sequence(pattern)
     return sequence if len(sequence) > 1 else None
+
+
+def display_name(path):
+    """An object name for a file or a pattern: its name without extension (and frame field)."""
+    name = os.path.basename(path)
+    stem = name[:name.rfind(".")] if "." in name[1:] else name
+    if zykio.is_pattern(path):
+        stem = _FIELD.sub("", stem.replace("%%", "%")).strip("._- ")
+    return stem or name
 
 
 def _radius_attribute(data, channel, file_name):
@@ -82,7 +95,7 @@ def load(context, filepath, options=Options()):
 
     made = []
     try:
-        name = sequence_name.display_name(filepath if sequence is None else sequence.pattern)
+        name = display_name(filepath if sequence is None else sequence.pattern)
         mesh = bpy.data.meshes.new(name)
         made.append(mesh)
         points_mesh.fill(mesh, data, path)

@@ -100,6 +100,55 @@ def test_a_pattern_without_a_field_is_a_value_error(tmp_path):
             zykio.sequence(str(tmp_path / name))
 
 
+@pytest.mark.parametrize("name, expected", [
+    ("out.####.zyk", True), ("out.%04d.zyk", True), ("out.%d.zyk", True), ("#", True),
+    ("out%%.#.zyk", True), ("out.%%%d.zyk", True),  # "%%" then a field
+    ("out.zyk", False), ("out.%4d.zyk", False), ("out%%d.zyk", False), ("out.%0d.zyk", False),
+    ("o##/out.zyk", False), ("", False),  # the folder part does not count
+])
+def test_is_pattern_follows_the_sequence_rule(tmp_path, name, expected):
+    assert zykio.is_pattern(name) is expected
+    assert zykio.is_pattern(tmp_path / name) is expected
+    if not expected:  # what sequence() refuses as no pattern
+        with pytest.raises(ValueError, match="no frame field"):
+            zykio.sequence(str(tmp_path / name))
+
+
+# a frame file, the pattern of its sequence (None: it is a frame of none)
+PATTERN_OF = [
+    ("cache/f.0007.zyk", "cache/f.####.zyk"),
+    ("f.7.zyk", "f.#.zyk"),  # as wide as the number is written
+    ("f.12345.zyk", "f.#####.zyk"),
+    ("/a/fountain-0001.zyk", "/a/fountain-####.zyk"),  # "-" after a letter: no sign
+    ("/a/out.-001.zyk", "/a/out.####.zyk"),  # after a separator: the sign, in the width
+    ("-12.zyk", "###.zyk"),
+    ("/a/v2/shot3_take12.zyk", "/a/v2/shot3_take##.zyk"),  # the last number
+    ("/a/100%.0007.zyk", "/a/100%%.####.zyk"),
+    ("/take%d/f.01.zyk", "/take%d/f.##.zyk"),  # the folder part as it is
+    ("a#b.05.zyk", "a#b.##.zyk"),  # an earlier "#" is literal
+    ("f.0001.%d.zyk", "f.####.%%d.zyk"),
+    ("out.010", "out.###"),
+    ("/a/f.0001#x.zyk", None),  # no pattern can hold a "#" after its field
+    ("/a/fountain.zyk", None), ("/a1/fountain.zyk", None), ("", None),
+    ("f.-0.zyk", None),  # frame 0 of "f.##.zyk" is "f.00.zyk"
+    ("f.%s.zyk" % ("9" * 22), None),  # beyond what a frame counts
+]
+
+
+@pytest.mark.parametrize("path, pattern", PATTERN_OF)
+def test_pattern_of_a_frame_file(tmp_path, path, pattern):
+    assert zykio.pattern_of(path) == pattern
+    if pattern is None:
+        return
+    assert zykio.is_pattern(pattern)
+    # The file is a frame of the pattern, found by sequence().
+    file = tmp_path / path.lstrip("/")
+    file.parent.mkdir(parents=True, exist_ok=True)
+    file.write_bytes(b"")
+    seq = zykio.sequence(zykio.pattern_of(file))
+    assert [seq.path(frame) for frame in seq] == [str(file)]
+
+
 def test_the_folder_part_is_taken_as_it_is(tmp_path):
     folder = tmp_path / "take.##"
     folder.mkdir()

@@ -18,7 +18,7 @@ the C++ library's reader; a file that cannot be opened raises OSError.
 
 from ._format import Channel, ZykError
 from ._reader import Reader, open, read
-from ._sequence import Sequence, sequence
+from ._sequence import Sequence, is_pattern, pattern_of, sequence
 from ._types import NAMES as TYPES
 from ._types import convert
 from ._writer import Writer, create, write
@@ -26,5 +26,5 @@ from ._writer import Writer, create, write
 __version__ = "1.0.0"
 
 # Not "open": a star import would hide the built-in open.
-__all__ = ["Channel", "Reader", "TYPES", "Writer", "ZykError", "convert", "create", "read",
-           "sequence", "write"]
+__all__ = ["Channel", "Reader", "TYPES", "Writer", "ZykError", "convert", "create",
+           "is_pattern", "pattern_of", "read", "sequence", "write"]

@@ -127,6 +127,24 @@ def read_table(file, file_name, file_size, allow_unclosed):
     def fail(problem):
         raise ZykError(file_name, problem)
 
+    version, count, unclosed = _read_header(file, fail, allow_unclosed)
+    wanted = _read_table_prefix(file, fail, file_size)
+    channels = []
+    seen = set()
+    next_offset = 0
+    for i in range(wanted):
+        channel, next_offset = _read_channel_entry(file, fail, i, wanted, next_offset, seen)
+        channels.append(channel)
+
+    size = next_offset
+    if not unclosed and size > 0 and count > UINT64_MAX // size:
+        fail("particle count %d is too large for records of %d bytes" % (count, size))
+    return Table(version, count, tuple(channels), size, TABLE_START + ENTRY_LENGTH * wanted,
+                 file_size)
+
+
+def _read_header(file, fail, allow_unclosed):
+    """(version, particle count, whether unclosed) of the header, checked."""
     header = file.read(HEADER_LENGTH)
     if header[: len(MAGIC)] != MAGIC[: len(header)]:
         fail("not a ZYK file (bad magic number)")
@@ -145,7 +163,11 @@ def read_table(file, file_name, file_size, allow_unclosed):
         fail("file was not closed (particle count is -1)")
     if count < UNCLOSED_COUNT:
         fail("bad particle count %d" % count)
+    return version, count, unclosed
 
+
+def _read_table_prefix(file, fail, file_size):
+    """The number of channel entries, from the table's prefix, checked."""
     prefix = file.read(PREFIX_LENGTH)
     if len(prefix) < PREFIX_LENGTH:
         fail("truncated channel table (%d of %d bytes of its prefix)"
@@ -161,35 +183,30 @@ def read_table(file, file_name, file_size, allow_unclosed):
     present = (file_size - TABLE_START) // ENTRY_LENGTH if file_size > TABLE_START else 0
     if present < wanted:
         fail("truncated channel table (%d of %d entries)" % (present, wanted))
+    return wanted
 
-    channels = []
-    seen = set()
-    next_offset = 0
-    for i in range(wanted):
-        entry = file.read(ENTRY_LENGTH)
-        if len(entry) < ENTRY_LENGTH:
-            fail("truncated channel table (%d of %d entries)" % (i, wanted))
-        name = stored_name(entry)
-        code, arity, offset = struct.unpack_from("<iii", entry, NAME_LENGTH)
-        label = "channel " + quoted(name)
-        if not 0 <= code < _types.TYPE_COUNT:
-            fail("%s: bad data type %d" % (label, code))
-        if arity < 0:
-            fail("%s: bad arity %d" % (label, arity))
-        if offset != next_offset:
-            fail("%s: offset %d, expected %d (channels must follow each other)"
-                 % (label, offset, next_offset))
-        if name in seen:
-            fail("duplicate " + label)
-        next_offset += _types.SIZES[code] * arity
-        seen.add(name)
-        channels.append(Channel(name_text(name), _types.NAMES[code], arity, offset))
 
-    size = next_offset
-    if not unclosed and size > 0 and count > UINT64_MAX // size:
-        fail("particle count %d is too large for records of %d bytes" % (count, size))
-    return Table(version, count, tuple(channels), size, TABLE_START + ENTRY_LENGTH * wanted,
-                 file_size)
+def _read_channel_entry(file, fail, index, wanted, next_offset, seen):
+    """Entry `index` of `wanted`, checked, its offset `next_offset` and its stored name not in
+    `seen` (added to it): (its Channel, the offset of the entry after it)."""
+    entry = file.read(ENTRY_LENGTH)
+    if len(entry) < ENTRY_LENGTH:
+        fail("truncated channel table (%d of %d entries)" % (index, wanted))
+    name = stored_name(entry)
+    code, arity, offset = struct.unpack_from("<iii", entry, NAME_LENGTH)
+    label = "channel " + quoted(name)
+    if not 0 <= code < _types.TYPE_COUNT:
+        fail("%s: bad data type %d" % (label, code))
+    if arity < 0:
+        fail("%s: bad arity %d" % (label, arity))
+    if offset != next_offset:
+        fail("%s: offset %d, expected %d (channels must follow each other)"
+             % (label, offset, next_offset))
+    if name in seen:
+        fail("duplicate " + label)
+    seen.add(name)
+    channel = Channel(name_text(name), _types.NAMES[code], arity, offset)
+    return channel, next_offset + _types.SIZES[code] * arity
 
 
 def header_bytes(channels, name_fields):

@@ -16,6 +16,10 @@ The frames are the matching files in frame order; frames=(A, B[, STEP]) or "A:B[
 limits them to A..B, every STEP-th from A. Every frame of the range asked for (or, without a
 limit, from the lowest to the highest on disk) must exist: a gap is a FileNotFoundError that
 names the missing file, never skipped.
+
+is_pattern(name) says whether a name holds a frame field by this rule; pattern_of(path) gives
+the pattern of the sequence that a frame file belongs to ("cache/f.0007.zyk" ->
+"cache/f.####.zyk", the field as wide as the number is written), or None.
 """
 
 import errno
@@ -28,6 +32,8 @@ from ._reader import read
 # One token of a file-name part: "%%", a printf field, a run of "#", or one other character.
 _TOKEN = re.compile(r"(%%)|%(?:0(\d+))?d|(#+)|.", re.S)
 _FRAME_TEXT = re.compile(r"-?[0-9]+\Z")
+# The last run of digits in a name, with the "-" before it if there is one.
+_LAST_NUMBER = re.compile(r"(-?)([0-9]+)(?!.*[0-9])", re.S)
 _INT64 = 1 << 63  # larger numbers are no frames: the C++ tools count frames in 64 bits
 
 
@@ -50,32 +56,77 @@ def _split_folder(text):
     return text[:cut + 1], text[cut + 1:]
 
 
+def _frame_field(name):
+    """(text before, field width, text after) of a file-name part's frame field, or None
+    when it holds none. The texts are literal: "%%" is one "%", earlier fields as written."""
+    tokens = []  # (literal text, field width or None)
+    for match in _TOKEN.finditer(name):
+        percent, digits, hashes = match.groups()
+        token = match.group(0)
+        if percent:
+            tokens.append(("%", None))
+        elif hashes:
+            tokens.append((token, len(hashes)))
+        elif token.startswith("%") and len(token) > 1:
+            tokens.append((token, int(digits) if digits is not None else 1))
+        else:
+            tokens.append((token, None))
+    fields = [i for i, (_, width) in enumerate(tokens) if width is not None]
+    if not fields:
+        return None
+    last = fields[-1]
+    # Fields before the last one are literal text, as they stand.
+    before = "".join(token for token, _ in tokens[:last])
+    after = "".join(token for token, _ in tokens[last + 1:])
+    return before, tokens[last][1], after
+
+
+def is_pattern(name):
+    """True when the file-name part of `name` (str or path-like) holds a frame field: a run
+    of "#" or a "%d" / "%0Nd" field ("%%" is a literal "%"; the folder part does not count)."""
+    return _frame_field(_split_folder(os.fsdecode(os.fspath(name)))[1]) is not None
+
+
+def pattern_of(path):
+    """The pattern of the sequence that the file `path` is a frame of, or None.
+
+    The frame number is the last run of digits in the file-name part, with a "-" before it
+    as its sign when no letter or digit precedes that "-" ("f-0001.zyk" is frame 1 of
+    "f-####.zyk", "f.-001.zyk" frame -1 of "f.####.zyk"). The field is as wide as the number
+    is written, sign and leading zeros included ("f.0007.zyk" -> "f.####.zyk", "f.7.zyk" ->
+    "f.#.zyk"); a "%" elsewhere in the name becomes "%%". None when the name holds no digit,
+    holds a "#" after the number (no pattern can say it), or is not a frame of the pattern
+    it would give ("f.-0.zyk").
+    """
+    text = os.fsdecode(os.fspath(path))
+    folder, name = _split_folder(text)
+    match = _LAST_NUMBER.search(name)
+    if match is None:
+        return None
+    sign, digits = match.groups()
+    start = match.start(2)
+    if sign and (match.start(1) == 0 or not name[match.start(1) - 1].isalnum()):
+        start = match.start(1)
+    before, after = name[:start], name[match.end(2):]
+    if "#" in after:
+        return None
+    pattern = folder + (before.replace("%", "%%") + "#" * (match.end(2) - start)
+                        + after.replace("%", "%%"))
+    if _Pattern(pattern).frame_of(name) is None:
+        return None
+    return pattern
+
+
 class _Pattern:
     """A pattern split around its frame field: folder, text before, field width, text after."""
 
     def __init__(self, text):
         self.folder, name = _split_folder(text)
-        tokens = []  # (literal text, field width or None)
-        for match in _TOKEN.finditer(name):
-            percent, digits, hashes = match.groups()
-            token = match.group(0)
-            if percent:
-                tokens.append(("%", None))
-            elif hashes:
-                tokens.append((token, len(hashes)))
-            elif token.startswith("%") and len(token) > 1:
-                tokens.append((token, int(digits) if digits is not None else 1))
-            else:
-                tokens.append((token, None))
-        fields = [i for i, (_, width) in enumerate(tokens) if width is not None]
-        if not fields:
+        field = _frame_field(name)
+        if field is None:
             raise ValueError("%s: the file name holds no frame field (a run of # or %%04d)"
                              % text)
-        last = fields[-1]
-        # Fields before the last one are literal text, as they stand.
-        self.before = "".join(token for token, _ in tokens[:last])
-        self.after = "".join(token for token, _ in tokens[last + 1:])
-        self.width = tokens[last][1]
+        self.before, self.width, self.after = field
 
     def name(self, frame):
         return "%s%0*d%s" % (self.before, self.width, frame, self.after)

@@ -9,10 +9,7 @@
 #include "tools/common/replacing_file.hpp"
 
 namespace fs = std::filesystem;
-using zyk_test::entries;
-using zyk_test::get;
-using zyk_test::put;
-using zyk_test::scratch;
+using namespace zyk_test;
 using zyktools::replacing_file;
 
 TEST(ReplacingFile, CommitPutsTheNewContentsInPlace) {

@@ -11,10 +11,7 @@
 #include "tools/common/replacing_file.hpp"
 
 namespace fs = std::filesystem;
-using zyk_test::entries;
-using zyk_test::get;
-using zyk_test::put;
-using zyk_test::scratch;
+using namespace zyk_test;
 using zyktools::replacing_file;
 
 TEST(ReplacingFile, AbandonedWriteKeepsTheTargetAndLeavesNoTemporary) {
@@ -127,13 +124,8 @@ TEST(ReplacingFile, DanglingSymlinkCreatesItsTarget) {
 TEST(ReplacingFile, MissingFolderIsOneMessageNamingThePath) {
   const fs::path dir = scratch("missing");
   const std::string path = (dir / "no" / "out.txt").string();
-  try {
-    replacing_file out(path);
-    FAIL() << "no exception";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              path + ": cannot create a file in its folder (No such file or directory)");
-  }
+  EXPECT_EQ(runtime_error_of([&] { replacing_file out(path); }),
+            path + ": cannot create a file in its folder (No such file or directory)");
 }
 
 TEST(ReplacingFile, SameFileSeesThroughOtherSpellingsOfOnePath) {

@@ -9,10 +9,7 @@
 #include "tools/common/replacing_file.hpp"
 
 namespace fs = std::filesystem;
-using zyk_test::entries;
-using zyk_test::get;
-using zyk_test::put;
-using zyk_test::scratch;
+using namespace zyk_test;
 using zyktools::replacing_file;
 
 // Each replacing file of one target has a temporary of its own; a bare name is in the
@@ -48,17 +45,12 @@ TEST(ReplacingFileWindows, AbandonedWriteKeepsTheTargetAndLeavesNoTemporary) {
 TEST(ReplacingFileWindows, MissingFolderIsOneMessageNamingThePath) {
   const fs::path dir = scratch("missing");
   const std::string path = (dir / "no" / "out.txt").string();
-  try {
-    replacing_file out(path);
-    FAIL() << "no exception";
-  } catch (const std::runtime_error& e) {
-    const std::string message = e.what();
-    const std::string start = path + ": cannot create a file in its folder (";
-    EXPECT_EQ(message.rfind(start, 0), 0u) << message;
-    EXPECT_GT(message.size(), start.size() + 1) << "no reason given";
-    EXPECT_EQ(message.back(), ')');
-    EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
-  }
+  const std::string message = runtime_error_of([&] { replacing_file out(path); });
+  const std::string start = path + ": cannot create a file in its folder (";
+  EXPECT_EQ(message.rfind(start, 0), 0u) << message;
+  ASSERT_GT(message.size(), start.size() + 1) << "no reason given";
+  EXPECT_EQ(message.back(), ')');
+  EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << message;
 }
 
 // A target that cannot be replaced (a folder) stays as it was; the temporary goes.
@@ -69,14 +61,9 @@ TEST(ReplacingFileWindows, FailedCommitKeepsTheTarget) {
   {
     replacing_file out((dir / "taken").string());
     put(out.temp_path(), "new");
-    try {
-      out.commit();
-      FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-      const std::string message = e.what();
-      EXPECT_EQ(message.rfind((dir / "taken").string() + ": cannot replace the file (", 0), 0u)
-          << message;
-    }
+    const std::string message = runtime_error_of([&] { out.commit(); });
+    EXPECT_EQ(message.rfind((dir / "taken").string() + ": cannot replace the file (", 0), 0u)
+        << message;
   }
   EXPECT_TRUE(fs::is_directory(dir / "taken"));
   EXPECT_EQ(get(dir / "taken" / "inside.txt"), "x");

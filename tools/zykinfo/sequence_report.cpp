@@ -89,62 +89,75 @@ std::string frames_word(std::size_t count) {
   return count == 1 ? "frame " : "frames ";
 }
 
-}  // namespace
+// What the headers of a sequence's frames say, together.
+struct sequence_headers {
+  zykio::zyk_layout first_table;
+  frame_list other_tables;  ///< frames whose table is not the first frame's
+  frame_list unclosed;      ///< frames of count -1
+  std::uint64_t least = std::numeric_limits<std::uint64_t>::max();  ///< of the closed frames
+  std::uint64_t most = 0;
+  std::uint64_t total_size = 0;  ///< bytes of every file
+};
 
-void print_sequence_summary(std::ostream& out, const sequence_run& run) {
+sequence_headers read_headers(const sequence_run& run) {
   zykio::zyk_read_options options = run.read_options;
   options.allow_unclosed = true;  // as for one file: the header view reads no record
 
-  zykio::zyk_layout first_table;
-  frame_list other_tables;
-  frame_list unclosed;
-  std::uint64_t least = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t most = 0;
-  std::uint64_t total_size = 0;
+  sequence_headers headers;
   for (std::size_t i = 0; i < run.frames.size(); ++i) {
     zykio::zyk_ifstream in;
     in_frame(run.frames[i], [&] { in.open(run.pattern.path(run.frames[i]), options); });
-    total_size += in.file_size();
+    headers.total_size += in.file_size();
     if (in.particle_count() >= 0) {
       const auto count = static_cast<std::uint64_t>(in.particle_count());
-      least = std::min(least, count);
-      most = std::max(most, count);
+      headers.least = std::min(headers.least, count);
+      headers.most = std::max(headers.most, count);
     } else {
-      unclosed.add(i, run.frames[i]);
+      headers.unclosed.add(i, run.frames[i]);
     }
     if (i == 0) {
-      first_table = in.get_layout();
-    } else if (!same_channel_table(first_table, in.get_layout())) {
-      other_tables.add(i, run.frames[i]);
+      headers.first_table = in.get_layout();
+    } else if (!same_channel_table(headers.first_table, in.get_layout())) {
+      headers.other_tables.add(i, run.frames[i]);
     }
   }
+  return headers;
+}
 
-  std::string particles;
-  if (unclosed.count() == run.frames.size()) {
-    particles = "unknown (no frame was closed)";
-  } else {
-    particles = least == most ? std::to_string(least)
-                              : std::to_string(least) + " to " + std::to_string(most);
-    if (unclosed.count() > 0) {
-      particles +=
-          "; unknown in " + frames_word(unclosed.count()) + unclosed.text() + " (not closed)";
-    }
+// "1000", "900 to 1000", "1000; unknown in frame 7 (not closed)"
+std::string particles_text(const sequence_headers& headers, std::size_t frames) {
+  const frame_list& unclosed = headers.unclosed;
+  if (unclosed.count() == frames) return "unknown (no frame was closed)";
+  const std::uint64_t least = headers.least;
+  const std::uint64_t most = headers.most;
+  std::string text =
+      least == most ? std::to_string(least) : std::to_string(least) + " to " + std::to_string(most);
+  if (unclosed.count() > 0) {
+    text += "; unknown in " + frames_word(unclosed.count()) + unclosed.text() + " (not closed)";
   }
+  return text;
+}
 
+// "3", or which frames have another table than the first frame's.
+std::string channels_text(const sequence_headers& headers, std::int64_t first_frame) {
+  const frame_list& others = headers.other_tables;
+  if (others.count() == 0) return std::to_string(headers.first_table.num_channels());
+  return "not the same in every frame: " + frames_word(others.count()) + others.text() +
+         " differ from frame " + std::to_string(first_frame);
+}
+
+}  // namespace
+
+void print_sequence_summary(std::ostream& out, const sequence_run& run) {
+  const sequence_headers headers = read_headers(run);
   out << zyktools::printable(run.pattern.text()) << '\n';
   text_table facts;
   facts.add_row({"frames", range_text(run.frames)});
-  facts.add_row({"particles per frame", particles});
-  facts.add_row({"total size", std::to_string(total_size) + " bytes"});
-  if (other_tables.count() == 0) {
-    facts.add_row({"channels", std::to_string(first_table.num_channels())});
-  } else {
-    facts.add_row({"channels", "not the same in every frame: " + frames_word(other_tables.count()) +
-                                   other_tables.text() + " differ from frame " +
-                                   std::to_string(run.frames.front())});
-  }
+  facts.add_row({"particles per frame", particles_text(headers, run.frames.size())});
+  facts.add_row({"total size", std::to_string(headers.total_size) + " bytes"});
+  facts.add_row({"channels", channels_text(headers, run.frames.front())});
   facts.print(out, 2);
-  if (other_tables.count() == 0) print_channel_table(out, first_table);
+  if (headers.other_tables.count() == 0) print_channel_table(out, headers.first_table);
 }
 
 bool check_sequence(std::ostream& out, std::ostream& err, const sequence_run& run) {

@@ -32,6 +32,14 @@ class header_reader {
 
  private:
   std::size_t read_exact(unsigned char* destination, std::size_t size);
+  // The table's prefix, checked: the number of entries that follow.
+  std::uint64_t read_table_prefix();
+  // Entry `index` of `wanted`, checked and added to `layout`, its offset `next_offset`: the
+  // offset of the entry after it.
+  std::uint64_t read_channel_entry(zyk_layout& layout, std::uint64_t index, std::uint64_t wanted,
+                                   std::uint64_t next_offset);
+  // The records of `found.count` fit in 64 bits.
+  void check_record_count(const zyk_file_header& found) const;
 
   std::istream& in;
   const std::string& file_name;
@@ -86,6 +94,16 @@ void header_reader::read_header(zyk_file_header& found, bool allow_unclosed) {
 }
 
 void header_reader::read_channel_table(zyk_file_header& found) {
+  const std::uint64_t wanted = read_table_prefix();
+  std::uint64_t next_offset = 0;
+  for (std::uint64_t i = 0; i < wanted; ++i) {
+    next_offset = read_channel_entry(found.layout, i, wanted, next_offset);
+  }
+  found.body_offset = body_offset(wanted);
+  check_record_count(found);
+}
+
+std::uint64_t header_reader::read_table_prefix() {
   unsigned char prefix[prefix_length];
   const std::size_t got = read_exact(prefix, prefix_length);
   if (got < prefix_length) {
@@ -115,45 +133,46 @@ void header_reader::read_channel_table(zyk_file_header& found) {
     throw zyk_read_error(file_name, "truncated channel table (" + std::to_string(present) + " of " +
                                         std::to_string(wanted) + " entries)");
   }
+  return wanted;
+}
 
-  zyk_layout& layout = found.layout;
-  std::uint64_t next_offset = 0;
-  for (std::uint64_t i = 0; i < wanted; ++i) {
-    unsigned char entry[entry_length];
-    if (read_exact(entry, entry_length) < entry_length) {
-      throw zyk_read_error(file_name, "truncated channel table (" + std::to_string(i) + " of " +
-                                          std::to_string(wanted) + " entries)");
-    }
-    const std::string name(
-        stored_name({reinterpret_cast<const char*>(entry + name_field), name_length}));
-    const std::int32_t type = load_i32(entry + type_field);
-    const std::int32_t arity = load_i32(entry + arity_field);
-    const std::int32_t offset = load_i32(entry + offset_field);
-
-    if (!data_types::is_valid(static_cast<data_types::enum_t>(type))) {
-      throw zyk_read_error(file_name,
-                           channel_label(name) + ": bad data type " + std::to_string(type));
-    }
-    if (arity < 0) {
-      throw zyk_read_error(file_name, channel_label(name) + ": bad arity " + std::to_string(arity));
-    }
-    if (offset < 0 || static_cast<std::uint64_t>(offset) != next_offset) {
-      throw zyk_read_error(file_name, channel_label(name) + ": offset " + std::to_string(offset) +
-                                          ", expected " + std::to_string(next_offset) +
-                                          " (channels must follow each other)");
-    }
-    if (layout.has_channel(name)) {
-      throw zyk_read_error(file_name, "duplicate " + channel_label(name));
-    }
-    const auto code = static_cast<data_types::enum_t>(type);
-    // At most 2^31 - 1 + 8 * (2^31 - 1): no overflow.
-    next_offset += data_types::sizes[code] * static_cast<std::uint64_t>(arity);
-    layout.add_channel(name, code, static_cast<std::uint64_t>(arity),
-                       static_cast<std::uint64_t>(offset));
+std::uint64_t header_reader::read_channel_entry(zyk_layout& layout, std::uint64_t index,
+                                                std::uint64_t wanted, std::uint64_t next_offset) {
+  unsigned char entry[entry_length];
+  if (read_exact(entry, entry_length) < entry_length) {
+    throw zyk_read_error(file_name, "truncated channel table (" + std::to_string(index) + " of " +
+                                        std::to_string(wanted) + " entries)");
   }
-  found.body_offset = body_offset(wanted);
+  const std::string name(
+      stored_name({reinterpret_cast<const char*>(entry + name_field), name_length}));
+  const std::int32_t type = load_i32(entry + type_field);
+  const std::int32_t arity = load_i32(entry + arity_field);
+  const std::int32_t offset = load_i32(entry + offset_field);
 
-  const std::uint64_t size = layout.size();
+  if (!data_types::is_valid(static_cast<data_types::enum_t>(type))) {
+    throw zyk_read_error(file_name,
+                         channel_label(name) + ": bad data type " + std::to_string(type));
+  }
+  if (arity < 0) {
+    throw zyk_read_error(file_name, channel_label(name) + ": bad arity " + std::to_string(arity));
+  }
+  if (offset < 0 || static_cast<std::uint64_t>(offset) != next_offset) {
+    throw zyk_read_error(file_name, channel_label(name) + ": offset " + std::to_string(offset) +
+                                        ", expected " + std::to_string(next_offset) +
+                                        " (channels must follow each other)");
+  }
+  if (layout.has_channel(name)) {
+    throw zyk_read_error(file_name, "duplicate " + channel_label(name));
+  }
+  const auto code = static_cast<data_types::enum_t>(type);
+  layout.add_channel(name, code, static_cast<std::uint64_t>(arity),
+                     static_cast<std::uint64_t>(offset));
+  // At most 2^31 - 1 + 8 * (2^31 - 1): no overflow.
+  return next_offset + data_types::sizes[code] * static_cast<std::uint64_t>(arity);
+}
+
+void header_reader::check_record_count(const zyk_file_header& found) const {
+  const std::uint64_t size = found.layout.size();
   if (!found.unclosed && size > 0 &&
       static_cast<std::uint64_t>(found.count) > std::numeric_limits<std::uint64_t>::max() / size) {
     throw zyk_read_error(file_name, "particle count " + std::to_string(found.count) +

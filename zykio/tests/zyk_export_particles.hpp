@@ -1,8 +1,9 @@
 // Export files of made-up particles for the writer's tests: where the body starts and how
-// long a record is, particle values that vary slowly as a fountain's do, a writer of a
-// number of them, the first failure of a stream that writes into a full disk, a check that
-// one file is another's but for its compressed bytes, and the line another program (Debian's
-// Python) prints about a file.
+// long a record is, particle values that vary slowly as a fountain's do, write options for
+// the threaded and fast roads, a writer of a number of them, the first failure of a stream
+// that writes into a full disk, a check that one file is another's but for its compressed
+// bytes, and another program (Debian's Python) reading a file's body: its command and the
+// line it prints.
 #ifndef ZYKIO_TESTS_ZYK_EXPORT_PARTICLES_HPP
 #define ZYKIO_TESTS_ZYK_EXPORT_PARTICLES_HPP
 
@@ -40,6 +41,17 @@ inline void fill_particle(export_record& r, std::uint32_t i) {
   }
   r.density = 1.0 - (i % 1000) * 0.001;
   r.id = static_cast<std::uint16_t>(i);
+}
+
+// Options of `threads` workers compressing blocks of `block_size` bytes.
+inline zykio::zyk_write_options write_options(
+    unsigned threads, std::size_t block_size,
+    zykio::zyk_compression compression = zykio::zyk_compression::standard) {
+  zykio::zyk_write_options options;
+  options.threads = threads;
+  options.block_size = block_size;
+  options.compression = compression;
+  return options;
 }
 
 // Writes count export records; options absent: open(path).
@@ -108,6 +120,22 @@ inline std::string first_output_line(const std::string& command) {
   char line[256] = {};
   if (std::fgets(line, sizeof line, pipe.get()) == nullptr) return "";
   return line;
+}
+
+// A shell command that runs Debian's Python on the export file at `path`: zlib reads its body
+// as one stream (the decompressor `d`, the bytes `out`), then the Python lines `then` run.
+// With `python_dir` the package in that folder imports as zykio.
+inline std::string python_on_body(const std::filesystem::path& path, const std::string& then,
+                                  const std::string& python_dir = "") {
+  const std::string start = python_dir.empty() ? "" : "PYTHONPATH=" + python_dir + " ";
+  return start +
+         "/usr/bin/python3 -c \"import sys, zlib\n"
+         "data = open(sys.argv[1], 'rb').read()[" +
+         std::to_string(export_body_offset) +
+         ":]\n"
+         "d = zlib.decompressobj()\n"
+         "out = d.decompress(data)\n" +
+         then + "\" " + path.string();
 }
 
 }  // namespace zyk_test

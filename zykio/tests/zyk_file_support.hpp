@@ -1,5 +1,6 @@
 // Helpers for tests that write ZYK files: a scratch folder per test, whole-file
-// reads, and an independent decoder for the body (zlib's inflate).
+// reads, an independent decoder for the body (zlib's inflate) and its bytes' CRC-32, and
+// what a stream says when it writes into a full disk.
 #ifndef ZYKIO_TESTS_ZYK_FILE_SUPPORT_HPP
 #define ZYKIO_TESTS_ZYK_FILE_SUPPORT_HPP
 
@@ -65,6 +66,21 @@ inline inflated inflate_body(const bytes& file, std::size_t body_offset) {
   out.trailing = z.avail_in;
   inflateEnd(&z);
   return out;
+}
+
+// What a stream says when writing into /dev/full fails.
+inline std::string full_device_failure() {
+  return "Failed to write \"/dev/full\": No space left on device";
+}
+
+// What every call after that failure says: the file and the first error.
+inline std::string full_device_given_up() {
+  return "Stream for \"/dev/full\" stopped at an earlier error: " + full_device_failure();
+}
+
+// zlib's CRC-32 of the bytes, as Python's zlib.crc32 gives it.
+inline uLong crc32_of(const bytes& data) {
+  return crc32(crc32(0, Z_NULL, 0), data.data(), static_cast<uInt>(data.size()));
 }
 
 }  // namespace zyk_test

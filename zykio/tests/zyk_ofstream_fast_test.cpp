@@ -23,23 +23,12 @@
 namespace fs = std::filesystem;
 using namespace zykio;
 using testing::ThrowsMessage;
-using zyk_test::bytes;
-using zyk_test::expect_same_but_compressed;
-using zyk_test::export_body_offset;
-using zyk_test::export_record_size;
-using zyk_test::fill_particle;
-using zyk_test::first_output_line;
-using zyk_test::first_write_failure;
-using zyk_test::write_export;
+using namespace zyk_test;
 
 namespace {
 
 zyk_write_options fast(unsigned threads, std::size_t block_size = 65536) {
-  zyk_write_options options;
-  options.threads = threads;
-  options.block_size = block_size;
-  options.compression = zyk_compression::fast;
-  return options;
+  return write_options(threads, block_size, zyk_compression::fast);
 }
 
 // The records as zykio's reader gives them, one after the other.
@@ -117,22 +106,18 @@ TEST(ZykOfstreamFastBuild, PythonReadsFastFiles) {
   write_export(dir / "standard.zyk", 50000, zyk_write_options());
   const zyk_test::inflated expected =
       zyk_test::inflate_body(zyk_test::read_file(dir / "standard.zyk"), export_body_offset);
-  const uLong expected_crc =
-      crc32(crc32(0, Z_NULL, 0), expected.data.data(), static_cast<uInt>(expected.data.size()));
+  const uLong expected_crc = crc32_of(expected.data);
   for (const unsigned threads : {1u, 3u}) {
     SCOPED_TRACE(threads);
     const fs::path path = dir / ("fast-" + std::to_string(threads) + ".zyk");
     write_export(path, 50000, fast(threads, 32768));
-    const std::string command =
-        "PYTHONPATH=" ZYK_PYTHON_DIR
-        " /usr/bin/python3 -c \"import sys, zlib, zykio\n"
-        "data = open(sys.argv[1], 'rb').read()[288:]\n"
-        "d = zlib.decompressobj()\n"
-        "out = d.decompress(data)\n"
-        "records = zykio.read(sys.argv[1])\n"
-        "print(d.eof, len(d.unused_data), len(out), zlib.crc32(out), len(records), "
-        "zlib.crc32(records.tobytes()))\" " +
-        path.string();
+    const std::string command = python_on_body(path,
+                                               "import zykio\n"
+                                               "records = zykio.read(sys.argv[1])\n"
+                                               "print(d.eof, len(d.unused_data), len(out), "
+                                               "zlib.crc32(out), len(records), "
+                                               "zlib.crc32(records.tobytes()))",
+                                               ZYK_PYTHON_DIR);
     const std::string crc = std::to_string(expected_crc);
     EXPECT_EQ("True 0 " + std::to_string(expected.data.size()) + " " + crc + " 50000 " + crc + "\n",
               first_output_line(command));
@@ -163,8 +148,8 @@ TEST(ZykOfstreamThreads, RequestsAreCappedByTheHardware) {
 // A full disk on the fast roads: the first failure, then one message for every later call.
 TEST(ZykOfstreamFastBuild, FullDeviceGivesTheFileUpOnEveryRoad) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const std::string full = "Failed to write \"/dev/full\": No space left on device";
-  const std::string given_up = "Stream for \"/dev/full\" stopped at an earlier error: " + full;
+  const std::string full = full_device_failure();
+  const std::string given_up = full_device_given_up();
   for (const unsigned threads : {1u, 2u}) {
     SCOPED_TRACE(threads);
     zyk_ofstream stream;

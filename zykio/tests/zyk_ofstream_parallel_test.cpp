@@ -23,23 +23,9 @@
 namespace fs = std::filesystem;
 using namespace zykio;
 using testing::ThrowsMessage;
-using zyk_test::bytes;
-using zyk_test::expect_same_but_compressed;
-using zyk_test::export_body_offset;
-using zyk_test::export_record_size;
-using zyk_test::fill_particle;
-using zyk_test::first_output_line;
-using zyk_test::first_write_failure;
-using zyk_test::write_export;
+using namespace zyk_test;
 
 namespace {
-
-zyk_write_options with_threads(unsigned threads, std::size_t block_size) {
-  zyk_write_options options;
-  options.threads = threads;
-  options.block_size = block_size;
-  return options;
-}
 
 struct parallel_case {
   const char* name;
@@ -61,7 +47,7 @@ TEST_P(ZykOfstreamParallel, FileIsTheSingleStreamsButForTheCompressedBytes) {
   const parallel_case& c = GetParam();
   const fs::path dir = zyk_test::scratch_dir();
   write_export(dir / "single.zyk", c.records, nullptr);
-  const zyk_write_options options = with_threads(c.threads, c.block_size);
+  const zyk_write_options options = write_options(c.threads, c.block_size);
   write_export(dir / "parallel.zyk", c.records, &options);
 
   expect_same_but_compressed(zyk_test::read_file(dir / "single.zyk"),
@@ -98,20 +84,14 @@ TEST(ZykOfstreamParallelFile, PythonsZlibReadsTheBodyAsOneStream) {
   if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
   const fs::path dir = zyk_test::scratch_dir();
   const fs::path path = dir / "python.zyk";
-  const zyk_write_options options = with_threads(3, 32768);
+  const zyk_write_options options = write_options(3, 32768);
   write_export(path, 20000, &options);
   const zyk_test::inflated body =
       zyk_test::inflate_body(zyk_test::read_file(path), export_body_offset);
-  const uLong expected_crc =
-      crc32(crc32(0, Z_NULL, 0), body.data.data(), static_cast<uInt>(body.data.size()));
+  const uLong expected_crc = crc32_of(body.data);
 
   const std::string command =
-      "/usr/bin/python3 -c \"import sys, zlib\n"
-      "data = open(sys.argv[1], 'rb').read()[288:]\n"
-      "d = zlib.decompressobj()\n"
-      "out = d.decompress(data)\n"
-      "print(d.eof, len(d.unused_data), len(out), zlib.crc32(out))\" " +
-      path.string();
+      python_on_body(path, "print(d.eof, len(d.unused_data), len(out), zlib.crc32(out))");
   EXPECT_EQ("True 0 " + std::to_string(20000 * export_record_size) + " " +
                 std::to_string(expected_crc) + "\n",
             first_output_line(command));
@@ -126,7 +106,7 @@ TEST(ZykOfstreamParallelFile, BlockSizeOutsideItsRangeIsRefusedBeforeTheFileIsMa
     zyk_ofstream stream;
     stream.bind("x", &x, 1, data_types::float32);
     try {
-      stream.open(path.string(), with_threads(2, block_size));
+      stream.open(path.string(), write_options(2, block_size));
       FAIL() << "expected an invalid_argument";
     } catch (const std::invalid_argument& e) {
       EXPECT_EQ("Invalid block size " + std::to_string(block_size) + " for output stream \"" +
@@ -135,7 +115,7 @@ TEST(ZykOfstreamParallelFile, BlockSizeOutsideItsRangeIsRefusedBeforeTheFileIsMa
     }
     EXPECT_FALSE(fs::exists(path));
     // The stream is still Idle with its channels: a valid open works.
-    stream.open(path.string(), with_threads(2, 4096));
+    stream.open(path.string(), write_options(2, 4096));
     stream.write_next_particle();
     stream.close();
     EXPECT_EQ(1, zyk_test::read_le64(zyk_test::read_file(path), 48));
@@ -149,7 +129,7 @@ TEST(ZykOfstreamParallelFile, DestructionWhileWritingCompletesTheFile) {
     zyk_ofstream stream;
     zyk_test::export_record record;
     record.bind_to(stream);
-    stream.open(path.string(), with_threads(4, 16384));
+    stream.open(path.string(), write_options(4, 16384));
     for (std::uint32_t i = 0; i < 20000; ++i) {
       fill_particle(record, i);
       stream.write_next_particle();
@@ -166,19 +146,19 @@ TEST(ZykOfstreamParallelFile, DestructionWhileWritingCompletesTheFile) {
 // single stream's failure; the file is given up, and every later call says so.
 TEST(ZykOfstreamParallelFile, FullDeviceFailsMidFileWithTheStreamFailure) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const std::string full = "Failed to write \"/dev/full\": No space left on device";
-  const std::string given_up = "Stream for \"/dev/full\" stopped at an earlier error: " + full;
+  const std::string full = full_device_failure();
+  const std::string given_up = full_device_given_up();
   zyk_ofstream stream;
   zyk_test::export_record record;
   record.bind_to(stream);
-  stream.open("/dev/full", with_threads(2, 16384));
+  stream.open("/dev/full", write_options(2, 16384));
   EXPECT_EQ(full, first_write_failure(stream, record, 100000));
   EXPECT_THAT([&] { stream.write_next_particle(); }, ThrowsMessage<zyk_file_failure>(given_up));
   EXPECT_THAT([&] { stream.close(); }, ThrowsMessage<zyk_file_failure>(given_up));
   // A small file meets the full disk in close instead.
   zyk_ofstream small;
   record.bind_to(small);
-  small.open("/dev/full", with_threads(2, 16384));
+  small.open("/dev/full", write_options(2, 16384));
   small.write_next_particle();
   try {
     small.close();
@@ -227,7 +207,7 @@ struct records_case {
   std::uint64_t per_call;
 };
 
-const zyk_write_options four_threads = with_threads(4, 32768);
+const zyk_write_options four_threads = write_options(4, 32768);
 
 // The same records give the same file, byte for byte, written one particle at a time or
 // as packed records in calls of any size, on the single road and on the parallel one.

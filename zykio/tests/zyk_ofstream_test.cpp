@@ -303,9 +303,9 @@ TEST(ZykOfstream, OneFilePerStream) {
 
 TEST(ZykOfstream, FullDeviceFailsWithTheStreamFailureNamingFileAndReason) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const std::string full = "Failed to write \"/dev/full\": No space left on device";
+  const std::string full = zyk_test::full_device_failure();
   // Every call after the failure gives one message: the file and the first error.
-  const std::string given_up = "Stream for \"/dev/full\" stopped at an earlier error: " + full;
+  const std::string given_up = zyk_test::full_device_given_up();
   // Small export: the failure shows when close() pushes the bytes out.
   {
     zyk_ofstream stream;
