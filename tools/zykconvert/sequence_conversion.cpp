@@ -16,7 +16,7 @@
 #include "conversion_error.hpp"
 #include "file_formats.hpp"
 
-#include "tools/common/printable.hpp"
+#include "common/printable.hpp"
 #include "tools/common/progress_line.hpp"
 
 namespace zykconvert {
@@ -97,16 +97,16 @@ class frame_queue {
 
 sequence_result convert_sequence(const std::string& input, const std::string& output,
                                  const sequence_options& options) {
-  const zyktools::frame_pattern in_pattern(input);
-  const zyktools::frame_pattern out_pattern(output);
+  const zykcommon::frame_pattern in_pattern(input);
+  const zykcommon::frame_pattern out_pattern(output);
   require_format(input);
   require_format(output);
-  const std::vector<std::int64_t> frames = zyktools::sequence_frames(in_pattern, options.frames);
+  const std::vector<std::int64_t> frames = zykcommon::sequence_frames(in_pattern, options.frames);
 
   const unsigned workers = frames_at_once(options.jobs, frames.size());
   frame_queue queue(frames.size());
   zyktools::progress_line progress(std::cerr, options.progress,
-                                   "zykconvert: " + zyktools::printable(output), "frames");
+                                   "zykconvert: " + zykcommon::printable(output), "frames");
 
   conversion_options frame_options = options.frame;
   frame_options.progress = false;
