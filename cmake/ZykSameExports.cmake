@@ -10,7 +10,6 @@ include_guard(GLOBAL)
 
 set(ZYK_LINUX_BUILD_DIR "${PROJECT_SOURCE_DIR}/build/dev" CACHE PATH
   "A Linux build of this project, whose exports the Windows build's must equal")
-set(zyk_same_exports_script ${CMAKE_CURRENT_LIST_DIR}/same_exports.cmake)
 
 function(zyk_add_same_exports_test name)
   add_test(NAME ${name}
@@ -18,6 +17,6 @@ function(zyk_add_same_exports_test name)
       -DLINUX_ZYKHOST=${ZYK_LINUX_BUILD_DIR}/bin/zykhost
       -DWINDOWS_ZYKHOST=$<TARGET_FILE:zykhost>
       -DOUT=${CMAKE_CURRENT_BINARY_DIR}/${name}
-      -P ${zyk_same_exports_script})
+      -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/same_exports.cmake)
   set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED: no Linux build")
 endfunction()
