@@ -6,6 +6,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "common/windows_error_text.hpp"
 #else
 #include <dlfcn.h>
 #endif
@@ -23,19 +25,9 @@ namespace {
 constexpr const char* initialize_symbol = "initializePlugin";
 constexpr const char* uninitialize_symbol = "uninitializePlugin";
 
-/// The system's text for the last error, without its line end and full stop.
+/// The system's text for the last error.
 std::string last_error_text() {
-  const DWORD code = GetLastError();
-  char* text = nullptr;
-  const DWORD n = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string why = n ? std::string(text, n) : "error " + std::to_string(code);
-  LocalFree(text);
-  while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == '.')) {
-    why.pop_back();
-  }
-  return why;
+  return zykcommon::windows_error_text(GetLastError());
 }
 
 /// Loads the library file; a bare file name is the file in the current folder. The library's

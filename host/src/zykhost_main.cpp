@@ -1,9 +1,6 @@
 // zykhost: loads a plug-in the way the host does, builds a scene, runs one command, or runs
 // it once per frame of a range with the scene rebuilt at each frame.
 
-#include "frame_name.h"
-#include "frame_range.h"
-
 #include <zykhost/command_table.h>
 #include <zykhost/console.h>
 #include <zykhost/fountain.h>
@@ -13,6 +10,10 @@
 #include <zykhost/scene_file.h>
 
 #include <maya/MString.h>
+
+#include "common/frame_sequence.hpp"
+#include "common/option_parser.hpp"
+#include "common/printable.hpp"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,10 +63,13 @@ constexpr const char* usage_text =
     "  --frames A:B[:STEP]\n"
     "                     run the command at the frames A, A+STEP, ... up to B, the scene\n"
     "                     rebuilt at each (a scene file is read again, the same at every\n"
-    "                     frame); in each argument the last run of # becomes the frame\n"
-    "                     number padded to the run's length: out.####.zyk is out.0001.zyk\n"
-    "                     at frame 1 and out.-001.zyk at -1. The first frame that fails\n"
-    "                     ends the run with its exit status.\n"
+    "                     frame); each argument whose file-name part holds a frame field\n"
+    "                     (the last run of # or %d / %0Nd after the last /) gets the\n"
+    "                     frame there, padded to the field's width: out.####.zyk and\n"
+    "                     out.%04d.zyk are out.0001.zyk at frame 1 and out.-001.zyk at\n"
+    "                     -1; the folder part is kept as it is (the tools' rule). With\n"
+    "                     --fountain, A and B lie within -2147483648 to 2147483647. The\n"
+    "                     first frame that fails ends the run with its exit status.\n"
     "  COMMAND [ARG ...]  the command to run and its arguments, one string each\n"
     "  --help, --version  this text, or zykhost's version\n"
     "Options come before the command and take their value as --option VALUE or\n"
@@ -79,19 +84,16 @@ struct options {
   std::optional<unsigned int> fountain;
   std::optional<int> frame;
   std::optional<double> fps;
-  std::optional<zykhost::frame_range> frames;
+  std::optional<zykcommon::frame_range> frames;
   std::string command;
   std::vector<std::string> args;
 };
 
-/// Thrown for a command line zykhost cannot use.
-struct usage_error {
-  std::string message;
-};
+using zykcommon::usage_error;
 
 /// One line on standard error, after the tool's name, with control characters escaped.
 void report(const std::string& message) {
-  std::fprintf(stderr, "zykhost: %s\n", zykhost::printable(message).c_str());
+  std::fprintf(stderr, "zykhost: %s\n", zykcommon::printable(message).c_str());
 }
 
 /// The folder of the running executable, with a trailing separator.
@@ -111,30 +113,27 @@ std::string executable_folder() {
 }
 
 unsigned int parse_count(const std::string& text) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
-      text.size() > 10 || std::stoull(text) > std::numeric_limits<unsigned int>::max()) {
-    throw usage_error{"--fountain expects a particle count from 0 to 4294967295, not \"" + text +
-                      "\""};
+  std::uint64_t count = 0;
+  if (!zykcommon::read_whole_number(text, count) ||
+      count > std::numeric_limits<unsigned int>::max()) {
+    throw usage_error("--fountain expects a particle count from 0 to 4294967295, not \"" + text +
+                      "\"");
   }
-  return static_cast<unsigned int>(std::stoull(text));
+  return static_cast<unsigned int>(count);
+}
+
+/// A frame the fountain can stand at: a frame number within int.
+bool fountain_frame(std::int64_t frame) {
+  return frame >= std::numeric_limits<int>::min() && frame <= std::numeric_limits<int>::max();
 }
 
 int parse_frame(const std::string& text) {
-  const std::optional<int> frame = zykhost::parse_frame_number(text);
-  if (!frame) {
+  const std::optional<std::int64_t> frame = zykcommon::read_frame_number(text);
+  if (!frame || !fountain_frame(*frame)) {
     const std::string rule = "a whole frame number from -2147483648 to 2147483647";
-    throw usage_error{"--frame expects " + rule + ", not \"" + text + "\""};
+    throw usage_error("--frame expects " + rule + ", not \"" + text + "\"");
   }
-  return *frame;
-}
-
-zykhost::frame_range parse_frames(const std::string& text) {
-  const std::optional<zykhost::frame_range> range = zykhost::parse_frame_range(text);
-  if (!range) {
-    const std::string rule = "A:B or A:B:STEP (whole numbers, A <= B, STEP >= 1)";
-    throw usage_error{"--frames expects " + rule + ", not \"" + text + "\""};
-  }
-  return *range;
+  return static_cast<int>(*frame);
 }
 
 /// A frame rate: digits with an optional decimal fraction, above 0.
@@ -147,86 +146,107 @@ double parse_fps(const std::string& text) {
                            fraction.find_first_not_of("0123456789") == std::string::npos;
   const double fps = digits_only ? std::strtod(text.c_str(), nullptr) : 0.0;
   if (!(fps > 0.0) || !std::isfinite(fps)) {
-    throw usage_error{"--fps expects a frame rate above 0 such as 24 or 29.97, not \"" + text +
-                      "\""};
+    throw usage_error("--fps expects a frame rate above 0 such as 24 or 29.97, not \"" + text +
+                      "\"");
   }
   return fps;
 }
 
 /// A file name given to flag: not empty.
 std::string file_name(const std::string& flag, const std::string& text) {
-  if (text.empty()) throw usage_error{flag + " expects a file name, not an empty text"};
+  if (text.empty()) throw usage_error(flag + " expects a file name, not an empty text");
   return text;
 }
 
 // The arguments after the command are the command's own, and one may well start with "--".
 // Only when no scene was given does one named like --scene or --fountain show that the user
 // put zykhost's options after the command: that option's name, or "" when none is.
-std::string scene_option_after_command(int argc, char** argv, int command) {
-  for (int i = command + 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    const std::string flag = argument.substr(0, argument.find('='));
+std::string scene_option_after_command(const std::vector<std::string>& operands) {
+  for (std::size_t i = 1; i < operands.size(); ++i) {
+    const std::string flag = operands[i].substr(0, operands[i].find('='));
     if (flag == "--scene" || flag == "--fountain") return flag;
   }
   return "";
 }
 
+using value = const std::string&;
+
+// zykhost's options; each may be given once, and only one of --scene or --fountain and one
+// of --frame or --frames.
+std::vector<zykcommon::option_rule> option_table(options& o) {
+  auto scene_once = [&o]() {
+    if (o.scene_file || o.fountain) {
+      throw usage_error("give --plugin at most once and one of --scene or --fountain");
+    }
+  };
+  auto time_once = [&o]() {
+    if (o.frame || o.frames) throw usage_error("give one of --frame or --frames, once");
+  };
+  return {
+      {"--help", false, [&o](value, value) { o.help = true; }, true},
+      {"-h", false, [&o](value, value) { o.help = true; }, true},
+      {"--version", false, [&o](value, value) { o.version = true; }, true},
+      {"--plugin", true,
+       [&o](value n, value v) {
+         if (o.plugin)
+           throw usage_error("give --plugin at most once and one of --scene or --fountain");
+         o.plugin = file_name(n, v);
+       }},
+      {"--scene", true,
+       [&o, scene_once](value n, value v) {
+         scene_once();
+         o.scene_file = file_name(n, v);
+       }},
+      {"--fountain", true,
+       [&o, scene_once](value, value v) {
+         scene_once();
+         o.fountain = parse_count(v);
+       }},
+      {"--frame", true,
+       [&o, time_once](value, value v) {
+         time_once();
+         o.frame = parse_frame(v);
+       }},
+      {"--frames", true,
+       [&o, time_once](value n, value v) {
+         time_once();
+         o.frames = zykcommon::parse_frame_range(v, n);
+       }},
+      {"--fps", true,
+       [&o](value, value v) {
+         if (o.fps) throw usage_error("give --fps at most once");
+         o.fps = parse_fps(v);
+       }},
+  };
+}
+
 // The options come first, each as --option VALUE or --option=VALUE; the first argument
-// that is not an option is the command. --help and --version end the parsing.
+// that is not an option is the command, and every argument after it is the command's own.
+// --help and --version end the parsing.
 options parse_options(int argc, char** argv) {
   options o;
-  int i = 1;
-  for (; i < argc && std::string(argv[i]).rfind("-", 0) == 0; ++i) {
-    const std::string argument = argv[i];
-    const std::size_t equals = argument.find('=');
-    const std::string flag = argument.substr(0, equals);
-    const bool has_value = equals != std::string::npos;
-    auto value = [&]() -> std::string {
-      if (has_value) return argument.substr(equals + 1);
-      if (i + 1 >= argc) throw usage_error{flag + " expects a value"};
-      return argv[++i];
-    };
-    if ((flag == "--help" || flag == "-h" || flag == "--version") && has_value) {
-      throw usage_error{flag + " takes no value"};
-    } else if (flag == "--help" || flag == "-h") {
-      o.help = true;
-      return o;
-    } else if (flag == "--version") {
-      o.version = true;
-      return o;
-    } else if (flag == "--plugin" && !o.plugin) {
-      o.plugin = file_name(flag, value());
-    } else if (flag == "--scene" && !o.scene_file && !o.fountain) {
-      o.scene_file = file_name(flag, value());
-    } else if (flag == "--fountain" && !o.scene_file && !o.fountain) {
-      o.fountain = parse_count(value());
-    } else if (flag == "--plugin" || flag == "--scene" || flag == "--fountain") {
-      throw usage_error{"give --plugin at most once and one of --scene or --fountain"};
-    } else if (flag == "--frame" && !o.frame && !o.frames) {
-      o.frame = parse_frame(value());
-    } else if (flag == "--frames" && !o.frame && !o.frames) {
-      o.frames = parse_frames(value());
-    } else if (flag == "--frame" || flag == "--frames") {
-      throw usage_error{"give one of --frame or --frames, once"};
-    } else if (flag == "--fps" && !o.fps) {
-      o.fps = parse_fps(value());
-    } else if (flag == "--fps") {
-      throw usage_error{"give --fps at most once"};
-    } else {
-      throw usage_error{"unknown option " + flag};
-    }
-  }
+  zykcommon::parse_settings settings;
+  settings.options_before_operands = true;
+  settings.missing_value = "expects a value";
+  const std::vector<std::string> operands =
+      zykcommon::parse_arguments(argc, argv, option_table(o), settings);
+  if (o.help || o.version) return o;
   if (!o.scene_file && !o.fountain) {
-    const std::string late = scene_option_after_command(argc, argv, i);
-    if (!late.empty()) throw usage_error{"options go before the command: " + late};
-    throw usage_error{"give --scene or --fountain"};
+    const std::string late = scene_option_after_command(operands);
+    if (!late.empty()) throw usage_error("options go before the command: " + late);
+    throw usage_error("give --scene or --fountain");
   }
   if (o.scene_file && (o.frame || o.fps)) {
-    throw usage_error{"--frame and --fps set the fountain's time: give them with --fountain"};
+    throw usage_error("--frame and --fps set the fountain's time: give them with --fountain");
   }
-  if (i >= argc) throw usage_error{"give the command to run"};
-  o.command = argv[i++];
-  o.args.assign(argv + i, argv + argc);
+  if (o.fountain && o.frames &&
+      !(fountain_frame(o.frames->first) && fountain_frame(o.frames->last))) {
+    throw usage_error("--frames: the fountain's frames go from -2147483648 to 2147483647, not " +
+                      std::to_string(o.frames->first) + " to " + std::to_string(o.frames->last));
+  }
+  if (operands.empty()) throw usage_error("give the command to run");
+  o.command = operands.front();
+  o.args.assign(operands.begin() + 1, operands.end());
   if (!o.plugin) o.plugin = executable_folder() + ZYKHOST_PLUGIN_FILE;
   return o;
 }
@@ -248,11 +268,12 @@ std::string joined(const std::vector<std::string>& names) {
   return list.empty() ? "none" : list;
 }
 
-/// The scene at frame (the fountain's time; a scene file is the same at every frame).
-zykhost::scene build_scene(const options& o, int frame) {
+/// The scene at frame (the fountain's time; a scene file is the same at every frame). A
+/// fountain's frames are ints (parse_options refuses others).
+zykhost::scene build_scene(const options& o, std::int64_t frame) {
   if (!o.fountain) return zykhost::load_scene_file(*o.scene_file);
   zykhost::fountain_time time;
-  time.frame = frame;
+  time.frame = static_cast<int>(frame);
   if (o.fps) time.fps = *o.fps;
   return zykhost::make_fountain_scene(*o.fountain, zykhost::fountain_seed, time);
 }
@@ -273,22 +294,33 @@ int report_exception() {
   return exit_host_failed;
 }
 
+/// The command's arguments at frame: each one that names a sequence gets the frame in its
+/// frame field, by the rule of every tool (common/frame_sequence.hpp); the others are kept.
+std::vector<std::string> arguments_at(const std::vector<std::string>& args, std::int64_t frame) {
+  std::vector<std::string> at_frame;
+  for (const std::string& arg : args) {
+    at_frame.push_back(zykcommon::frame_pattern::names_sequence(arg)
+                           ? zykcommon::frame_pattern(arg).path(frame)
+                           : arg);
+  }
+  return at_frame;
+}
+
 /// Builds the scene at frame and runs the command with the frame put into its arguments.
-int run_frame(const options& o, int frame) {
+int run_frame(const options& o, std::int64_t frame) {
   zykhost::set_current_scene(build_scene(o, frame));
-  std::vector<std::string> args;
-  for (const std::string& arg : o.args) args.push_back(zykhost::with_frame_number(arg, frame));
-  return zykhost::run_command(o.command, args) ? exit_success : exit_command_failed;
+  return zykhost::run_command(o.command, arguments_at(o.args, frame)) ? exit_success
+                                                                      : exit_command_failed;
 }
 
 /// Runs the command at each frame of the range, in order, until one fails; that frame's
 /// status, or success.
-int run_frames(const options& o, const zykhost::frame_range& range) {
-  // The frame counter is wider than int, so that a range ending at INT_MAX ends.
-  for (long long frame = range.first; frame <= range.last; frame += range.step) {
+int run_frames(const options& o, const zykcommon::frame_range& range) {
+  std::int64_t frame = range.first;
+  while (true) {
     int status = exit_success;
     try {
-      status = run_frame(o, static_cast<int>(frame));
+      status = run_frame(o, frame);
     } catch (...) {
       status = report_exception();
     }
@@ -296,8 +328,13 @@ int run_frames(const options& o, const zykhost::frame_range& range) {
       report("frame " + std::to_string(frame) + " failed (status " + std::to_string(status) + ")");
       return status;
     }
+    // The distance left, unsigned, so that a range ending at the largest frame ends.
+    const std::uint64_t left =
+        static_cast<std::uint64_t>(range.last) - static_cast<std::uint64_t>(frame);
+    if (left < static_cast<std::uint64_t>(range.step)) return exit_success;
+    frame = static_cast<std::int64_t>(static_cast<std::uint64_t>(frame) +
+                                      static_cast<std::uint64_t>(range.step));
   }
-  return exit_success;
 }
 
 int run(const options& o) {
@@ -343,7 +380,7 @@ int main(int argc, char** argv) {
     }
     return run(o);
   } catch (const usage_error& e) {
-    report(e.message);
+    report(e.what());
     std::fputs("Try 'zykhost --help'.\n", stderr);
   } catch (...) {
     return report_exception();

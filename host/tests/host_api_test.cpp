@@ -121,8 +121,9 @@ TEST(MGlobalTest, LinesAreRecordedAndPrinted) {
 
 TEST(MGlobalTest, ControlCharactersArePrintedEscapedAndRecordedAsGiven) {
   zykhost::clear_console();
-  const std::string raw = "one\ntwo\r\tthree \x1b[2J\x7f\x01 caf\xC3\xA9 C:\\dir";
-  const std::string shown = "one\\ntwo\\r\\tthree \\x1b[2J\\x7f\\x01 caf\xC3\xA9 C:\\dir";
+  const std::string raw = "one\ntwo\r\tthree \x1b[2J\x7f\x01 caf\xC3\xA9 \xC2\x9B \x80 C:\\dir";
+  const std::string shown =
+      "one\\ntwo\\r\\tthree \\x1B[2J\\x7F\\x01 caf\xC3\xA9 \\u009B \\x80 C:\\dir";
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
   MGlobal::displayError(raw.c_str());
@@ -135,7 +136,6 @@ TEST(MGlobalTest, ControlCharactersArePrintedEscapedAndRecordedAsGiven) {
   EXPECT_EQ(err, "Error: " + shown + "\nWarning: " + shown + "\n" + shown + ": " + failure + "\n");
   EXPECT_EQ(out, shown + "\n");
   EXPECT_EQ(zykhost::console_lines(console_kind::error), std::vector<std::string>{raw});
-  EXPECT_EQ(zykhost::printable(raw), shown);
 }
 
 TEST(MArgListTest, PositionalStrings) {

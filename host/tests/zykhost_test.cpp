@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -180,7 +181,7 @@ TEST(ZykhostTest, EachRunGivesItsExactOutput) {
        {"--plugin", good, "--scene", odd_name, "x"},
        2,
        "",
-       "zykhost: no\\nsuch\\x1b[2J.json: cannot open the scene file: No such file or directory\n"},
+       "zykhost: no\\nsuch\\x1B[2J.json: cannot open the scene file: No such file or directory\n"},
       {"scene path that is a folder",
        {"--plugin", good, "--scene", dir.string(), "x"},
        2,
@@ -197,6 +198,13 @@ TEST(ZykhostTest, EachRunGivesItsExactOutput) {
        0,
        test_lines("out.-02.zyk|-2|a##b-2|name|", 2) + test_lines("out.-01.zyk|-1|a##b-1|name|", 2) +
            test_lines("out.000.zyk|0|a##b0|name|", 2) + test_lines("out.001.zyk|1|a##b1|name|", 2),
+       ""},
+      {"--frames: %d and %0Nd fields; the folder part and earlier runs stay literal",
+       {"--plugin", good, "--fountain", "1", "--frames", "7:8", "zykhostTest", "x.%04d.zyk",
+        "take##/x.zyk", "take##/y.%d", "a%%b#", "a%%b", "a##.b###"},
+       0,
+       test_lines("x.0007.zyk|take##/x.zyk|take##/y.7|a%b7|a%%b|a##.b007|", 1) +
+           test_lines("x.0008.zyk|take##/x.zyk|take##/y.8|a%b8|a%%b|a##.b008|", 1),
        ""},
       {"--frames with a step; frames wider than the run",
        {"--plugin", good, "--fountain=1", "--frames=95:105:5", "--fps", "30", "zykhostTest",
@@ -258,7 +266,7 @@ TEST(ZykhostTest, EachRunGivesItsExactOutput) {
        {"--plugin", "/no/\x1b]0;title\x07.so", "--fountain", "1", "x"},
        2,
        "",
-       "zykhost: /no/\\x1b]0;title\\x07.so: cannot load the plug-in",
+       "zykhost: /no/\\x1B]0;title\\x07.so: cannot load the plug-in",
        true},
   };
   for (const case_t& c : cases) {
@@ -278,18 +286,21 @@ TEST(ZykhostTest, EachRunGivesItsExactOutput) {
 
 TEST(ZykhostTest, RefusesFrameValuesItCannotUse) {
   const fs::path dir = scratch_dir();
-  const std::string frames_rule =
-      "--frames expects A:B or A:B:STEP (whole numbers, A <= B, STEP >= 1), not ";
+  const std::string not_a_range = "' is not A:B or A:B:STEP (integers)";
+  const std::string not_in_order = "' needs A <= B and STEP >= 1";
+  const std::string not_int = "--frames: the fountain's frames go from -2147483648 to 2147483647";
   const std::string frame_rule =
       "--frame expects a whole frame number from -2147483648 to 2147483647, not ";
   const std::string fps_rule = "--fps expects a frame rate above 0 such as 24 or 29.97, not ";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--frames", "5:1"}, frames_rule + "\"5:1\""},
-      {{"--frames", "1:5:0"}, frames_rule + "\"1:5:0\""},
-      {{"--frames", "1"}, frames_rule + "\"1\""},
-      {{"--frames=1:2:3:4"}, frames_rule + "\"1:2:3:4\""},
-      {{"--frames", "a:b"}, frames_rule + "\"a:b\""},
-      {{"--frames", "1:3000000000"}, frames_rule + "\"1:3000000000\""},
+      {{"--frames", "5:1"}, "--frames: '5:1" + not_in_order},
+      {{"--frames", "1:5:0"}, "--frames: '1:5:0" + not_in_order},
+      {{"--frames", "1"}, "--frames: '1" + not_a_range},
+      {{"--frames=1:2:3:4"}, "--frames: '1:2:3:4" + not_a_range},
+      {{"--frames", "a:b"}, "--frames: 'a:b" + not_a_range},
+      {{"--frames", "1:99999999999999999999"}, "--frames: '1:99999999999999999999" + not_a_range},
+      {{"--frames", "1:3000000000"}, not_int + ", not 1 to 3000000000"},
+      {{"--frames", "-2147483649:0:5"}, not_int + ", not -2147483649 to 0"},
       {{"--frame", "1.5"}, frame_rule + "\"1.5\""},
       {{"--frame", ""}, frame_rule + "\"\""},
       {{"--fps", "0"}, fps_rule + "\"0\""},
@@ -337,18 +348,46 @@ TEST(ZykhostTest, FramesExportOneFilePerFrame) {
     previous = bytes;
   }
 
-  fs::create_directories(dir / "1");
-  fs::create_directories(dir / "3");
-  const std::string missing = (dir / "2" / "f.zyk").string();
+  // A folder where frame 2's file would go.
+  fs::create_directories(dir / "g.002.zyk");
+  const std::string missing = (dir / "g.002.zyk").string();
   const run_result gap = run_zykhost({"--plugin", plugin, "--fountain", "10", "--frames", "1:3",
-                                      "ZYKExporter", (dir / "#" / "f.zyk").string(), "nParticle1"},
+                                      "ZYKExporter", (dir / "g.###.zyk").string(), "nParticle1"},
                                      dir);
   EXPECT_EQ(gap.exit_status, 1);
   EXPECT_EQ(gap.out, "");
   EXPECT_EQ(gap.err, "Error: Failed to open file \"" + missing +
                          "\" for writing\nzykhost: frame 2 failed (status 1)\n");
-  EXPECT_TRUE(fs::exists(dir / "1" / "f.zyk"));
-  EXPECT_FALSE(fs::exists(dir / "3" / "f.zyk"));
+  EXPECT_TRUE(fs::exists(dir / "g.001.zyk"));
+  EXPECT_FALSE(fs::exists(dir / "g.003.zyk"));
+}
+
+// The file names of the exporter's frames follow the tools' pattern rule: a printf field
+// names the frames, and a run of # in the folder part is the folder's own name.
+TEST(ZykhostTest, FramesNameFilesByTheSharedPatternRule) {
+  const fs::path dir = scratch_dir();
+  const std::string plugin = ZYK_EXPORTER_PLUGIN;
+  const run_result printf_field =
+      run_zykhost({"--plugin", plugin, "--fountain", "10", "--frames", "1:3", "ZYKExporter",
+                   (dir / "x.%04d.zyk").string(), "nParticle1"},
+                  dir);
+  EXPECT_EQ(printf_field.exit_status, 0) << printf_field.err;
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("x.", 0) == 0) written.push_back(name);
+  }
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"x.0001.zyk", "x.0002.zyk", "x.0003.zyk"}));
+
+  fs::create_directories(dir / "take##");
+  const run_result literal_folder =
+      run_zykhost({"--plugin", plugin, "--fountain", "10", "--frames", "1:2", "ZYKExporter",
+                   (dir / "take##" / "x.zyk").string(), "nParticle1"},
+                  dir);
+  EXPECT_EQ(literal_folder.exit_status, 0) << literal_folder.err;
+  EXPECT_TRUE(fs::exists(dir / "take##" / "x.zyk"));
+  EXPECT_FALSE(fs::exists(dir / "take01"));
 }
 
 TEST(ZykhostTest, HelpGoesToStandardOutputAndFailsWhenItCannotBeWritten) {

@@ -29,7 +29,7 @@ import struct
 
 import numpy as np
 
-from . import _types
+from . import _printable, _types
 
 # The header: its fields' offsets, then their values.
 HEADER_LENGTH_OFFSET = 8
@@ -68,9 +68,8 @@ class ZykError(ValueError):
 
 
 def quoted(name):
-    """The name's bytes in double quotes, bytes outside printable ASCII written as \\xNN."""
-    text = "".join(chr(b) if 0x20 <= b < 0x7F else "\\x%02X" % b for b in name)
-    return '"' + text + '"'
+    """The name's bytes in double quotes, escaped as every message escapes names."""
+    return '"' + _printable.printable(name) + '"'
 
 
 def name_text(name):

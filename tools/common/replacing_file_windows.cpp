@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/windows_error_text.hpp"
 #include "replacing_file.hpp"
 
 #include "held_temporaries.hpp"
@@ -16,20 +17,6 @@
 namespace zyktools {
 
 namespace {
-
-/// The system's text for `code`, without its line end and full stop.
-std::string error_text(DWORD code) {
-  char* text = nullptr;
-  const DWORD n = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string why = n ? std::string(text, n) : "error " + std::to_string(code);
-  LocalFree(text);
-  while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == '.')) {
-    why.pop_back();
-  }
-  return why;
-}
 
 /// Where the name of the file starts: after the last slash or backslash, or after the
 /// drive of a path such as "C:out.zyk".
@@ -88,8 +75,8 @@ replacing_file::replacing_file(std::string path) : path_(std::move(path)) {
     }
     error = GetLastError();
   }
-  throw std::runtime_error(path_ + ": cannot create a file in its folder (" + error_text(error) +
-                           ")");
+  throw std::runtime_error(path_ + ": cannot create a file in its folder (" +
+                           zykcommon::windows_error_text(error) + ")");
 }
 
 replacing_file::~replacing_file() {
@@ -100,8 +87,8 @@ replacing_file::~replacing_file() {
 void replacing_file::commit() {
   if (!MoveFileExA(temp_path_.c_str(), path_.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    throw std::runtime_error(path_ + ": cannot replace the file (" + error_text(GetLastError()) +
-                             ")");
+    throw std::runtime_error(path_ + ": cannot replace the file (" +
+                             zykcommon::windows_error_text(GetLastError()) + ")");
   }
   committed_ = true;
   release_temporary(temp_path_);

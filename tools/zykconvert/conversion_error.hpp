@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tools/common/printable.hpp"
+#include "common/printable.hpp"
 
 namespace zykconvert {
 
@@ -18,7 +18,7 @@ class conversion_error : public std::runtime_error {
 
 /// "channel \"<name>\"", for messages; the name's control characters escaped.
 inline std::string quoted_channel(const std::string& name) {
-  return "channel \"" + zyktools::printable(name) + "\"";
+  return "channel \"" + zykcommon::printable(name) + "\"";
 }
 
 }  // namespace zykconvert

@@ -4,15 +4,15 @@
 #include <exception>
 #include <iostream>
 
+#include "common/printable.hpp"
 #include "conversion.hpp"
 #include "options.hpp"
 #include "sequence_conversion.hpp"
 #include "tools/common/held_temporaries.hpp"
 #include "tools/common/is_terminal.hpp"
 #include "tools/common/plain_line_ends.hpp"
-#include "tools/common/printable.hpp"
 
-#include "tools/common/option_parser.hpp"
+#include "common/option_parser.hpp"
 
 namespace {
 
@@ -28,10 +28,10 @@ int convert_sequence(const zykconvert::options& options,
   const zykconvert::sequence_result result =
       zykconvert::convert_sequence(options.input, options.output, sequence);
   for (const std::string& failure : result.failures) {
-    std::cerr << "zykconvert: " << zyktools::printable(failure) << '\n';
+    std::cerr << "zykconvert: " << zykcommon::printable(failure) << '\n';
   }
   if (result.failures.empty()) return 0;
-  std::cerr << "zykconvert: " << zyktools::printable(options.output) << ": " << result.written
+  std::cerr << "zykconvert: " << zykcommon::printable(options.output) << ": " << result.written
             << " of " << result.frames << " frames written\n";
   return 1;
 }
@@ -45,8 +45,8 @@ int main(int argc, char* argv[]) {
   zykconvert::options options;
   try {
     options = zykconvert::parse_options(argc, argv);
-  } catch (const zyktools::usage_error& e) {
-    zyktools::print_usage_error(std::cerr, "zykconvert", e.what());
+  } catch (const zykcommon::usage_error& e) {
+    zykcommon::print_usage_error(std::cerr, "zykconvert", e.what());
     return 2;
   }
   if (options.help || options.version) {
@@ -61,13 +61,13 @@ int main(int argc, char* argv[]) {
   conversion.narrow_positions = options.narrow_positions;
   conversion.progress = !options.quiet && zyktools::is_terminal(stderr);
   conversion.warn = [&options](const std::string& line) {
-    if (!options.quiet) std::cerr << "zykconvert: warning: " << zyktools::printable(line) << '\n';
+    if (!options.quiet) std::cerr << "zykconvert: warning: " << zykcommon::printable(line) << '\n';
   };
   try {
     if (options.sequence) return convert_sequence(options, conversion);
     zykconvert::convert(options.input, options.output, conversion);
   } catch (const std::exception& e) {
-    std::cerr << "zykconvert: " << zyktools::printable(e.what()) << '\n';
+    std::cerr << "zykconvert: " << zykcommon::printable(e.what()) << '\n';
     return 1;
   }
   return 0;

@@ -5,17 +5,17 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tools/common/option_parser.hpp"
+#include "common/option_parser.hpp"
 
 namespace zykconvert {
 
 namespace {
 
-using zyktools::usage_error;
+using zykcommon::usage_error;
 
 unsigned parse_threads(const std::string& option, const std::string& text) {
   std::uint64_t value = 0;
-  if (!zyktools::read_whole_number(text, value) || value > 4096) {
+  if (!zykcommon::read_whole_number(text, value) || value > 4096) {
     throw usage_error(option + " needs a whole number from 0 to 4096, not \"" + text + "\"");
   }
   return static_cast<unsigned>(value);
@@ -51,10 +51,10 @@ std::string too_many(const std::vector<std::string>& files) {
 using value = const std::string&;
 
 // zykconvert's options, applied to `parsed`.
-std::vector<zyktools::option_rule> option_table(options& parsed, bool& jobs_given) {
+std::vector<zykcommon::option_rule> option_table(options& parsed, bool& jobs_given) {
   auto help = [&parsed](value, value) { parsed.help = true; };
   auto quiet = [&parsed](value, value) { parsed.quiet = true; };
-  std::vector<zyktools::option_rule> rules = {
+  std::vector<zykcommon::option_rule> rules = {
       {"--help", false, help, true},
       {"-h", false, help, true},
       {"--version", false, [&parsed](value, value) { parsed.version = true; }, true},
@@ -66,7 +66,7 @@ std::vector<zyktools::option_rule> option_table(options& parsed, bool& jobs_give
          jobs_given = true;
        }},
       {"--frames", true,
-       [&parsed](value n, value v) { parsed.frames = zyktools::parse_frame_range(v, n); }},
+       [&parsed](value n, value v) { parsed.frames = zykcommon::parse_frame_range(v, n); }},
       {"--quiet", false, quiet},
       {"-q", false, quiet},
   };
@@ -172,14 +172,14 @@ options parse_options(int argc, const char* const argv[]) {
   options parsed;
   bool jobs_given = false;
   const std::vector<std::string> files =
-      zyktools::parse_arguments(argc, argv, option_table(parsed, jobs_given));
+      zykcommon::parse_arguments(argc, argv, option_table(parsed, jobs_given));
   if (parsed.help || parsed.version) return parsed;
   if (files.size() > 2) throw usage_error(too_many(files));
   if (files.size() != 2) throw usage_error("needs an INPUT and an OUTPUT file");
   parsed.input = files[0];
   parsed.output = files[1];
-  const bool input_sequence = zyktools::frame_pattern::names_sequence(parsed.input);
-  const bool output_sequence = zyktools::frame_pattern::names_sequence(parsed.output);
+  const bool input_sequence = zykcommon::frame_pattern::names_sequence(parsed.input);
+  const bool output_sequence = zykcommon::frame_pattern::names_sequence(parsed.output);
   if (input_sequence && !output_sequence) {
     throw usage_error("INPUT names a sequence; OUTPUT must name one too (a run of # or %04d)");
   }

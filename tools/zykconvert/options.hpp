@@ -5,28 +5,28 @@
 #include <optional>
 #include <string>
 
-#include "tools/common/frame_sequence.hpp"
+#include "common/frame_sequence.hpp"
 
 namespace zykconvert {
 
 struct options {
   bool help = false;
-  bool version = false;   ///< --version
-  unsigned threads = 0;   ///< --threads N; 0: every core
-  bool fast = false;      ///< --fast: fast compression of ZYK output
-  double voxel_size = 0;  ///< --voxel-size S; 0: chosen from the points
+  bool version = false;           ///< --version
+  unsigned threads = 0;           ///< --threads N; 0: every core
+  bool fast = false;              ///< --fast: fast compression of ZYK output
+  double voxel_size = 0;          ///< --voxel-size S; 0: chosen from the points
   bool narrow_positions = false;  ///< --positions float32
-  bool quiet = false;     ///< --quiet
-  unsigned jobs = 0;      ///< --jobs N: frames of a sequence at once; 0: one per core
-  std::optional<zyktools::frame_range> frames;  ///< --frames A:B[:STEP]
-  bool sequence = false;                        ///< INPUT and OUTPUT name sequences (out.####.zyk)
+  bool quiet = false;             ///< --quiet
+  unsigned jobs = 0;              ///< --jobs N: frames of a sequence at once; 0: one per core
+  std::optional<zykcommon::frame_range> frames;  ///< --frames A:B[:STEP]
+  bool sequence = false;                         ///< INPUT and OUTPUT name sequences (out.####.zyk)
   std::string input;
   std::string output;
 };
 
-/// Parses argv[1..argc-1] as zyktools::parse_arguments reads a command line
+/// Parses argv[1..argc-1] as zykcommon::parse_arguments reads a command line
 /// ("--threads 4", "--threads=4"); --help and --version stop the parsing where it stands. Throws
-/// zyktools::usage_error.
+/// zykcommon::usage_error.
 options parse_options(int argc, const char* const argv[]);
 
 /// The help text, starting with the usage line and ending in a line feed.

@@ -14,7 +14,7 @@
 #include "file_formats.hpp"
 #include "frame_pool.hpp"
 
-#include "tools/common/printable.hpp"
+#include "common/printable.hpp"
 #include "tools/common/progress_line.hpp"
 
 namespace zykconvert {
@@ -80,16 +80,16 @@ sequence_result result_of(std::size_t frames, pool_result&& run) {
 
 sequence_result convert_sequence(const std::string& input, const std::string& output,
                                  const sequence_options& options) {
-  const zyktools::frame_pattern in_pattern(input);
-  const zyktools::frame_pattern out_pattern(output);
+  const zykcommon::frame_pattern in_pattern(input);
+  const zykcommon::frame_pattern out_pattern(output);
   require_format(input);
   require_format(output);
-  const std::vector<std::int64_t> frames = zyktools::sequence_frames(in_pattern, options.frames);
+  const std::vector<std::int64_t> frames = zykcommon::sequence_frames(in_pattern, options.frames);
 
   const unsigned workers = frames_at_once(options.jobs, frames.size());
   frame_pool pool(workers);
   zyktools::progress_line progress(std::cerr, options.progress,
-                                   "zykconvert: " + zyktools::printable(output), "frames");
+                                   "zykconvert: " + zykcommon::printable(output), "frames");
   const conversion_options each = frame_options(options, workers, pool, progress);
 
   pool_result run = pool.run(

@@ -9,7 +9,7 @@
 
 #include "conversion.hpp"
 
-#include "tools/common/frame_sequence.hpp"
+#include "common/frame_sequence.hpp"
 
 namespace zykconvert {
 
@@ -19,7 +19,7 @@ struct sequence_options {
   conversion_options frame;
   unsigned jobs = 0;      ///< frames converted at once; 0: one per core
   bool progress = false;  ///< draw one progress line for the sequence on standard error
-  std::optional<zyktools::frame_range> frames;  ///< --frames
+  std::optional<zykcommon::frame_range> frames;  ///< --frames
 };
 
 /// What became of the frames.
@@ -32,7 +32,7 @@ struct sequence_result {
 /// Converts every frame of the `input` pattern into the frame of the same number of the
 /// `output` pattern, each as convert() converts one file (its own temporary file, renamed
 /// when complete). After a frame fails no other frame is started; those in flight finish, and
-/// every frame written is kept. Throws zyktools::sequence_error
+/// every frame written is kept. Throws zykcommon::sequence_error
 /// for a missing frame (before any is converted) and conversion_error for a pattern of no
 /// known format.
 sequence_result convert_sequence(const std::string& input, const std::string& output,

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "tools/common/printable.hpp"
+#include "common/printable.hpp"
 
 namespace zykinfo {
 
@@ -20,7 +20,7 @@ void read_every_record(zykio::zyk_ifstream& in, const progress_policy& policy) {
 
 void print_check(std::ostream& out, zykio::zyk_ifstream& in, const progress_policy& policy) {
   read_every_record(in, policy);
-  const std::string name = zyktools::printable(in.get_file_name());
+  const std::string name = zykcommon::printable(in.get_file_name());
   const std::string particles = std::to_string(in.records_read()) + " particles";
   if (in.particle_count() >= 0) {
     out << name << ": ok (" << particles << ")\n";

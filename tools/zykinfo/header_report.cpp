@@ -5,7 +5,7 @@
 
 #include "text_table.hpp"
 
-#include "tools/common/printable.hpp"
+#include "common/printable.hpp"
 
 namespace zykinfo {
 namespace {
@@ -39,7 +39,7 @@ std::string particles_text(const zykio::zyk_ifstream& in, bool unclosed_allowed)
 
 void print_header(std::ostream& out, const zykio::zyk_ifstream& in, bool unclosed_allowed) {
   const zykio::zyk_layout& layout = in.get_layout();
-  out << zyktools::printable(in.get_file_name()) << '\n';
+  out << zykcommon::printable(in.get_file_name()) << '\n';
 
   text_table facts;
   facts.add_row({"file size", bytes_text(in.file_size())});
@@ -59,7 +59,7 @@ void print_channel_table(std::ostream& out, const zykio::zyk_layout& layout) {
   for (std::uint64_t i = 0; i < layout.num_channels(); ++i) {
     const std::string& name = layout.get_channel_name(i);
     const zykio::zyk_channel& channel = layout.get_channel(name);
-    channels.add_row({zyktools::printable(name), zykio::data_types::names[channel.type],
+    channels.add_row({zykcommon::printable(name), zykio::data_types::names[channel.type],
                       std::to_string(channel.arity), std::to_string(channel.offset)});
   }
   channels.print(out, 4);

@@ -12,8 +12,8 @@
 #include "check_report.hpp"
 #include "csv_dump.hpp"
 #include "header_report.hpp"
-#include "tools/zykinfo/page/html_page.hpp"
 #include "options.hpp"
+#include "tools/zykinfo/page/html_page.hpp"
 #if ZYKINFO_HAS_PREVIEW
 #include "output_check.hpp"
 #include "tools/zykinfo/preview/preview.hpp"
@@ -22,12 +22,12 @@
 #include "sequence_report.hpp"
 #include "stats_report.hpp"
 
-#include "tools/common/frame_sequence.hpp"
+#include "common/frame_sequence.hpp"
+#include "common/option_parser.hpp"
+#include "common/printable.hpp"
 #include "tools/common/held_temporaries.hpp"
 #include "tools/common/is_terminal.hpp"
-#include "tools/common/option_parser.hpp"
 #include "tools/common/plain_line_ends.hpp"
-#include "tools/common/printable.hpp"
 
 namespace {
 
@@ -38,7 +38,7 @@ zykinfo::progress_policy progress_policy(const zykinfo::options& options) {
   policy.allowed = !options.quiet && zyktools::is_terminal(stderr);
   const char* text = std::getenv("ZYKINFO_TEST_LONG_RUN_BYTES");
   std::uint64_t bytes = 0;
-  if (text != nullptr && zyktools::read_whole_number(text, bytes)) {
+  if (text != nullptr && zykcommon::read_whole_number(text, bytes)) {
     policy.long_run_bytes = bytes;
     policy.long_unclosed_body = bytes;
   }
@@ -48,9 +48,9 @@ zykinfo::progress_policy progress_policy(const zykinfo::options& options) {
 // The files of a page: `file`, or every frame of the sequence it names.
 zykinfo::page_input page_input(const std::string& file, const zykinfo::options& options) {
   zykinfo::page_input input{file, {file}, {}};
-  if (!zyktools::frame_pattern::names_sequence(file)) return input;
-  const zyktools::frame_pattern pattern(file);
-  input.frames = zyktools::sequence_frames(pattern, options.frames);
+  if (!zykcommon::frame_pattern::names_sequence(file)) return input;
+  const zykcommon::frame_pattern pattern(file);
+  input.frames = zykcommon::sequence_frames(pattern, options.frames);
   input.files.clear();
   for (const std::int64_t frame : input.frames) input.files.push_back(pattern.path(frame));
   return input;
@@ -58,8 +58,8 @@ zykinfo::page_input page_input(const std::string& file, const zykinfo::options& 
 
 // The summary, --check or --stats of a sequence; false when a frame failed its check.
 bool run_sequence(const zykinfo::options& options, const std::string& text) {
-  const zyktools::frame_pattern pattern(text);
-  const std::vector<std::int64_t> frames = zyktools::sequence_frames(pattern, options.frames);
+  const zykcommon::frame_pattern pattern(text);
+  const std::vector<std::int64_t> frames = zykcommon::sequence_frames(pattern, options.frames);
   const zykinfo::sequence_run sequence{
       pattern, frames, zykio::zyk_read_options{options.allow_unclosed}, progress_policy(options)};
   switch (options.what) {
@@ -82,7 +82,7 @@ bool is_text_mode(zykinfo::mode what) {
 // Runs the chosen mode on one file or sequence; false when a frame of a sequence failed its
 // check. Throws what the reader or the mode throws.
 bool run(const zykinfo::options& options, const std::string& file) {
-  if (is_text_mode(options.what) && zyktools::frame_pattern::names_sequence(file)) {
+  if (is_text_mode(options.what) && zykcommon::frame_pattern::names_sequence(file)) {
     return run_sequence(options, file);
   }
   const zykinfo::progress_policy progress = progress_policy(options);
@@ -129,7 +129,7 @@ bool run(const zykinfo::options& options, const std::string& file) {
 }
 
 void print_error(const std::string& message) {
-  std::cerr << "zykinfo: " << zyktools::printable(message) << '\n';
+  std::cerr << "zykinfo: " << zykcommon::printable(message) << '\n';
 }
 
 // Flushes standard output; false, with a message, when it could not be written.
@@ -153,8 +153,8 @@ int main(int argc, char* argv[]) {
   zykinfo::options options;
   try {
     options = zykinfo::parse_options(argc, argv);
-  } catch (const zyktools::usage_error& e) {
-    zyktools::print_usage_error(std::cerr, "zykinfo", e.what());
+  } catch (const zykcommon::usage_error& e) {
+    zykcommon::print_usage_error(std::cerr, "zykinfo", e.what());
     return 2;
   }
   if (options.what == zykinfo::mode::help || options.what == zykinfo::mode::version) {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "tools/common/option_parser.hpp"
+#include "common/option_parser.hpp"
 
 namespace zykinfo {
 namespace {
 
-using zyktools::option_rule;
-using zyktools::usage_error;
+using zykcommon::option_rule;
+using zykcommon::usage_error;
 
 // A build without a PNG library (the Windows cross build) has no --preview.
 constexpr bool has_preview = ZYKINFO_HAS_PREVIEW;
@@ -25,7 +25,7 @@ struct parse_state {
 
 std::uint64_t parse_count(const std::string& option, const std::string& text) {
   std::uint64_t value = 0;
-  if (!zyktools::read_whole_number(text, value)) {
+  if (!zykcommon::read_whole_number(text, value)) {
     throw usage_error(option + " needs a whole number, not \"" + text + "\"");
   }
   return value;
@@ -112,7 +112,7 @@ std::vector<option_rule> option_table(parse_state& s) {
          s.size_given = true;
        }},
       {"--frames", true,
-       [&s](value n, value v) { s.parsed.frames = zyktools::parse_frame_range(v, n); }},
+       [&s](value n, value v) { s.parsed.frames = zykcommon::parse_frame_range(v, n); }},
       {"--unclosed", false, [&s](value, value) { s.parsed.allow_unclosed = true; }},
       {"--quiet", false, [&s](value, value) { s.parsed.quiet = true; }},
   };
@@ -168,7 +168,7 @@ std::string version_text() {
 options parse_options(int argc, const char* const argv[]) {
   parse_state state;
   options& parsed = state.parsed;
-  parsed.files = zyktools::parse_arguments(argc, argv, option_table(state));
+  parsed.files = zykcommon::parse_arguments(argc, argv, option_table(state));
   if (parsed.what == mode::help || parsed.what == mode::version) return parsed;
   if (state.head_given && parsed.what != mode::dump) throw usage_error("--head goes with --dump");
   if (state.size_given && parsed.what != mode::preview) {
@@ -183,7 +183,7 @@ options parse_options(int argc, const char* const argv[]) {
   }
   if (parsed.files.empty()) throw usage_error("no file given");
   const bool any_sequence = std::any_of(parsed.files.begin(), parsed.files.end(),
-                                        zyktools::frame_pattern::names_sequence);
+                                        zykcommon::frame_pattern::names_sequence);
   if (parsed.frames && !any_sequence) {
     throw usage_error("--frames goes with a sequence (a FILE with a run of # or %04d)");
   }

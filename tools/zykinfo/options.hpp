@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/frame_sequence.hpp"
+#include "common/frame_sequence.hpp"
 
 namespace zykinfo {
 
@@ -27,7 +27,7 @@ struct options {
   bool color_channels_given = false;                               ///< --color-channels seen
   std::vector<std::string> color_channels;                         ///< --color-channels A,B
   std::uint32_t fps = 24;                                          ///< --fps N
-  std::optional<zyktools::frame_range> frames;                     ///< --frames A:B[:STEP]
+  std::optional<zykcommon::frame_range> frames;                    ///< --frames A:B[:STEP]
 };
 
 /// Most frames a second a page plays.
@@ -39,9 +39,9 @@ inline constexpr std::uint32_t max_preview_size = 4096;
 /// Most particles one page may hold: a browser cannot read much more text than such a page.
 inline constexpr std::uint64_t max_html_points = 10000000;
 
-/// Parses argv[1..argc-1] as zyktools::parse_arguments reads a command line ("--head 10",
+/// Parses argv[1..argc-1] as zykcommon::parse_arguments reads a command line ("--head 10",
 /// "--head=10"); --help and --version stop the parsing where they stand. Throws
-/// zyktools::usage_error.
+/// zykcommon::usage_error.
 options parse_options(int argc, const char* const argv[]);
 
 /// The --help text, starting with the usage lines and ending in a line feed.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "tools/common/printable.hpp"
+#include "common/printable.hpp"
 
 namespace zykinfo {
 namespace {
@@ -30,6 +30,6 @@ record_progress::record_progress(const progress_policy& policy, const zykio::zyk
     : in(in),
       total(records_to_read(in, limit)),
       line(std::cerr, policy.allowed && is_long_run(policy, in, total),
-           "zykinfo: " + step + " " + zyktools::printable(in.get_file_name())) {}
+           "zykinfo: " + step + " " + zykcommon::printable(in.get_file_name())) {}
 
 }  // namespace zykinfo

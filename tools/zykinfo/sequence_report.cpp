@@ -11,7 +11,7 @@
 #include "stats_report.hpp"
 #include "text_table.hpp"
 
-#include "tools/common/printable.hpp"
+#include "common/printable.hpp"
 
 namespace zykinfo {
 namespace {
@@ -150,7 +150,7 @@ std::string channels_text(const sequence_headers& headers, std::int64_t first_fr
 
 void print_sequence_summary(std::ostream& out, const sequence_run& run) {
   const sequence_headers headers = read_headers(run);
-  out << zyktools::printable(run.pattern.text()) << '\n';
+  out << zykcommon::printable(run.pattern.text()) << '\n';
   text_table facts;
   facts.add_row({"frames", range_text(run.frames)});
   facts.add_row({"particles per frame", particles_text(headers, run.frames.size())});
@@ -171,12 +171,12 @@ bool check_sequence(std::ostream& out, std::ostream& err, const sequence_run& ru
       particles += in.records_read();
     } catch (const std::exception& e) {
       out.flush();
-      err << "zykinfo: " << zyktools::printable(e.what() + frame_suffix(run.frames[i])) << '\n';
+      err << "zykinfo: " << zykcommon::printable(e.what() + frame_suffix(run.frames[i])) << '\n';
       failed.add(i, run.frames[i]);
     }
   }
 
-  const std::string pattern = zyktools::printable(run.pattern.text());
+  const std::string pattern = zykcommon::printable(run.pattern.text());
   const std::size_t total = run.frames.size();
   if (failed.count() == 0) {
     out << pattern << ": ok (" << total << (total == 1 ? " frame, " : " frames, ") << particles
@@ -206,7 +206,7 @@ void print_sequence_stats(std::ostream& out, const sequence_run& run) {
     in_frame(frame, [&] { totals->add(in, run.progress); });
   }
   const std::size_t count = run.frames.size();
-  out << zyktools::printable(run.pattern.text()) << ": " << count
+  out << zykcommon::printable(run.pattern.text()) << ": " << count
       << (count == 1 ? " frame (" : " frames (") << run.frames.front();
   if (count > 1) out << " to " << run.frames.back();
   out << "), " << totals->particles() << " particles\n";

@@ -12,13 +12,13 @@
 
 #include "record_progress.hpp"
 
-#include "tools/common/frame_sequence.hpp"
+#include "common/frame_sequence.hpp"
 
 namespace zykinfo {
 
 /// The frames to report on and how to read them.
 struct sequence_run {
-  const zyktools::frame_pattern& pattern;
+  const zykcommon::frame_pattern& pattern;
   const std::vector<std::int64_t>& frames;  ///< in order, each on disk
   zykio::zyk_read_options read_options;
   progress_policy progress;

@@ -12,7 +12,7 @@
 #include "record_progress.hpp"
 #include "tools/common/component_names.hpp"
 
-#include "tools/common/printable.hpp"
+#include "common/printable.hpp"
 
 namespace zykinfo {
 
@@ -63,7 +63,7 @@ std::vector<channel_span> channel_spans(const zykio::zyk_layout& layout) {
   for (std::uint64_t i = 0; i < layout.num_channels(); ++i) {
     const std::string& name = layout.get_channel_name(i);
     const zykio::zyk_channel& channel = layout.get_channel(name);
-    spans.push_back({zyktools::printable(name), channel.type, channel.arity, channel.offset,
+    spans.push_back({zykcommon::printable(name), channel.type, channel.arity, channel.offset,
                      zykio::data_types::sizes[channel.type]});
   }
   return spans;
@@ -168,7 +168,7 @@ void stats_totals::print_table(std::ostream& out) const {
 void print_stats(std::ostream& out, zykio::zyk_ifstream& in, const progress_policy& policy) {
   stats_totals totals(in.get_layout());
   totals.add(in, policy);
-  out << zyktools::printable(in.get_file_name()) << ": " << in.records_read() << " particles\n";
+  out << zykcommon::printable(in.get_file_name()) << ": " << in.records_read() << " particles\n";
   totals.print_table(out);
 }
 

@@ -5,25 +5,15 @@
 #include <cstring>
 #include <string>
 
+#include "common/printable.hpp"
+
 namespace zykio {
 namespace detail {
 
-/// The name in double quotes, with bytes outside printable ASCII written as \xNN, so that a
-/// damaged name still gives a one-line message.
+/// The name in double quotes, escaped by the rule of every message (common/printable.hpp),
+/// so that a damaged name still gives a one-line message.
 inline std::string quoted(const std::string& name) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string text = "\"";
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      text += c;
-    } else {
-      text += "\\x";
-      text += hex[byte >> 4];
-      text += hex[byte & 0x0F];
-    }
-  }
-  return text + "\"";
+  return "\"" + zykcommon::printable(name) + "\"";
 }
 
 inline std::string channel_label(const std::string& name) {

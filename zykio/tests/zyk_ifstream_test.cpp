@@ -652,7 +652,7 @@ TEST(DamagedFiles, EachGivesOneMessageNamingTheFile) {
          b[112] = '\n';
          set(b, 112 + 32, 12, 4);
        },
-       "open", "channel \"\\x0AD\": bad data type 12"},
+       "open", "channel \"\\nD\": bad data type 12"},
       {"empty file", cut_at(0), "open", "truncated header (0 of 56 bytes)"},
       {"cut in the magic", cut_at(4), "open", "truncated header (4 of 56 bytes)"},
       {"cut after the magic", cut_at(8), "open", "truncated header (8 of 56 bytes)"},

@@ -7,6 +7,9 @@
 namespace zykhost {
 
 /// The kinds of line the host shows.
+/// Its lines are printed with names escaped as in every message (common/printable.hpp), so that
+/// a line stays one line and no control sequence reaches the terminal; the recorded lines
+/// keep the text as given.
 enum class console_kind {
   error,    ///< MGlobal::displayError
   warning,  ///< MGlobal::displayWarning
@@ -18,11 +21,6 @@ enum class console_kind {
 std::vector<std::string> console_lines(console_kind kind);
 /// Forgets the recorded lines.
 void clear_console();
-
-/// The text as the host prints it: control characters (bytes below 0x20 and 0x7F) are
-/// written as \n, \r, \t or \xHH, so that a line stays one line and no control sequence
-/// reaches the terminal. Every other byte is kept. The recorded lines keep the text as given.
-std::string printable(const std::string& text);
 
 }  // namespace zykhost
 

@@ -122,8 +122,8 @@ class zyk_ifstream {
    of data_types::traits) to the channel `name`: every read_next_particle() converts the
    channel into it.
 
-     Errors (the stream is then unchanged; the name is quoted with bytes outside printable
-   ASCII written as \xNN):
+     Errors (the stream is then unchanged; the name is quoted and escaped as every message
+   escapes names: docs/file-format.md, "Names in messages"):
      std::logic_error "cannot bind channel \"<name>\": no file is open" (no file to name);
      std::out_of_range "<file>: there is no channel named \"<name>\"";
      std::logic_error "<file>: channel \"<name>\" is already bound";

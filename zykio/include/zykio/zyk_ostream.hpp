@@ -65,7 +65,7 @@ class zyk_ostream {
      std::logic_error "Channel \"<name>\" is already bound" when `layout` has the name;
      std::logic_error "Channel \"<name>\" and channel \"<earlier>\" have the same stored name
        \"<stored>\" (a name keeps its first 32 bytes, up to a zero byte)" when a reader
-       would find the two under one name (bytes outside printable ASCII written as \xNN);
+       would find the two under one name (names escaped as in every message);
      std::invalid_argument "Invalid data type code <code> for channel \"<name>\"" when type
        is not a code 0..10;
      std::logic_error "Incompatible types for channel \"<name>\", cannot convert from type:

@@ -1,12 +1,12 @@
-// The tools' one reading of a command line: options by table, values after a space or '=',
-// operands in order, and the usage errors it gives.
+// The one reading of a command line of the tools and zykhost: options by table, values after a
+// space or '=', operands in order, and the usage errors it gives.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tools/common/option_parser.hpp"
+#include "common/option_parser.hpp"
 
 namespace {
 
@@ -16,12 +16,12 @@ struct seen {
   std::vector<std::string> operands;
 };
 
-seen parse(std::vector<std::string> args) {
+seen parse(std::vector<std::string> args, const zykcommon::parse_settings& settings = {}) {
   seen s;
   auto record = [&s](const std::string& name, const std::string& value) {
     s.applied += name + "=" + value + ";";
   };
-  const std::vector<zyktools::option_rule> rules = {
+  const std::vector<zykcommon::option_rule> rules = {
       {"--size", true, record},
       {"--quiet", false, record},
       {"-q", false, record},
@@ -30,7 +30,8 @@ seen parse(std::vector<std::string> args) {
   args.insert(args.begin(), "tool");
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
-  s.operands = zyktools::parse_arguments(static_cast<int>(argv.size()), argv.data(), rules);
+  s.operands =
+      zykcommon::parse_arguments(static_cast<int>(argv.size()), argv.data(), rules, settings);
   return s;
 }
 
@@ -73,14 +74,46 @@ TEST(OptionParser, UsageErrors) {
     try {
       parse(c.args);
       ADD_FAILURE() << "no usage error";
-    } catch (const zyktools::usage_error& e) {
+    } catch (const zykcommon::usage_error& e) {
       EXPECT_STREQ(e.what(), c.message);
     }
   }
 
   std::ostringstream err;
-  zyktools::print_usage_error(err, "zykinfo", "unknown option --a\nb");
+  zykcommon::print_usage_error(err, "zykinfo", "unknown option --a\nb");
   EXPECT_EQ(err.str(), "zykinfo: unknown option --a\\nb\nTry 'zykinfo --help'.\n");
+}
+
+// zykhost's way: the first operand (the command) ends the options, and every argument after
+// it is the command's own, "--" and options included.
+TEST(OptionParser, OptionsBeforeOperands) {
+  zykcommon::parse_settings settings;
+  settings.options_before_operands = true;
+  const struct {
+    std::vector<std::string> args;
+    std::string applied;
+    std::vector<std::string> operands;
+  } cases[] = {
+      {{"--size", "3", "cmd", "--quiet", "--size=4", "--", "-x"},
+       "--size=3;",
+       {"cmd", "--quiet", "--size=4", "--", "-x"}},
+      {{"-q", "--", "--quiet", "a"}, "-q=;", {"--quiet", "a"}},
+      {{"--quiet"}, "--quiet=;", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const seen s = parse(c.args, settings);
+    EXPECT_EQ(s.applied, c.applied);
+    EXPECT_EQ(s.operands, c.operands);
+  }
+
+  settings.missing_value = "expects a value";
+  try {
+    parse({"--size"}, settings);
+    ADD_FAILURE() << "no usage error";
+  } catch (const zykcommon::usage_error& e) {
+    EXPECT_STREQ(e.what(), "--size expects a value");
+  }
 }
 
 TEST(OptionParser, WholeNumbers) {
@@ -104,7 +137,7 @@ TEST(OptionParser, WholeNumbers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     std::uint64_t value = 99;
-    EXPECT_EQ(zyktools::read_whole_number(c.text, value), c.whole);
+    EXPECT_EQ(zykcommon::read_whole_number(c.text, value), c.whole);
     EXPECT_EQ(value, c.whole ? c.value : 99u);
   }
 }

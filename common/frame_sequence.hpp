@@ -1,6 +1,6 @@
 // Frame sequences: one file per frame, named by a pattern such as "out.####.zyk".
-#ifndef ZYKTOOLS_FRAME_SEQUENCE_HPP
-#define ZYKTOOLS_FRAME_SEQUENCE_HPP
+#ifndef ZYKCOMMON_FRAME_SEQUENCE_HPP
+#define ZYKCOMMON_FRAME_SEQUENCE_HPP
 
 #include <cstdint>
 #include <optional>
@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-namespace zyktools {
+namespace zykcommon {
 
 /// A frame of a sequence is missing, or none exists; what() is the message without the
-/// tool's name, path() the missing file (or the pattern when no frame exists).
+/// program's name, path() the missing file (or the pattern when no frame exists).
 class sequence_error : public std::runtime_error {
  public:
   sequence_error(const std::string& message, std::string path)
@@ -30,6 +30,9 @@ struct frame_range {
   std::int64_t last = 0;
   std::int64_t step = 1;
 };
+
+/// A frame number: an optional '-' and decimal digits, within 64 bits; nullopt otherwise.
+std::optional<std::int64_t> read_frame_number(std::string_view text);
 
 /// Reads "A:B" or "A:B:STEP" (integers, A <= B, STEP >= 1); throws usage_error naming
 /// `option` otherwise.
@@ -81,6 +84,6 @@ std::vector<std::int64_t> select_frames(const frame_pattern& pattern,
 std::vector<std::int64_t> sequence_frames(const frame_pattern& pattern,
                                           const std::optional<frame_range>& range);
 
-}  // namespace zyktools
+}  // namespace zykcommon
 
-#endif  // ZYKTOOLS_FRAME_SEQUENCE_HPP
+#endif  // ZYKCOMMON_FRAME_SEQUENCE_HPP

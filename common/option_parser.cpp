@@ -4,7 +4,7 @@
 
 #include "printable.hpp"
 
-namespace zyktools {
+namespace zykcommon {
 namespace {
 
 const option_rule* find_rule(const std::vector<option_rule>& rules, const std::string& name) {
@@ -21,13 +21,15 @@ bool is_operand(const std::string& arg) {
 }  // namespace
 
 std::vector<std::string> parse_arguments(int argc, const char* const argv[],
-                                         const std::vector<option_rule>& rules) {
+                                         const std::vector<option_rule>& rules,
+                                         const parse_settings& settings) {
   std::vector<std::string> operands;
   bool only_operands = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (only_operands || is_operand(arg)) {
       operands.push_back(arg);
+      only_operands = only_operands || settings.options_before_operands;
       continue;
     }
     if (arg == "--") {
@@ -44,7 +46,7 @@ std::vector<std::string> parse_arguments(int argc, const char* const argv[],
       if (!rule->takes_value) throw usage_error(name + " takes no value");
       value = arg.substr(equals + 1);
     } else if (rule->takes_value) {
-      if (i + 1 >= argc) throw usage_error(name + " needs a value");
+      if (i + 1 >= argc) throw usage_error(name + " " + settings.missing_value);
       value = argv[++i];
     }
     rule->apply(name, value);
@@ -67,4 +69,4 @@ void print_usage_error(std::ostream& err, const std::string& tool, const std::st
   err << tool << ": " << printable(message) << '\n' << "Try '" << tool << " --help'.\n";
 }
 
-}  // namespace zyktools
+}  // namespace zykcommon

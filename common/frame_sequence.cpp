@@ -7,7 +7,7 @@
 
 #include "option_parser.hpp"
 
-namespace zyktools {
+namespace zykcommon {
 namespace {
 
 // Widths past this make names longer than any file system keeps; they are held at it so
@@ -96,7 +96,12 @@ std::string padded(std::int64_t frame, std::size_t width) {
   return digits;
 }
 
-// A whole number written as an optional '-' and decimal digits that fits in 64 bits.
+bool frames_exist(const std::vector<std::int64_t>& on_disk, std::int64_t frame) {
+  return std::binary_search(on_disk.begin(), on_disk.end(), frame);
+}
+
+}  // namespace
+
 std::optional<std::int64_t> read_frame_number(std::string_view text) {
   const bool negative = !text.empty() && text.front() == '-';
   if (negative) text.remove_prefix(1);
@@ -108,12 +113,6 @@ std::optional<std::int64_t> read_frame_number(std::string_view text) {
   return magnitude == limit + 1 ? std::numeric_limits<std::int64_t>::min()
                                 : -static_cast<std::int64_t>(magnitude);
 }
-
-bool frames_exist(const std::vector<std::int64_t>& on_disk, std::int64_t frame) {
-  return std::binary_search(on_disk.begin(), on_disk.end(), frame);
-}
-
-}  // namespace
 
 frame_range parse_frame_range(std::string_view text, const std::string& option) {
   std::vector<std::int64_t> numbers;
@@ -234,4 +233,4 @@ std::vector<std::int64_t> sequence_frames(const frame_pattern& pattern,
   return select_frames(pattern, pattern.frames_on_disk(), range);
 }
 
-}  // namespace zyktools
+}  // namespace zykcommon

@@ -1,6 +1,6 @@
-// Tools' command lines: one table of options, read the same way by every tool.
-#ifndef ZYKTOOLS_OPTION_PARSER_HPP
-#define ZYKTOOLS_OPTION_PARSER_HPP
+// Command lines of the tools and zykhost: one table of options, read the same way by each.
+#ifndef ZYKCOMMON_OPTION_PARSER_HPP
+#define ZYKCOMMON_OPTION_PARSER_HPP
 
 #include <cstdint>
 #include <functional>
@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zyktools {
+namespace zykcommon {
 
-/// A command line that a tool cannot run; what() says why.
+/// A command line that a program cannot run; what() says why.
 class usage_error : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -29,23 +29,34 @@ struct option_rule {
   bool ends_parsing = false;
 };
 
+/// How a program reads its command line beyond the option table.
+struct parse_settings {
+  /// The first operand ends the options: it and every argument after it are operands, even
+  /// those that start with "-" (zykhost's command and the command's own arguments).
+  bool options_before_operands = false;
+  /// The end of the message for an option given without its value: "<name> needs a value".
+  std::string missing_value = "needs a value";
+};
+
 /// Reads argv[1..argc-1] by `rules` and returns the operands (the arguments that are not
 /// options, in order). An option's value is the next argument or follows "=" in the same
 /// one ("--head 10", "--head=10"); "--" makes every later argument an operand, and "-" is
-/// one. Throws usage_error for an unknown option, a value missing or one given to an option
-/// that takes none, and whatever the rules throw.
+/// one. Options and operands may mix unless `settings` say otherwise. Throws usage_error
+/// for an unknown option, a value missing or one given to an option that takes none, and
+/// whatever the rules throw.
 std::vector<std::string> parse_arguments(int argc, const char* const argv[],
-                                         const std::vector<option_rule>& rules);
+                                         const std::vector<option_rule>& rules,
+                                         const parse_settings& settings = {});
 
 /// True when `text` is a whole number in decimal digits alone (no sign, no blanks) that fits
 /// in 64 bits; it is stored in `value` then.
 bool read_whole_number(std::string_view text, std::uint64_t& value);
 
-/// Prints a usage error the one way every tool does:
+/// Prints a usage error the one way every program does:
 ///   <tool>: <message, escaped>
 ///   Try '<tool> --help'.
 void print_usage_error(std::ostream& err, const std::string& tool, const std::string& message);
 
-}  // namespace zyktools
+}  // namespace zykcommon
 
-#endif  // ZYKTOOLS_OPTION_PARSER_HPP
+#endif  // ZYKCOMMON_OPTION_PARSER_HPP

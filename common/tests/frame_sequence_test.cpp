@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/frame_sequence.hpp"
-#include "tools/common/option_parser.hpp"
+#include "common/frame_sequence.hpp"
+#include "common/option_parser.hpp"
 
 namespace fs = std::filesystem;
-using zyktools::frame_pattern;
-using zyktools::frame_range;
+using zykcommon::frame_pattern;
+using zykcommon::frame_range;
 using frames = std::vector<std::int64_t>;
 
 namespace {
@@ -122,7 +122,7 @@ TEST(FrameRange, ReadsAToBWithAnOptionalStep) {
       {"1:48", 1, 48, 1}, {"1:48:2", 1, 48, 2}, {"-5:-1", -5, -1, 1}, {"7:7", 7, 7, 1}};
   for (const reading& row : table) {
     SCOPED_TRACE(row.text);
-    const frame_range range = zyktools::parse_frame_range(row.text);
+    const frame_range range = zykcommon::parse_frame_range(row.text);
     EXPECT_EQ(range.first, row.first);
     EXPECT_EQ(range.last, row.last);
     EXPECT_EQ(range.step, row.step);
@@ -130,12 +130,12 @@ TEST(FrameRange, ReadsAToBWithAnOptionalStep) {
   for (const char* text : {"", "1", "1:", ":5", "1:5:", "1:5:1:1", "a:b", "1.5:3", "+1:3", " 1:3",
                            "5:1", "1:5:0", "1:5:-1", "1:99999999999999999999"}) {
     SCOPED_TRACE(text);
-    EXPECT_THROW(zyktools::parse_frame_range(text), zyktools::usage_error);
+    EXPECT_THROW(zykcommon::parse_frame_range(text), zykcommon::usage_error);
   }
   try {
-    zyktools::parse_frame_range("5:1");
+    zykcommon::parse_frame_range("5:1");
     ADD_FAILURE();
-  } catch (const zyktools::usage_error& e) {
+  } catch (const zykcommon::usage_error& e) {
     EXPECT_STREQ(e.what(), "--frames: '5:1' needs A <= B and STEP >= 1");
   }
 }
@@ -178,13 +178,13 @@ TEST(SelectFrames, TheRangeOnDiskOrTheLimitAndEveryFrameInItMustExist) {
   for (const selection& row : table) {
     SCOPED_TRACE(row.message);
     if (!row.selected.empty()) {
-      EXPECT_EQ(zyktools::select_frames(pattern, row.on_disk, row.range), row.selected);
+      EXPECT_EQ(zykcommon::select_frames(pattern, row.on_disk, row.range), row.selected);
       continue;
     }
     try {
-      zyktools::select_frames(pattern, row.on_disk, row.range);
+      zykcommon::select_frames(pattern, row.on_disk, row.range);
       ADD_FAILURE() << "no error";
-    } catch (const zyktools::sequence_error& e) {
+    } catch (const zykcommon::sequence_error& e) {
       EXPECT_EQ(std::string(e.what()), row.message);
     }
   }
@@ -192,10 +192,10 @@ TEST(SelectFrames, TheRangeOnDiskOrTheLimitAndEveryFrameInItMustExist) {
 
 TEST(SelectFrames, ARangeAtTheEndOf64BitsStopsThere) {
   const frame_pattern pattern("out.#.zyk");
-  EXPECT_EQ(zyktools::select_frames(pattern, {int64_max - 1, int64_max},
-                                    frame_range{int64_max - 1, int64_max, 5}),
+  EXPECT_EQ(zykcommon::select_frames(pattern, {int64_max - 1, int64_max},
+                                     frame_range{int64_max - 1, int64_max, 5}),
             frames{int64_max - 1});
-  EXPECT_EQ(zyktools::select_frames(pattern, {int64_max - 1, int64_max}, std::nullopt),
+  EXPECT_EQ(zykcommon::select_frames(pattern, {int64_max - 1, int64_max}, std::nullopt),
             frames({int64_max - 1, int64_max}));
 }
 
@@ -212,19 +212,19 @@ TEST(FramesOnDisk, TheMatchingFilesOfTheFolderInFrameOrder) {
 
   const std::string missing = (dir / "out.-002.zyk").string();
   try {
-    zyktools::sequence_frames(pattern, std::nullopt);
+    zykcommon::sequence_frames(pattern, std::nullopt);
     ADD_FAILURE() << "no error";
-  } catch (const zyktools::sequence_error& e) {
+  } catch (const zykcommon::sequence_error& e) {
     EXPECT_EQ(e.path(), missing);
     EXPECT_EQ(std::string(e.what()),
               missing + ": frame -2 of the sequence " + pattern.text() + " is missing");
   }
-  EXPECT_EQ(zyktools::sequence_frames(pattern, frame_range{2, 10, 8}), frames({2, 10}));
+  EXPECT_EQ(zykcommon::sequence_frames(pattern, frame_range{2, 10, 8}), frames({2, 10}));
 }
 
 TEST(FramesOnDisk, AFolderThatDoesNotExistHoldsNoFrame) {
   const fs::path dir = scratch("absent");
   const frame_pattern pattern((dir / "nowhere" / "out.####.zyk").string());
   EXPECT_TRUE(pattern.frames_on_disk().empty());
-  EXPECT_THROW(zyktools::sequence_frames(pattern, std::nullopt), zyktools::sequence_error);
+  EXPECT_THROW(zykcommon::sequence_frames(pattern, std::nullopt), zykcommon::sequence_error);
 }
