@@ -487,6 +487,63 @@ TEST(PlyOutput, HeaderAndColorBytes) {
   EXPECT_EQ(file[rgb + 2], 0);    // NaN
 }
 
+// The colour rule on the PLY side: a colour other than uint8[3] keeps its own properties
+// and gets viewers' red green blue after them (value / 255 for uint8, / 65535 for uint16; an
+// alpha not copied); a Color that is no colour gets none. Each reads back as it was.
+TEST(PlyOutput, ViewerColoursByTheColourRule) {
+  const fs::path dir = scratch_dir();
+  using namespace zykio::data_types;
+  const struct {
+    enum_t type;
+    std::int32_t arity;
+    bytes color;             // one record's Color
+    std::string properties;  // the Color's properties
+    bytes viewer;            // the viewers' red green blue; empty for none
+  } cases[] = {
+      {uint16,
+       3,
+       {0xFF, 0xFF, 0x00, 0x80, 0x01, 0x01},
+       "property uint16 Color_x\nproperty uint16 Color_y\nproperty uint16 Color_z\n"
+       "property uint8 red\nproperty uint8 green\nproperty uint8 blue\n",
+       {255, 128, 1}},
+      {uint8,
+       4,
+       {10, 20, 30, 40},
+       "property uint8 Color_x\nproperty uint8 Color_y\nproperty uint8 Color_z\n"
+       "property uint8 Color_w\nproperty uint8 red\nproperty uint8 green\nproperty uint8 blue\n",
+       {10, 20, 30}},
+      {int16,
+       3,
+       {1, 0, 2, 0, 3, 0},
+       "property int16 Color_x\nproperty int16 Color_y\nproperty int16 Color_z\n",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(names[c.type] + std::string("[") + std::to_string(c.arity) + "]");
+    zyk_contents in;
+    in.table = {{"Position", float32, 3}, {"Color", c.type, c.arity}};
+    bytes r = float_bytes(1.0f);
+    for (int k = 0; k < 2; ++k) r.insert(r.end(), r.begin(), r.begin() + 4);
+    r.insert(r.end(), c.color.begin(), c.color.end());
+    in.records = {r};
+    write_zyk(dir / "in.zyk", in);
+    ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "out.ply").string()}).status,
+              0);
+    const bytes file = read_file(dir / "out.ply");
+    const std::string text(file.begin(), file.end());
+    const std::string body_start = "end_header\n";
+    const std::size_t body = text.find(body_start) + body_start.size();
+    EXPECT_NE(text.find("property float32 z\n" + c.properties + "end_header\n"), std::string::npos)
+        << text.substr(0, body);
+    EXPECT_EQ(bytes(file.begin() + body + 12 + c.color.size(), file.end()), c.viewer);
+    // Back to ZYK: the same table and record.
+    ASSERT_EQ(run_zykconvert(dir, {(dir / "out.ply").string(), (dir / "back.zyk").string()}).status,
+              0);
+    EXPECT_EQ(read_zyk(dir / "back.zyk").table, in.table);
+    EXPECT_EQ(read_zyk(dir / "back.zyk").records, in.records);
+  }
+}
+
 // The header of a PLY file, its table comments taken out.
 bytes without_table_comments(const bytes& file) {
   const std::string text(file.begin(), file.end());
