@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "zykconvert_support.hpp"
+#include "zykio/tests/zyk_export_record.hpp"
 
 namespace fs = std::filesystem;
 using namespace zyk_test;
@@ -83,25 +84,19 @@ zyk_contents export_file(const fs::path& path, std::size_t count) {
   std::mt19937 random(99);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   std::uniform_real_distribution<float> speed(-10.0f, 10.0f);
-  float position[3], color[3], velocity[3];
-  double density;
-  std::uint16_t id;
+  zyk_test::export_record r;
   zykio::zyk_ofstream out;
-  out.bind("Position", position, 3, zykio::data_types::float32);
-  out.bind("Color", color, 3, zykio::data_types::float16);
-  out.bind("Velocity", velocity, 3, zykio::data_types::float16);
-  out.bind("Density", &density, 1, zykio::data_types::float64);
-  out.bind("ID", &id, 1, zykio::data_types::uint16);
+  r.bind_to(out);
   out.open(path.string());
   const std::vector<bytes> p = positions(count, random);
   for (std::size_t i = 0; i < count; ++i) {
-    std::memcpy(position, p[i].data(), 12);
+    std::memcpy(r.position, p[i].data(), 12);
     for (int a = 0; a < 3; ++a) {
-      color[a] = unit(random);
-      velocity[a] = speed(random);
+      r.color[a] = unit(random);
+      r.velocity[a] = speed(random);
     }
-    density = i == 3 ? std::numeric_limits<double>::quiet_NaN() : unit(random);
-    id = static_cast<std::uint16_t>(i);
+    r.density = i == 3 ? std::numeric_limits<double>::quiet_NaN() : unit(random);
+    r.id = static_cast<std::uint16_t>(i);
     out.write_next_particle();
   }
   out.close();
@@ -443,11 +438,7 @@ TEST(PlyOutput, HeaderAndColorBytes) {
   const fs::path dir = scratch_dir();
   zyk_contents in;
   using namespace zykio::data_types;
-  in.table = {{"Position", float32, 3},
-              {"Color", float16, 3},
-              {"Velocity", float16, 3},
-              {"Density", float64, 1},
-              {"ID", uint16, 1}};
+  in.table = export_table();
   // Position (1, 2, 3); Color (1.0, 0.5, NaN) as halves; Velocity 0; Density 0.25; ID 7.
   bytes r;
   for (float v : {1.0f, 2.0f, 3.0f}) {

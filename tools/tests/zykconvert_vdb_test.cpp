@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "zykconvert_support.hpp"
+#include "zykio/tests/zyk_export_record.hpp"
 
 namespace fs = std::filesystem;
 using namespace zyk_test;
@@ -40,29 +41,26 @@ std::vector<point> write_export(const fs::path& path, std::size_t count) {
   std::mt19937 random(5);
   std::uniform_real_distribution<float> spread(-50.0f, 50.0f);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  float p[3], c[3], v[3];
-  double density;
-  std::uint16_t id;
+  zyk_test::export_record r;
   zykio::zyk_ofstream out;
-  out.bind("Position", p, 3, zykio::data_types::float32);
-  out.bind("Color", c, 3, zykio::data_types::float16);
-  out.bind("Velocity", v, 3, zykio::data_types::float16);
-  out.bind("Density", &density, 1, zykio::data_types::float64);
-  out.bind("ID", &id, 1, zykio::data_types::uint16);
+  r.bind_to(out);
   out.open(path.string());
   std::vector<point> points;
   for (std::size_t i = 0; i < count; ++i) {
     for (int a = 0; a < 3; ++a) {
-      p[a] = spread(random);
-      c[a] = unit(random);
-      v[a] = spread(random);
+      r.position[a] = spread(random);
+      r.color[a] = unit(random);
+      r.velocity[a] = spread(random);
     }
-    density = unit(random);
-    id = static_cast<std::uint16_t>(i * 7);
+    r.density = unit(random);
+    r.id = static_cast<std::uint16_t>(i * 7);
     out.write_next_particle();
     auto h = [](float f) { return static_cast<float>(Imath::half(f)); };
+    const float* p = r.position;
+    const float* c = r.color;
+    const float* v = r.velocity;
     points.emplace_back(p[0], p[1], p[2], h(c[0]), h(c[1]), h(c[2]), h(v[0]), h(v[1]), h(v[2]),
-                        density, id);
+                        r.density, r.id);
   }
   out.close();
   return points;
