@@ -1,5 +1,6 @@
-// Writes the PLY fuzzer's seed corpus into the folder given: the writer's file for the
-// export's channels, and small files from elsewhere in each of the three encodings.
+// Writes the PLY fuzzer's seed corpus into the folder given: the writer's files of
+// seed_files.hpp (the export's channels and a table of other types), and small files from
+// elsewhere in each of the three encodings.
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "seed_files.hpp"
 #include "tools/zykconvert/ply/ply_writer.hpp"
 
 namespace {
@@ -53,18 +55,15 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const std::string folder = argv[1];
-  using namespace zykio::data_types;
-  zykconvert::channel_table table;
-  table.add("Position", float32, 3);
-  table.add("Color", float16, 3);
-  table.add("Velocity", float16, 3);
-  table.add("Density", float64, 1);
-  table.add("ID", uint16, 1);
-  std::vector<char> records(3 * table.record_size());
-  for (std::size_t i = 0; i < records.size(); ++i) records[i] = static_cast<char>(i * 37);
-  zykconvert::ply_writer writer(folder + "/export.ply", "export.ply", table, 3);
-  writer.write(records.data(), 3);
-  writer.finish();
+  for (const zyk_fuzz::seed_file& seed : zyk_fuzz::seed_files()) {
+    zykconvert::channel_table table;
+    for (const zyk_fuzz::seed_channel& c : seed.table) table.add(c.name, c.type, c.arity);
+    const std::vector<char> records = zyk_fuzz::seed_records(seed);
+    const std::string name = seed.name + ".ply";
+    zykconvert::ply_writer writer(folder + "/" + name, name, table, seed.count);
+    writer.write(records.data(), seed.count);
+    writer.finish();
+  }
   for (const char* format : {"ascii", "binary_little_endian", "binary_big_endian"}) {
     write(folder + "/" + format + ".ply", elsewhere(format));
   }

@@ -1,30 +1,42 @@
 // Writes a few small valid ZYK files into the folder given as the only argument: the seed
-// corpus of the reader's fuzzer.
+// corpus of the reader's fuzzer: the files of seed_files.hpp, and the ZYK reader's own (no
+// record, 64-bit integers at an odd offset, no channel).
+#include <zykio/zyk_element.hpp>
 #include <zykio/zyk_ofstream.hpp>
 
 #include <cstdint>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "seed_files.hpp"
 #include "zykio/tests/zyk_export_record.hpp"
 
 namespace {
 
-void write_export(const std::string& path, int count) {
+// A seed file of seed_files.hpp, its records written packed as they are.
+void write_seed(const std::string& path, const zyk_fuzz::seed_file& seed) {
+  zykio::zyk_ofstream stream;
+  const unsigned char zero[8] = {};
+  for (const zyk_fuzz::seed_channel& c : seed.table) {
+    // Bound to nothing: write_records takes the packed records.
+    zykio::visit_element(c.type, zero, [&](auto v) {
+      stream.bind(c.name, static_cast<const decltype(v)*>(nullptr), c.arity, c.type);
+      return 0;
+    });
+  }
+  stream.open(path);
+  const std::vector<char> records = zyk_fuzz::seed_records(seed);
+  stream.write_records(records.data(), seed.count);
+  stream.close();
+}
+
+// The export's channels without a record.
+void write_empty_export(const std::string& path) {
   zyk_test::export_record record;
   zykio::zyk_ofstream stream;
   record.bind_to(stream);
   stream.open(path);
-  for (int i = 0; i < count; ++i) {
-    for (int k = 0; k < 3; ++k) {
-      record.position[k] = 0.5f * i - k;
-      record.color[k] = (i + k) % 4 / 3.0f;
-      record.velocity[k] = 1.0f / (i + k + 1);
-    }
-    record.density = i * 0.125;
-    record.id = static_cast<std::uint16_t>(i);
-    stream.write_next_particle();
-  }
   stream.close();
 }
 
@@ -65,8 +77,10 @@ int main(int argc, char* argv[]) {
   }
   const std::string folder = argv[1];
   try {
-    write_export(folder + "/export-20", 20);
-    write_export(folder + "/export-0", 0);
+    for (const zyk_fuzz::seed_file& seed : zyk_fuzz::seed_files()) {
+      write_seed(folder + "/" + seed.name, seed);
+    }
+    write_empty_export(folder + "/export-0");
     write_mixed(folder + "/mixed-10", 10);
     write_no_channels(folder + "/no-channels-3", 3);
   } catch (const std::exception& e) {

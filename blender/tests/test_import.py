@@ -170,22 +170,38 @@ class ChannelTypes(support.BlenderTest):
                                       [2.0**-24, 65504.0])
 
 
-class ByteColours(support.BlenderTest):
-    def test_a_uint8_colour_is_a_colour_of_0_to_1(self):
-        # As a PLY of another program comes: red green blue (alpha) bytes.
-        for arity in (3, 4):
-            with self.subTest(arity=arity):
-                rgb = np.array([[0, 128, 255, 51], [255, 1, 0, 255]], np.uint8)[:, :arity]
-                path = self.folder / ("bytes%d.zyk" % arity)
-                zykio.write(path, {"Position": np.zeros((2, 3), np.float32), "Color": rgb})
-                _, (obj,) = self.import_zyk(path, use_sequence=False)
-                mesh = obj.data
-                self.assertEqual(mesh.attributes["Color"].data_type, "FLOAT_COLOR")
-                self.assertEqual(mesh.color_attributes.active_color.name, "Color")
-                rgba = attribute_values(mesh, "Color")
-                np.testing.assert_array_equal(rgba[:, :arity], rgb / np.float32(255))
-                if arity == 3:
-                    np.testing.assert_array_equal(rgba[:, 3], 1)
+class IntegerColours(support.BlenderTest):
+    def test_a_uint8_or_uint16_colour_is_a_colour_of_0_to_1(self):
+        # As a PLY of another program comes: red green blue (alpha) bytes; or 16-bit values.
+        for type_name, full in (("uint8", 255), ("uint16", 65535)):
+            for arity in (3, 4):
+                with self.subTest(type=type_name, arity=arity):
+                    rgb = np.array([[0, 128, 255, 51], [full, 1, 0, full]],
+                                   type_name)[:, :arity]
+                    path = self.folder / ("%s-%d.zyk" % (type_name, arity))
+                    zykio.write(path, {"Position": np.zeros((2, 3), np.float32), "Color": rgb})
+                    _, (obj,) = self.import_zyk(path, use_sequence=False)
+                    mesh = obj.data
+                    self.assertEqual(mesh.attributes["Color"].data_type, "FLOAT_COLOR")
+                    self.assertEqual(mesh.color_attributes.active_color.name, "Color")
+                    rgba = attribute_values(mesh, "Color")
+                    np.testing.assert_array_equal(rgba[:, :arity], rgb / np.float32(full))
+                    if arity == 3:
+                        np.testing.assert_array_equal(rgba[:, 3], 1)
+
+
+class Directions(support.BlenderTest):
+    def test_velocity_and_normal_turn_with_the_positions_and_only_velocity_scales(self):
+        vectors = np.array([[1, 2, 3], [-0.5, 0.25, 4]], np.float32)
+        path = self.folder / "directions.zyk"
+        zykio.write(path, {"Position": vectors, "Velocity": vectors, "Normal": vectors,
+                           "Other": vectors})
+        _, (obj,) = self.import_zyk(path, use_sequence=False, scale=2.0)
+        mesh = obj.data
+        turned = y_up_to_z_up(vectors)
+        np.testing.assert_array_equal(attribute_values(mesh, "velocity"), turned * 2)
+        np.testing.assert_array_equal(attribute_values(mesh, "Normal"), turned)
+        np.testing.assert_array_equal(attribute_values(mesh, "Other"), vectors)
 
 
 class ImportErrors(support.BlenderTest):

@@ -2,26 +2,31 @@
 
 How each channel lands (Blender has 32-bit floats and integers only):
   Position (arity 3)             the vertices' coordinates
-  Velocity (float, arity 3)      "velocity", a float vector
-  Color (float, arity 3 or 4)    "Color", a float colour (alpha 1 when the file has none)
-  Color (uint8, arity 3 or 4)    "Color", the same, each byte 0..255 as 0..1 (/255), as
-                                 other programs' PLY colours come
-  Density, ID (arity 1)          "density", "id"
+  a colour (the colour rule of   "Color", a float colour (alpha 1 when the file has none):
+  zykio._channels: Color of      float values as they are, uint8 / 255 (as other programs'
+  arity 3 or 4)                  PLY colours come), uint16 / 65535
   any other channel of arity 1   its name, FLOAT for a float type, INT for an integer type
   a float channel of arity 3     its name, a float vector
   any other arity                one attribute per component: <name>_x .. <name>_w for
                                  arities 2 to 4, <name>_0 ... beyond (as the PLY writer)
   arity 0                        nothing
+A well-known channel (zykio._channels) of its arity that lands as one attribute of the type
+its Blender name takes is named so: Velocity as a float vector "velocity", Density "density"
+(any type), ID as an integer "id".
 float16 and float32 values are kept exactly, float64 values are rounded to the nearest
 float32. Integers are kept exactly: a uint32, int64 or uint64 value outside the 32-bit
 signed range is refused (an error naming the file and the channel), never wrapped.
-The axis conversion (Y up to Z up: x, y, z -> x, -z, y) and the scale apply to Position and
-Velocity only; without a scale the positions are the file's float32 values bit for bit.
+The axis conversion (Y up to Z up: x, y, z -> x, -z, y) applies to the directions of the
+direction rule that land as float vectors: Position, Velocity and Normal; the scale to
+Position and Velocity (Normal keeps its length). Without a scale the positions are the
+file's float32 values bit for bit.
 """
 
 import collections
 
 import numpy as np
+
+from .zykio import _channels
 
 INT32 = np.iinfo(np.int32)
 MAX_VERTICES = INT32.max  # Blender counts vertices in 32 bits
@@ -110,32 +115,43 @@ def _vectors(values, axis_conversion, scale):
     return converted.reshape(-1)
 
 
-def _colors(values):
-    """Color values (N, 3 or 4) as RGBA float32, flat; bytes 0..255 become 0..1."""
+def _colors(values, full):
+    """Color values (N, 3 or 4) as RGBA float32, flat; `full` (255 for uint8, 65535 for
+    uint16) becomes 1."""
     rgba = np.ones((len(values), 4), np.float32)
     rgba[:, :values.shape[1]] = values
-    if values.dtype == np.uint8:
-        rgba[:, :values.shape[1]] /= np.float32(255)
+    if full != 1:
+        rgba[:, :values.shape[1]] /= np.float32(full)
     return rgba.reshape(-1)
+
+
+def _plain_attributes(name, values, arity, file_name, axis_conversion, scale):
+    """The attributes a channel becomes by its type and arity alone."""
+    if arity == 1:
+        return [_scalar(name, values, file_name, name)]
+    if arity == 3 and _is_float(values):
+        turns = _channels.turning(name)
+        if turns:
+            return [Attribute(name, "FLOAT_VECTOR", _vectors(
+                values, axis_conversion, scale if turns == "scaled" else 1.0))]
+        return [Attribute(name, "FLOAT_VECTOR", _float32(values).reshape(-1))]
+    return [_scalar("%s_%s" % (name, _component_suffix(arity, i)), values[:, i], file_name,
+                    name) for i in range(arity)]
 
 
 def _channel_attributes(name, values, file_name, axis_conversion, scale):
     """The attributes one channel (not Position) becomes."""
     arity = 1 if values.ndim == 1 else values.shape[1]  # zykio gives arity 1 as scalars
-    if name == "Velocity" and arity == 3 and _is_float(values):
-        return [Attribute("velocity", "FLOAT_VECTOR", _vectors(values, axis_conversion, scale))]
-    if name == "Color" and arity in (3, 4) and (_is_float(values) or values.dtype == np.uint8):
-        return [Attribute("Color", "FLOAT_COLOR", _colors(values))]
-    if arity == 1:
-        if name == "Density":
-            return [_scalar("density", values, file_name, name)]
-        if name == "ID" and not _is_float(values):
-            return [_scalar("id", values, file_name, name)]
-        return [_scalar(name, values, file_name, name)]
-    if arity == 3 and _is_float(values):
-        return [Attribute(name, "FLOAT_VECTOR", _float32(values).reshape(-1))]
-    return [_scalar("%s_%s" % (name, _component_suffix(arity, i)), values[:, i], file_name,
-                    name) for i in range(arity)]
+    full = _channels.colour_full(name, values.dtype.name, arity)
+    if full:
+        made = [Attribute(name, "FLOAT_COLOR", _colors(values, full))]
+    else:
+        made = _plain_attributes(name, values, arity, file_name, axis_conversion, scale)
+    known = _channels.BY_NAME.get(name)
+    if (known and known.blender and known.arity == arity and len(made) == 1
+            and known.blender_type in (None, made[0].data_type)):
+        made = [made[0]._replace(name=known.blender)]
+    return made
 
 
 def _text(name):

@@ -13,7 +13,10 @@
 #include <maya/MFnVectorArrayData.h>
 #include <maya/MPlug.h>
 
+#include "zykio/tests/zyk_export_record.hpp"
 #include "zykio/tests/zyk_file_support.hpp"
+
+#include <zykio/zyk_ifstream.hpp>
 
 #include <Imath/half.h>
 #include <gtest/gtest.h>
@@ -23,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -190,6 +194,25 @@ TEST_F(ExportTest, BothRoadsWriteEveryParticle) {
     for (std::size_t i = 0; i < 3; ++i)
       expect_record(records[i],
                     {positions[i], velocities[i], colours[i], opacities[i], id_bits[i]});
+  }
+}
+
+// The tests' and the fuzzer's copy of the export's channel table (zyk_export_record.hpp) is
+// the table of the plug-in's files, as zykio reads it: names, types, arities, in order.
+TEST_F(ExportTest, FilesHoldTheTestsExportChannels) {
+  give_particles(scene, add_object("particle1", "particleShape1", particle_type));
+  ASSERT_EQ(export_object("particle1"), MStatus::kSuccess);
+  zykio::zyk_ifstream in;
+  in.open(out.string());
+  const zykio::zyk_layout& layout = in.get_layout();
+  const std::size_t count = std::size(zyk_test::export_channels);
+  ASSERT_EQ(layout.num_channels(), count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const zyk_test::export_channel& want = zyk_test::export_channels[i];
+    SCOPED_TRACE(want.name);
+    EXPECT_EQ(layout.get_channel_name(i), want.name);
+    EXPECT_EQ(layout.get_channel(want.name).type, want.type);
+    EXPECT_EQ(layout.get_channel(want.name).arity, want.arity);
   }
 }
 

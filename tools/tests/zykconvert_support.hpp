@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "zykio/tests/zyk_export_record.hpp"
 #include "zykio/tests/zyk_file_support.hpp"
 #include "zykio/tests/zyk_read_test_support.hpp"
 
@@ -62,6 +63,15 @@ struct zyk_contents {
   std::vector<column> table;
   std::vector<bytes> records;
 };
+
+// The export's channel table (zyk_export_record.hpp) as columns.
+inline std::vector<column> export_table() {
+  std::vector<column> table;
+  for (const export_channel& c : export_channels) {
+    table.push_back({c.name, c.type, static_cast<std::int32_t>(c.arity)});
+  }
+  return table;
+}
 
 inline std::size_t record_size(const std::vector<column>& table) {
   std::size_t size = 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "zykconvert_support.hpp"
+#include "zykio/tests/zyk_export_record.hpp"
 
 namespace fs = std::filesystem;
 using namespace zyk_test;
@@ -83,25 +84,19 @@ zyk_contents export_file(const fs::path& path, std::size_t count) {
   std::mt19937 random(99);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   std::uniform_real_distribution<float> speed(-10.0f, 10.0f);
-  float position[3], color[3], velocity[3];
-  double density;
-  std::uint16_t id;
+  zyk_test::export_record r;
   zykio::zyk_ofstream out;
-  out.bind("Position", position, 3, zykio::data_types::float32);
-  out.bind("Color", color, 3, zykio::data_types::float16);
-  out.bind("Velocity", velocity, 3, zykio::data_types::float16);
-  out.bind("Density", &density, 1, zykio::data_types::float64);
-  out.bind("ID", &id, 1, zykio::data_types::uint16);
+  r.bind_to(out);
   out.open(path.string());
   const std::vector<bytes> p = positions(count, random);
   for (std::size_t i = 0; i < count; ++i) {
-    std::memcpy(position, p[i].data(), 12);
+    std::memcpy(r.position, p[i].data(), 12);
     for (int a = 0; a < 3; ++a) {
-      color[a] = unit(random);
-      velocity[a] = speed(random);
+      r.color[a] = unit(random);
+      r.velocity[a] = speed(random);
     }
-    density = i == 3 ? std::numeric_limits<double>::quiet_NaN() : unit(random);
-    id = static_cast<std::uint16_t>(i);
+    r.density = i == 3 ? std::numeric_limits<double>::quiet_NaN() : unit(random);
+    r.id = static_cast<std::uint16_t>(i);
     out.write_next_particle();
   }
   out.close();
@@ -443,11 +438,7 @@ TEST(PlyOutput, HeaderAndColorBytes) {
   const fs::path dir = scratch_dir();
   zyk_contents in;
   using namespace zykio::data_types;
-  in.table = {{"Position", float32, 3},
-              {"Color", float16, 3},
-              {"Velocity", float16, 3},
-              {"Density", float64, 1},
-              {"ID", uint16, 1}};
+  in.table = export_table();
   // Position (1, 2, 3); Color (1.0, 0.5, NaN) as halves; Velocity 0; Density 0.25; ID 7.
   bytes r;
   for (float v : {1.0f, 2.0f, 3.0f}) {
@@ -485,6 +476,63 @@ TEST(PlyOutput, HeaderAndColorBytes) {
   EXPECT_EQ(file[rgb], 255);
   EXPECT_EQ(file[rgb + 1], 128);  // 0.5 * 255 = 127.5, rounded away from zero
   EXPECT_EQ(file[rgb + 2], 0);    // NaN
+}
+
+// The colour rule on the PLY side: a colour other than uint8[3] keeps its own properties
+// and gets viewers' red green blue after them (value / 255 for uint8, / 65535 for uint16; an
+// alpha not copied); a Color that is no colour gets none. Each reads back as it was.
+TEST(PlyOutput, ViewerColoursByTheColourRule) {
+  const fs::path dir = scratch_dir();
+  using namespace zykio::data_types;
+  const struct {
+    enum_t type;
+    std::int32_t arity;
+    bytes color;             // one record's Color
+    std::string properties;  // the Color's properties
+    bytes viewer;            // the viewers' red green blue; empty for none
+  } cases[] = {
+      {uint16,
+       3,
+       {0xFF, 0xFF, 0x00, 0x80, 0x01, 0x01},
+       "property uint16 Color_x\nproperty uint16 Color_y\nproperty uint16 Color_z\n"
+       "property uint8 red\nproperty uint8 green\nproperty uint8 blue\n",
+       {255, 128, 1}},
+      {uint8,
+       4,
+       {10, 20, 30, 40},
+       "property uint8 Color_x\nproperty uint8 Color_y\nproperty uint8 Color_z\n"
+       "property uint8 Color_w\nproperty uint8 red\nproperty uint8 green\nproperty uint8 blue\n",
+       {10, 20, 30}},
+      {int16,
+       3,
+       {1, 0, 2, 0, 3, 0},
+       "property int16 Color_x\nproperty int16 Color_y\nproperty int16 Color_z\n",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(names[c.type] + std::string("[") + std::to_string(c.arity) + "]");
+    zyk_contents in;
+    in.table = {{"Position", float32, 3}, {"Color", c.type, c.arity}};
+    bytes r = float_bytes(1.0f);
+    for (int k = 0; k < 2; ++k) r.insert(r.end(), r.begin(), r.begin() + 4);
+    r.insert(r.end(), c.color.begin(), c.color.end());
+    in.records = {r};
+    write_zyk(dir / "in.zyk", in);
+    ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "out.ply").string()}).status,
+              0);
+    const bytes file = read_file(dir / "out.ply");
+    const std::string text(file.begin(), file.end());
+    const std::string body_start = "end_header\n";
+    const std::size_t body = text.find(body_start) + body_start.size();
+    EXPECT_NE(text.find("property float32 z\n" + c.properties + "end_header\n"), std::string::npos)
+        << text.substr(0, body);
+    EXPECT_EQ(bytes(file.begin() + body + 12 + c.color.size(), file.end()), c.viewer);
+    // Back to ZYK: the same table and record.
+    ASSERT_EQ(run_zykconvert(dir, {(dir / "out.ply").string(), (dir / "back.zyk").string()}).status,
+              0);
+    EXPECT_EQ(read_zyk(dir / "back.zyk").table, in.table);
+    EXPECT_EQ(read_zyk(dir / "back.zyk").records, in.records);
+  }
 }
 
 // The header of a PLY file, its table comments taken out.

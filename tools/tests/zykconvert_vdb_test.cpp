@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "zykconvert_support.hpp"
+#include "zykio/tests/zyk_export_record.hpp"
 
 namespace fs = std::filesystem;
 using namespace zyk_test;
@@ -40,29 +41,26 @@ std::vector<point> write_export(const fs::path& path, std::size_t count) {
   std::mt19937 random(5);
   std::uniform_real_distribution<float> spread(-50.0f, 50.0f);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  float p[3], c[3], v[3];
-  double density;
-  std::uint16_t id;
+  zyk_test::export_record r;
   zykio::zyk_ofstream out;
-  out.bind("Position", p, 3, zykio::data_types::float32);
-  out.bind("Color", c, 3, zykio::data_types::float16);
-  out.bind("Velocity", v, 3, zykio::data_types::float16);
-  out.bind("Density", &density, 1, zykio::data_types::float64);
-  out.bind("ID", &id, 1, zykio::data_types::uint16);
+  r.bind_to(out);
   out.open(path.string());
   std::vector<point> points;
   for (std::size_t i = 0; i < count; ++i) {
     for (int a = 0; a < 3; ++a) {
-      p[a] = spread(random);
-      c[a] = unit(random);
-      v[a] = spread(random);
+      r.position[a] = spread(random);
+      r.color[a] = unit(random);
+      r.velocity[a] = spread(random);
     }
-    density = unit(random);
-    id = static_cast<std::uint16_t>(i * 7);
+    r.density = unit(random);
+    r.id = static_cast<std::uint16_t>(i * 7);
     out.write_next_particle();
     auto h = [](float f) { return static_cast<float>(Imath::half(f)); };
+    const float* p = r.position;
+    const float* c = r.color;
+    const float* v = r.velocity;
     points.emplace_back(p[0], p[1], p[2], h(c[0]), h(c[1]), h(c[2]), h(v[0]), h(v[1]), h(v[2]),
-                        density, id);
+                        r.density, r.id);
   }
   out.close();
   return points;
@@ -320,69 +318,91 @@ TEST(VdbOutput, NormalIsVdbsN) {
   EXPECT_EQ(read_zyk(dir / "back.zyk").table, table);
 }
 
-// A colour of bytes (a PLY's red green blue) is VDB's usual Cd of floats, value / 255, and
-// comes back as the same bytes, every one of the 256; a Cd outside 0..1 is refused, and
-// without the table Cd is float32 as from elsewhere.
-TEST(VdbOutput, ByteColorIsCdOfFloatsAndComesBackExactly) {
+// A colour of integers (uint8, a PLY's red green blue, or uint16) is VDB's usual Cd of
+// floats, value / 255 or / 65535, and comes back as the same values (every byte of the 256);
+// a Cd outside 0..1 is refused, and without the table Cd is float32 as from elsewhere.
+TEST(VdbOutput, IntegerColorIsCdOfFloatsAndComesBackExactly) {
   using namespace zykio::data_types;
-  const fs::path dir = scratch_dir();
-  const std::vector<column> table = {{"Position", float32, 3}, {"Color", uint8, 3}};
-  auto color_of = [](int i) {
-    return std::array<std::uint8_t, 3>{std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7)};
-  };
-  zyk_contents in{table, {}};
-  for (int i = 0; i < 256; ++i) {
-    const float position[3] = {float(i), 0.5f, -1.0f};
-    bytes record(record_size(table));
-    std::memcpy(record.data(), position, sizeof position);
-    std::memcpy(record.data() + 12, color_of(i).data(), 3);
-    in.records.push_back(record);
-  }
-  write_zyk(dir / "in.zyk", in);
-  const std::string vdb = (dir / "out.vdb").string();
-  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), vdb}).status, 0);
-
-  auto grid = read_points_grid(vdb);
-  ASSERT_TRUE(grid);
-  EXPECT_EQ(grid->metaValue<std::string>("zyk.channel.1.type"), "uint8");
-  std::size_t seen = 0;
-  for (auto l = grid->tree().cbeginLeaf(); l; ++l) {
-    const auto& descriptor = l->attributeSet().descriptor();
-    ASSERT_EQ(descriptor.type(descriptor.find("Cd")), (openvdb::NamePair{"vec3s", "null"}));
-    openvdb::points::AttributeHandle<openvdb::Vec3f> p(l->constAttributeArray("P"));
-    openvdb::points::AttributeHandle<openvdb::Vec3f> cd(l->constAttributeArray("Cd"));
-    for (auto i = l->beginIndexOn(); i; ++i, ++seen) {
-      const auto world = grid->transform().indexToWorld(i.getCoord().asVec3d() + p.get(*i));
-      const auto color = color_of(int(world[0]));
-      for (int a = 0; a < 3; ++a) EXPECT_EQ(cd.get(*i)[a], float(color[a]) / 255.0f) << world;
+  const struct {
+    enum_t type;
+    double full;
+  } cases[] = {{uint8, 255}, {uint16, 65535}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(names[c.type]);
+    const fs::path dir = scratch_dir() / names[c.type];
+    fs::create_directories(dir);
+    const std::vector<column> table = {{"Position", float32, 3}, {"Color", c.type, 3}};
+    const bool bytes_only = c.type == uint8;
+    auto color_of = [bytes_only](int i) {
+      if (bytes_only)
+        return std::array<std::uint16_t, 3>{std::uint16_t(i), std::uint16_t(255 - i),
+                                            std::uint16_t(i * 7 % 256)};
+      return std::array<std::uint16_t, 3>{std::uint16_t(i * 257), std::uint16_t(65535 - i),
+                                          std::uint16_t(i * 251 + 1)};
+    };
+    zyk_contents in{table, {}};
+    for (int i = 0; i < 256; ++i) {
+      const float position[3] = {float(i), 0.5f, -1.0f};
+      bytes record(record_size(table));
+      std::memcpy(record.data(), position, sizeof position);
+      const auto color = color_of(i);
+      for (int a = 0; a < 3; ++a) {
+        if (bytes_only) {
+          record[12 + a] = std::uint8_t(color[a]);
+        } else {
+          std::memcpy(record.data() + 12 + 2 * a, &color[a], 2);
+        }
+      }
+      in.records.push_back(record);
     }
+    write_zyk(dir / "in.zyk", in);
+    const std::string vdb = (dir / "out.vdb").string();
+    ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), vdb}).status, 0);
+
+    auto grid = read_points_grid(vdb);
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->metaValue<std::string>("zyk.channel.1.type"), names[c.type]);
+    std::size_t seen = 0;
+    for (auto l = grid->tree().cbeginLeaf(); l; ++l) {
+      const auto& descriptor = l->attributeSet().descriptor();
+      ASSERT_EQ(descriptor.type(descriptor.find("Cd")), (openvdb::NamePair{"vec3s", "null"}));
+      openvdb::points::AttributeHandle<openvdb::Vec3f> p(l->constAttributeArray("P"));
+      openvdb::points::AttributeHandle<openvdb::Vec3f> cd(l->constAttributeArray("Cd"));
+      for (auto i = l->beginIndexOn(); i; ++i, ++seen) {
+        const auto world = grid->transform().indexToWorld(i.getCoord().asVec3d() + p.get(*i));
+        const auto color = color_of(int(world[0]));
+        for (int a = 0; a < 3; ++a) {
+          EXPECT_EQ(cd.get(*i)[a], float(color[a]) / float(c.full)) << world;
+        }
+      }
+    }
+    EXPECT_EQ(seen, 256u);
+
+    ASSERT_EQ(run_zykconvert(dir, {vdb, (dir / "back.zyk").string()}).status, 0);
+    const zyk_contents back = read_zyk(dir / "back.zyk");
+    EXPECT_EQ(back.table, table);
+    EXPECT_TRUE(sorted(back.records) == sorted(in.records));
+
+    // One Cd value past 1, where the table says an integer colour.
+    auto leaf = grid->tree().beginLeaf();
+    openvdb::points::AttributeWriteHandle<openvdb::Vec3f>(leaf->attributeArray("Cd"))
+        .set(0, openvdb::Vec3f(1.5f, 0.0f, 0.0f));
+    openvdb::io::File(vdb).write({grid});
+    tool_result r = run_zykconvert(dir, {vdb, (dir / "back.zyk").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(vdb + ": attribute \"Cd\" holds a value that channel \"Color\" of type " +
+                         names[c.type] + "[3] cannot hold"),
+              std::string::npos)
+        << r.err;
+
+    // Without the table, Cd is a float32 Color.
+    grid->removeMeta("zyk.channel_count");
+    openvdb::io::File(vdb).write({grid});
+    r = run_zykconvert(dir, {vdb, (dir / "back.zyk").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_zyk(dir / "back.zyk").table,
+              (std::vector<column>{{"Position", float32, 3}, {"Color", float32, 3}}));
   }
-  EXPECT_EQ(seen, 256u);
-
-  ASSERT_EQ(run_zykconvert(dir, {vdb, (dir / "back.zyk").string()}).status, 0);
-  const zyk_contents back = read_zyk(dir / "back.zyk");
-  EXPECT_EQ(back.table, table);
-  EXPECT_TRUE(sorted(back.records) == sorted(in.records));
-
-  // One Cd value past 1, where the table says uint8.
-  auto leaf = grid->tree().beginLeaf();
-  openvdb::points::AttributeWriteHandle<openvdb::Vec3f>(leaf->attributeArray("Cd"))
-      .set(0, openvdb::Vec3f(1.5f, 0.0f, 0.0f));
-  openvdb::io::File(vdb).write({grid});
-  tool_result r = run_zykconvert(dir, {vdb, (dir / "back.zyk").string()});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(vdb + ": attribute \"Cd\" holds a value that channel \"Color\" of type "
-                             "uint8[3] cannot hold"),
-            std::string::npos)
-      << r.err;
-
-  // Without the table, Cd is a float32 Color.
-  grid->removeMeta("zyk.channel_count");
-  openvdb::io::File(vdb).write({grid});
-  r = run_zykconvert(dir, {vdb, (dir / "back.zyk").string()});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(read_zyk(dir / "back.zyk").table,
-            (std::vector<column>{{"Position", float32, 3}, {"Color", float32, 3}}));
 }
 
 // --voxel-size 0.3 becomes 0.25, and the positions are still exact.

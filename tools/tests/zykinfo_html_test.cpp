@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "colour_cases.hpp"
 #include "zykio/tests/zyk_export_record.hpp"
 #include "zykio/tests/zyk_file_support.hpp"
 #include "zykio/tests/zyk_read_test_support.hpp"
@@ -252,27 +253,27 @@ fs::path write_numbered(const fs::path& path, std::uint64_t total) {
 
 // The page's starting view: the axes the preview draws, decided by zykinfo (as [right, up])
 // from the drawable positions alone.
-// A uint8 Color is bytes 0..255: the page holds them as they are.
-TEST(ZykinfoHtml, ByteColoursAsBytes) {
+// The colour rule: a Color of arity 3 or 4, floats as 0..1, uint8 / 255, uint16 / 65535; the
+// page holds red, green and blue as bytes, and no colours for any other Color.
+TEST(ZykinfoHtml, ColoursByTheColourRule) {
   const fs::path dir = zyk_test::scratch_dir();
-  const unsigned char colours[3][3] = {{255, 0, 0}, {1, 128, 254}, {7, 6, 5}};
-  zyk_test::bytes raw;
-  for (int i = 0; i < 3; ++i) {
-    const float position[3] = {static_cast<float>(i), 0, 0};
-    const auto* p = reinterpret_cast<const unsigned char*>(position);
-    raw.insert(raw.end(), p, p + 12);
-    raw.insert(raw.end(), colours[i], colours[i] + 3);
-  }
-  zyk_test::write_file(
-      dir / "bytes.zyk",
-      zyk_test::build_file(
-          {{"Position", data_types::float32, 3, 0}, {"Color", data_types::uint8, 3, 12}}, 3, raw));
-  const fs::path html = dir / "bytes.html";
-  const tool_result r = run_zykinfo(dir, {"--html", html.string(), (dir / "bytes.zyk").string()});
-  ASSERT_EQ(r.status, 0) << r.err;
-  const page p = read_page(html);
-  for (int i = 0; i < 3; ++i) {
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(p.colour(i, k), colours[i][k]) << i << " " << k;
+  for (const zyk_test::colour_case& c : zyk_test::colour_cases()) {
+    const std::string what =
+        std::string(data_types::names[c.type]) + "[" + std::to_string(c.arity) + "]";
+    SCOPED_TRACE(what);
+    const fs::path zyk = zyk_test::write_colour_case(dir / (what + ".zyk"), c);
+    const fs::path html = dir / (what + ".html");
+    const tool_result r = run_zykinfo(dir, {"--html", html.string(), zyk.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const page p = read_page(html);
+    EXPECT_EQ(p.meta["color"], c.is_colour);
+    if (!c.is_colour) continue;
+    for (int i = 0; i < 2; ++i) {
+      const std::string drawn = std::to_string(p.colour(i, 0)) + "," +
+                                std::to_string(p.colour(i, 1)) + "," +
+                                std::to_string(p.colour(i, 2));
+      EXPECT_EQ(drawn, c.drawn[i]) << i;
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "colour_cases.hpp"
 #include "zykio/tests/zyk_export_record.hpp"
 #include "zykio/tests/zyk_file_support.hpp"
 #include "zykio/tests/zyk_read_test_support.hpp"
@@ -692,37 +693,23 @@ TEST(ZykinfoPreview, ShadesEachPixelByItsParticleCount) {
   EXPECT_EQ(zyk_test::read_file(again), zyk_test::read_file(png));
 }
 
-// Particles with a float32 Position and a uint8 Color, as a PLY of another program gives.
-fs::path write_byte_colours(const fs::path& path, const std::vector<std::vector<float>>& positions,
-                            const std::vector<std::vector<unsigned char>>& colours) {
-  zyk_test::bytes raw;
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    const auto* p = reinterpret_cast<const unsigned char*>(positions[i].data());
-    raw.insert(raw.end(), p, p + 12);
-    raw.insert(raw.end(), colours[i].begin(), colours[i].end());
-  }
-  zyk_test::write_file(
-      path, zyk_test::build_file(
-                {{"Position", data_types::float32, 3, 0}, {"Color", data_types::uint8, 3, 12}},
-                static_cast<std::int64_t>(positions.size()), raw));
-  return path;
-}
-
-// A uint8 Color is bytes 0..255, drawn as they are.
-TEST(ZykinfoPreview, DrawsByteColoursAsBytes) {
+// The colour rule: a Color of arity 3 or 4, floats as 0..1, uint8 / 255, uint16 / 65535, an
+// alpha not drawn; any other Color is no colour and its particles are white.
+TEST(ZykinfoPreview, ColoursByTheColourRule) {
   const fs::path dir = zyk_test::scratch_dir();
-  const fs::path path =
-      write_byte_colours(dir / "bytes.zyk", {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {10, 10, 0}},
-                         {{255, 0, 0}, {1, 128, 254}, {0, 0, 3}, {200, 100, 50}});
-  const fs::path png = dir / "bytes.png";
-  const result r = run_zykinfo(dir, {"--preview", png.string(), "--size", "64", path.string()});
-  ASSERT_EQ(r.status, 0) << r.err;
-  const picture p = read_png(png);
-  ASSERT_EQ(p.width, 64u);
-  EXPECT_EQ(p.colour(4, 59), "255,0,0");
-  EXPECT_EQ(p.colour(59, 59), "1,128,254");
-  EXPECT_EQ(p.colour(4, 4), "0,0,3");
-  EXPECT_EQ(p.colour(59, 4), "200,100,50");
+  for (const zyk_test::colour_case& c : zyk_test::colour_cases()) {
+    const std::string what =
+        std::string(data_types::names[c.type]) + "[" + std::to_string(c.arity) + "]";
+    SCOPED_TRACE(what);
+    const fs::path path = zyk_test::write_colour_case(dir / (what + ".zyk"), c);
+    const fs::path png = dir / (what + ".png");
+    const result r = run_zykinfo(dir, {"--preview", png.string(), "--size", "64", path.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const picture p = read_png(png);
+    ASSERT_EQ(p.width, 64u);
+    EXPECT_EQ(p.colour(4, 59), c.drawn[0]);
+    EXPECT_EQ(p.colour(59, 4), c.drawn[1]);
+  }
 }
 
 TEST(ZykinfoPreview, UsesTheTwoWidestAxes) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "tools/common/colour_rule.hpp"
+
 namespace zykinfo {
 
 drawn_channels find_drawn_channels(const zykio::zyk_layout& layout, const std::string& file) {
@@ -15,9 +17,15 @@ drawn_channels find_drawn_channels(const zykio::zyk_layout& layout, const std::s
     throw std::runtime_error(file + ": no \"Position\" channel of arity 3 to draw");
   }
   drawn_channels channels;
-  channels.has_color = has_vector("Color");
-  if (channels.has_color && layout.get_channel("Color").type == zykio::data_types::uint8) {
-    channels.color_scale = 1.0 / 255;
+  const char* colour = zyktools::colour_channel;
+  if (layout.has_channel(colour)) {
+    const zykio::zyk_channel& c = layout.get_channel(colour);
+    const double full = zyktools::colour_full(colour, c.type, c.arity);
+    if (full != 0) {
+      channels.has_color = true;
+      channels.color_arity = c.arity;
+      channels.color_scale = 1 / full;
+    }
   }
   return channels;
 }

@@ -5,16 +5,19 @@
 
 #include <zykio/zyk_layout.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace zykinfo {
 
-/// The channels drawn: "Position" of arity 3, which a file must have, and "Color" of arity 3,
-/// used when there is one.
+/// The channels drawn: "Position" of arity 3, which a file must have, and the colour when
+/// there is one (the colour rule of tools/common/colour_rule.hpp: a "Color" of arity 3 or 4;
+/// its red, green and blue are drawn, an alpha is not).
 struct drawn_channels {
   bool has_color = false;
-  /// What a Color value is multiplied by to give 0..1: 1/255 for uint8 (bytes 0..255, as
-  /// other programs' PLY colours come), else 1.
+  std::uint64_t color_arity = 3;
+  /// What a Color value is multiplied by to give 0..1: 1 for the float types, 1/255 for
+  /// uint8, 1/65535 for uint16.
   double color_scale = 1;
 };
 

@@ -1,5 +1,5 @@
-// The export command's staging record, as the tests (and the fuzzer's seeds) write and read
-// it: five channels, 34-byte records, the body at 288.
+// The export command's channel table and staging record, as the tests (zykio's, zykconvert's)
+// and the fuzzer's seeds write and read them: five channels, 34-byte records, the body at 288.
 #ifndef ZYKIO_TESTS_ZYK_EXPORT_RECORD_HPP
 #define ZYKIO_TESTS_ZYK_EXPORT_RECORD_HPP
 
@@ -13,6 +13,20 @@
 
 namespace zyk_test {
 
+/// One channel of the export's table.
+struct export_channel {
+  const char* name;
+  zykio::data_types::enum_t type;
+  std::uint64_t arity;
+};
+
+/// The export's channel table, in file order (a test checks it against the plug-in's files).
+inline constexpr export_channel export_channels[] = {{"Position", zykio::data_types::float32, 3},
+                                                     {"Color", zykio::data_types::float16, 3},
+                                                     {"Velocity", zykio::data_types::float16, 3},
+                                                     {"Density", zykio::data_types::float64, 1},
+                                                     {"ID", zykio::data_types::uint16, 1}};
+
 struct export_record {
   float position[3] = {};
   float color[3] = {};
@@ -22,21 +36,22 @@ struct export_record {
 
   /// Binds the five channels for writing, as the command binds them.
   void bind_to(zykio::zyk_ostream& stream) const {
-    using namespace zykio::data_types;
-    stream.bind("Position", position, 3, float32);
-    stream.bind("Color", color, 3, float16);
-    stream.bind("Velocity", velocity, 3, float16);
-    stream.bind("Density", &density, 1, float64);
-    stream.bind("ID", &id, 1, uint16);
+    const export_channel* c = export_channels;
+    stream.bind(c[0].name, position, c[0].arity, c[0].type);
+    stream.bind(c[1].name, color, c[1].arity, c[1].type);
+    stream.bind(c[2].name, velocity, c[2].arity, c[2].type);
+    stream.bind(c[3].name, &density, c[3].arity, c[3].type);
+    stream.bind(c[4].name, &id, c[4].arity, c[4].type);
   }
 
   /// Binds the five channels of an open file for reading.
   void bind_to(zykio::zyk_ifstream& stream) {
-    stream.bind("Position", position, 3);
-    stream.bind("Color", color, 3);
-    stream.bind("Velocity", velocity, 3);
-    stream.bind("Density", &density, 1);
-    stream.bind("ID", &id, 1);
+    const export_channel* c = export_channels;
+    stream.bind(c[0].name, position, c[0].arity);
+    stream.bind(c[1].name, color, c[1].arity);
+    stream.bind(c[2].name, velocity, c[2].arity);
+    stream.bind(c[3].name, &density, c[3].arity);
+    stream.bind(c[4].name, &id, c[4].arity);
   }
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "tools/common/colour_rule.hpp"
 #include "tools/zykconvert/conversion_error.hpp"
 
 namespace zykconvert {
@@ -63,7 +64,7 @@ void plan_usual_names(const std::vector<ply_element_property>& props, std::vecto
     for (const char* name : usual.properties) members.push_back(find(name));
     if (std::count(members.begin(), members.end(), props.size()) > 0) continue;
     const std::string channel = usual.channel;
-    const bool viewer_copy = channel == "Color" && our_color;
+    const bool viewer_copy = channel == zyktools::colour_channel && our_color;
     if (!viewer_copy && channel != "Position" &&
         (planned_already(channel) || owned_by_others(channel))) {
       continue;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "tools/common/colour_rule.hpp"
 #include "tools/common/component_names.hpp"
+#include "tools/common/well_known_channels.hpp"
 
 namespace zykconvert {
 
@@ -46,14 +48,30 @@ bool is_property_name(const std::string& name) {
 
 const char* const primaries[] = {"red", "green", "blue"};
 
+// The names of a list of the table, up to its nullptr.
+std::vector<const char*> listed(const zyktools::ply_names& names) {
+  std::vector<const char*> out;
+  for (const char* name : names) {
+    if (name == nullptr) break;
+    out.push_back(name);
+  }
+  return out;
+}
+
 // The usual names of a channel's properties (see ply_format.hpp), or nullptr for the
-// generic ones. A Color is red green blue only as bytes, as other programs store it.
+// generic ones: the first names of the well-known channels' table. A colour is red green
+// blue only as bytes, as other programs store it.
 const std::vector<const char*>* written_names(const channel& c) {
-  if (c.name == "Color" && c.type != zykio::data_types::uint8) return nullptr;
+  if (c.name == zyktools::colour_channel && c.type != zykio::data_types::uint8) return nullptr;
   for (const named_properties& usual : usual_property_names()) {
     if (c.name == usual.channel && c.arity == usual.properties.size()) return &usual.properties;
   }
   return nullptr;
+}
+
+// Whether a channel written with the generic names gets our viewers' red green blue.
+bool has_viewer_copy(const channel& c) {
+  return zyktools::is_colour(c.name, c.type, c.arity) && written_names(c) == nullptr;
 }
 
 // Refuses a table with more properties than a PLY element may have, before they are made
@@ -61,7 +79,7 @@ const std::vector<const char*>* written_names(const channel& c) {
 void check_property_count(const channel_table& table, const std::string& file) {
   std::uint64_t count = 0;
   for (const channel& c : table.channels()) {
-    count += c.arity + (c.name == "Color" && c.arity == 3 ? 3 : 0);
+    count += c.arity + (zyktools::is_colour(c.name, c.type, c.arity) ? 3 : 0);
     if (count > max_properties) {
       throw conversion_error(file, quoted_channel(c.name) + " (" + c.type_text() +
                                        ") takes the vertex past " + std::to_string(max_properties) +
@@ -70,9 +88,10 @@ void check_property_count(const channel_table& table, const std::string& file) {
   }
 }
 
-// The uint8 red green blue that viewers draw, after each Color of another type; left out
-// when a channel of the table already owns one of those names (a table read from a file that
-// had both and lost its table comments).
+// The uint8 red green blue that viewers draw, after each colour's own properties, of its
+// first three components (an alpha is not copied: PLY's alpha is Opacity); left out when a
+// channel of the table already owns one of those names (a table read from a file that had
+// both and lost its table comments).
 void add_viewer_colors(const std::vector<std::size_t>& colors,
                        std::vector<ply_property>& properties) {
   if (colors.empty()) return;
@@ -82,9 +101,10 @@ void add_viewer_colors(const std::vector<std::size_t>& colors,
     }
   }
   for (const std::size_t index : colors) {
-    auto after = std::find_if(properties.begin(), properties.end(), [index](const ply_property& p) {
-      return p.channel == index && p.component == 2;
-    });
+    auto after = std::find_if(properties.rbegin(), properties.rend(),
+                              [index](const ply_property& p) { return p.channel == index; })
+                     .base() -
+                 1;
     for (std::uint64_t i = 0; i < 3; ++i) {
       after = properties.insert(after + 1, {primaries[i], ply_type::uint8, index, i, true});
     }
@@ -119,15 +139,17 @@ std::optional<ply_type> ply_type_for(enum_t type) {
 }
 
 const std::vector<named_properties>& usual_property_names() {
-  static const std::vector<named_properties> names = {
-      {"Position", {"x", "y", "z"}},
-      {"Color", {"red", "green", "blue"}},
-      {"Opacity", {"alpha"}},
-      {"Normal", {"nx", "ny", "nz"}},
-      {"UV", {"u", "v"}},
-      {"Normal", {"normal_x", "normal_y", "normal_z"}},
-      {"UV", {"s", "t"}},
-  };
+  // Each channel's first names, then the other spellings.
+  static const std::vector<named_properties> names = [] {
+    std::vector<named_properties> all;
+    for (const zyktools::well_known_channel& c : zyktools::well_known_channels) {
+      if (c.ply[0] != nullptr) all.push_back({c.name, listed(c.ply)});
+    }
+    for (const zyktools::well_known_channel& c : zyktools::well_known_channels) {
+      if (c.ply_also[0] != nullptr) all.push_back({c.name, listed(c.ply_also)});
+    }
+    return all;
+  }();
   return names;
 }
 
@@ -160,7 +182,7 @@ std::vector<ply_property> vertex_properties(const channel_table& table, const st
           usual ? (*usual)[i] : zyktools::component_name(c.name, c.arity, i, "_");
       properties.push_back({name, *type, index, i, false});
     }
-    if (c.name == "Color" && c.arity == 3 && usual == nullptr) viewer_colors.push_back(index);
+    if (has_viewer_copy(c)) viewer_colors.push_back(index);
   }
   add_viewer_colors(viewer_colors, properties);
   std::set<std::string> seen;

@@ -14,10 +14,13 @@
 //   a channel of arity 1      -> its name                          Density
 //   arity 2, 3 or 4           -> <name>_x <name>_y [<name>_z [<name>_w]]  Velocity_x ...
 //   any other arity           -> <name>_0 <name>_1 ...
-//   Color of arity 3 and another type -> Color_x Color_y Color_z, and also uint8 red green
-//                                blue (0..1 scaled to 0..255) for viewers, unless another
-//                                channel already owns one of those names
-// These are the names other programs use, so what they write reads as these channels and
+//   any other colour (the colour rule, tools/common/colour_rule.hpp: a Color of arity 3 or
+//   4, float, uint8 or uint16) -> Color_x Color_y Color_z [Color_w], and after them also
+//                                uint8 red green blue of its first three components (0..1
+//                                as 0..255) for viewers, unless another channel already owns
+//                                one of those names; an alpha is not copied
+// The well-known names come from tools/common/well_known_channels.hpp. These are the names
+// other programs use, so what they write reads as these channels and
 // what we write reads back as the same table. One comment line per channel, "comment zyk
 // channel <name> <type> <arity>", keeps the ZYK table: a reader that finds the properties
 // these lines describe restores the table exactly (float16 channels included, which PLY

@@ -1,5 +1,6 @@
 #include "ply_writer.hpp"
 
+#include "tools/common/colour_rule.hpp"
 #include "tools/common/stream_error.hpp"
 
 #include <Imath/half.h>
@@ -17,21 +18,10 @@ namespace {
 
 using zykio::data_types::enum_t;
 
-// One element of a channel scaled to a byte for viewers: floats 0..1 to 0..255 (rounded,
-// clamped, NaN as 0), integers clamped to 0..255.
-std::uint8_t color_byte(enum_t type, const char* at) {
-  // 64-bit integers never reach a PLY file.
-  if (type == zykio::data_types::int64 || type == zykio::data_types::uint64) return 0;
-  bool is_float = false;
-  double value = zykio::visit_element(type, at, [&is_float](auto v) {
-    is_float = std::is_floating_point_v<decltype(v)>;
-    return static_cast<double>(v);
-  });
-  if (std::isnan(value)) return 0;
-  if (is_float) value = std::round(value * 255.0);
-  if (value <= 0) return 0;
-  if (value >= 255) return 255;
-  return static_cast<std::uint8_t>(value);
+// One element of a colour as a byte for viewers: value / full (the colour rule) as 0..255,
+// rounded and clamped, NaN as 0.
+std::uint8_t color_byte(enum_t type, double full, const char* at) {
+  return zyktools::colour_byte(zykio::element_as_double(type, at) / full);
 }
 
 // The header: format, the table comments, the vertex element and its properties.
@@ -67,7 +57,8 @@ ply_writer::ply_writer(const std::string& path, const std::string& name, const c
     const channel& c = table[p.channel];
     const std::uint64_t offset = c.offset + p.component * c.element_size();
     if (p.viewer_copy) {
-      columns.push_back({offset, 1, column::kind::to_byte, c.type});
+      columns.push_back({offset, 1, column::kind::to_byte, c.type,
+                         zyktools::colour_full(c.name, c.type, c.arity)});
     } else if (c.type == zykio::data_types::float16) {
       columns.push_back({offset, 2, column::kind::half_to_float, c.type});
     } else {
@@ -117,7 +108,7 @@ void ply_writer::write(const char* records, std::uint64_t count) {
           break;
         }
         case column::kind::to_byte:
-          *at++ = static_cast<char>(color_byte(c.type, record + c.offset));
+          *at++ = static_cast<char>(color_byte(c.type, c.full, record + c.offset));
           break;
       }
     }

@@ -35,6 +35,7 @@ class ply_writer : public record_sink {
     std::size_t size;      ///< bytes in the record
     enum class kind { copy, half_to_float, to_byte } how;
     zykio::data_types::enum_t type;  ///< the channel's type (for to_byte)
+    double full = 1;                 ///< the colour value standing for 1 (for to_byte)
   };
 
   [[noreturn]] void write_failed() const;

@@ -9,6 +9,9 @@
 
 #include <zykio/data_types.hpp>
 
+#include "tools/common/colour_rule.hpp"
+#include "tools/common/well_known_channels.hpp"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -88,31 +91,26 @@ inline openvdb::NamePair attribute_type(storage s, bool vector) {
   return {};
 }
 
-/// Whether a channel is a colour of bytes (a PLY's red green blue): VDB keeps it as the
-/// usual Cd of floats 0..1, value / 255, which renderers read; the table says uint8.
-inline bool is_byte_color(const std::string& name, enum_t type, std::uint64_t arity) {
-  return name == "Color" && type == zykio::data_types::uint8 && arity == 3;
+/// For a colour of integers of arity 3 (the colour rule: uint8, as a PLY's red green blue,
+/// or uint16), the value standing for 1: VDB keeps it as the usual Cd of floats 0..1, value
+/// / full, which renderers read, and the table says the type. 0 for any other channel (a
+/// float colour is Cd as it is; a colour of arity 4 is Cd of four values a point, as stored).
+inline double integer_colour_full(const std::string& name, enum_t type, std::uint64_t arity) {
+  const double full = zyktools::colour_full(name, type, arity);
+  return arity == 3 && full > 1 ? full : 0;
 }
 
-/// VDB's usual names for the export's channels, and for the normals a PLY brings (nx ny nz).
-inline constexpr std::pair<const char*, const char*> usual_names[] = {
-    {"Position", "P"}, {"Velocity", "v"},      {"Color", "Cd"},
-    {"ID", "id"},      {"Density", "density"}, {"Normal", "N"}};
-
-/// VDB's name for a channel (Position -> P, Velocity -> v, ...); others keep theirs.
+/// VDB's name for a channel (Position -> P, Velocity -> v, ...: the well-known channels'
+/// table); others keep theirs.
 inline std::string attribute_name(const std::string& channel) {
-  for (const auto& [zyk, vdb] : usual_names) {
-    if (channel == zyk) return vdb;
-  }
-  return channel;
+  const zyktools::well_known_channel* c = zyktools::find_well_known(channel);
+  return c != nullptr && c->vdb != nullptr ? c->vdb : channel;
 }
 
 /// The channel name for an attribute (P -> Position, v -> Velocity, ...).
 inline std::string channel_name(const std::string& attribute) {
-  for (const auto& [zyk, vdb] : usual_names) {
-    if (attribute == vdb) return zyk;
-  }
-  return attribute;
+  const zyktools::well_known_channel* c = zyktools::find_by_vdb_name(attribute);
+  return c != nullptr ? c->name : attribute;
 }
 
 /// The metadata keys of the channel table.

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "tools/zykinfo/colour_byte.hpp"
 #include "for_each_record.hpp"
 #include "page_data.hpp"
 #include "record_plan.hpp"
+#include "tools/common/colour_rule.hpp"
 
 namespace zykinfo {
 namespace {
@@ -30,7 +30,7 @@ void collect_file(zykio::zyk_ifstream& in, frame_part& frame, bool page_has_colo
     for (int k = 0; k < 3 && page_has_color; ++k) {
       points.colours.push_back(
           frame.plan.has_color
-              ? colour_byte(element(record, frame.plan.color[k]) * frame.plan.color_scale)
+              ? zyktools::colour_byte(element(record, frame.plan.color[k]) * frame.plan.color_scale)
               : 255);
     }
     for (std::size_t v = 0; v < frame.plan.values.size(); ++v) {

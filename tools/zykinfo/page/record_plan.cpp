@@ -27,8 +27,9 @@ record_plan plan_records(const zykio::zyk_ifstream& in, const std::vector<value_
   if (drawn.has_color) {
     plan.has_color = true;
     plan.color_scale = drawn.color_scale;
+    // Red, green and blue; an alpha is not drawn.
     const std::vector<record_component> color = components_of(layout, "Color");
-    std::copy(color.begin(), color.end(), plan.color);
+    std::copy(color.begin(), color.begin() + 3, plan.color);
   }
   for (const value_choice& v : values) {
     if (!layout.has_channel(v.channel)) {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/zykinfo/colour_byte.hpp"
 #include "density_image.hpp"
-#include "tools/zykinfo/drawable_points.hpp"
 #include "png_writer.hpp"
+#include "tools/common/colour_rule.hpp"
+#include "tools/zykinfo/drawable_points.hpp"
 #include "tools/zykinfo/record_progress.hpp"
 
 namespace zykinfo {
@@ -85,8 +85,8 @@ void write_preview(const std::string& file, zykio::zyk_read_options options,
   zykio::zyk_ifstream in;
   double position[3];
   const drawn_channels channels = open_positions(in, file, options, position);
-  double colour[3] = {1, 1, 1};
-  if (channels.has_color) in.bind("Color", colour, 3);
+  double colour[4] = {1, 1, 1, 1};  // an alpha is read and not drawn
+  if (channels.has_color) in.bind(zyktools::colour_channel, colour, channels.color_arity);
 
   density_image image(size, size);
   record_progress progress(policy, in, "drawing");
@@ -94,8 +94,9 @@ void write_preview(const std::string& file, zykio::zyk_read_options options,
     if (in.records_read() % 1024 == 0) progress.update();
     if (!is_finite_position(position)) continue;
     const double scale = channels.color_scale;
-    const unsigned char rgb[3] = {colour_byte(colour[0] * scale), colour_byte(colour[1] * scale),
-                                  colour_byte(colour[2] * scale)};
+    const unsigned char rgb[3] = {zyktools::colour_byte(colour[0] * scale),
+                                  zyktools::colour_byte(colour[1] * scale),
+                                  zyktools::colour_byte(colour[2] * scale)};
     image.add(project.x(position), project.y(position), rgb);
   }
   progress.clear();

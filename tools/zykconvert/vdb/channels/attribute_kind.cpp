@@ -25,7 +25,7 @@ std::optional<value_kind> kind_of(const NamePair& type) {
 
 bool is_vector_kind(value_kind k) {
   return k == value_kind::vec3f || k == value_kind::vec3d || k == value_kind::vec3i ||
-         k == value_kind::byte_color;
+         k == value_kind::integer_color;
 }
 
 enum_t natural_type(value_kind k, const NamePair& type) {
@@ -48,7 +48,7 @@ enum_t natural_type(value_kind k, const NamePair& type) {
       return zykio::data_types::int64;
     case value_kind::boolean:
     case value_kind::group:
-    case value_kind::byte_color:
+    case value_kind::integer_color:
       return zykio::data_types::uint8;
   }
   return zykio::data_types::float32;

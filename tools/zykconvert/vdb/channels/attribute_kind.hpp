@@ -14,7 +14,8 @@ namespace zykconvert {
 namespace vdb {
 
 /// How one attribute's values are read: the value type of a handle, vector or scalar; a
-/// group's membership, 0 or 1; or a byte colour kept as vec3f value / 255.
+/// group's membership, 0 or 1; or a colour of integers kept as vec3f value / full
+/// (vdb_attributes.hpp: 255 for uint8, 65535 for uint16).
 enum class value_kind {
   f32,
   f64,
@@ -27,7 +28,7 @@ enum class value_kind {
   vec3d,
   vec3i,
   group,
-  byte_color
+  integer_color
 };
 
 /// What kind of handle reads an attribute type; nothing for types with no ZYK equivalent.

@@ -88,18 +88,18 @@ class channel_builder {
     return true;
   }
 
-  // How a channel of the metadata's table is read: a byte colour from Cd of floats 0..1
+  // How a channel of the metadata's table is read: a colour of integers from Cd of floats 0..1
   // (older files keep it as int16), any other from the attribute type its storage gives;
   // nothing when the grid's attribute is of another type.
   static std::optional<value_kind> metadata_channel_kind(
       storage storage, enum_t code, const StringMetadata& name, const Int64Metadata& arity,
       const StringMetadata& attribute, const points::AttributeSet::Descriptor* descriptor) {
     const auto values = std::uint64_t(arity.value());
-    if (is_byte_color(name.value(), code, values) &&
+    if (integer_colour_full(name.value(), code, values) != 0 &&
         (descriptor == nullptr ||
          has_attribute(*descriptor, attribute.value(),
                        points::TypedAttributeArray<Vec3f>::attributeType()))) {
-      return value_kind::byte_color;
+      return value_kind::integer_color;
     }
     const NamePair array_type = attribute_type(storage, is_vector(storage, values));
     if (descriptor != nullptr && !has_attribute(*descriptor, attribute.value(), array_type)) {

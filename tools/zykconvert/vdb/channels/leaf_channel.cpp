@@ -6,6 +6,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "tools/zykconvert/vdb/vdb_attributes.hpp"
+
 namespace zykconvert {
 namespace vdb {
 
@@ -62,11 +64,11 @@ bool store(enum_t type, char* at, T value) {
   }
 }
 
-// Stores a colour value of 0..1 as the byte it stands for, round(x * 255); false outside
+// Stores a colour value of 0..1 as the integer it stands for, round(x * full); false outside
 // 0..1 (NaN too).
-bool store_byte_color(enum_t type, char* at, float x) {
+bool store_integer_color(enum_t type, double full, char* at, float x) {
   if (!(x >= 0.0f && x <= 1.0f)) return false;
-  return store<std::int64_t>(type, at, std::lround(double(x) * 255.0));
+  return store<std::int64_t>(type, at, std::lround(double(x) * full));
 }
 
 }  // namespace
@@ -103,7 +105,7 @@ leaf_channel::leaf_channel(const leaf_node& leaf, const source_channel& c, std::
       boolean = std::make_unique<points::AttributeHandle<bool>>(array);
       break;
     case value_kind::vec3f:
-    case value_kind::byte_color:
+    case value_kind::integer_color:
       vec3f = std::make_unique<points::AttributeHandle<Vec3f>>(array);
       break;
     case value_kind::vec3d:
@@ -173,8 +175,10 @@ bool leaf_channel::store_element(Index n, Index m, char* at) const {
       return store<std::int64_t>(c.target.type, at, vec3i->get(n)[int(m)]);
     case value_kind::group:
       return store<std::int64_t>(c.target.type, at, group->get(n) ? 1 : 0);
-    case value_kind::byte_color:
-      return store_byte_color(c.target.type, at, vec3f->get(n)[int(m)]);
+    case value_kind::integer_color:
+      return store_integer_color(c.target.type,
+                                 integer_colour_full(c.target.name, c.target.type, c.target.arity),
+                                 at, vec3f->get(n)[int(m)]);
   }
   return false;
 }

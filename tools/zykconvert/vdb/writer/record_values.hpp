@@ -52,8 +52,8 @@ class position_values {
   channel position;
 };
 
-// One channel's values, as OpenVDB's attribute population reads them; a byte colour's as
-// value / 255.
+// One channel's values, as OpenVDB's attribute population reads them; a colour of
+// integers' as value / full (255 for uint8, 65535 for uint16).
 template <class V>
 class channel_values {
  public:
@@ -63,7 +63,7 @@ class channel_values {
       : records(records.data()),
         record_size(record_size),
         c(c),
-        byte_color(is_byte_color(c.name, c.type, c.arity)) {}
+        colour_full(static_cast<float>(integer_colour_full(c.name, c.type, c.arity))) {}
 
   void get(V& value, std::size_t n) const { get(value, n, 0); }
   void get(V& value, std::size_t n, openvdb::Index m) const {
@@ -73,7 +73,7 @@ class channel_values {
       for (int a = 0; a < 3; ++a) {
         value[a] = load<element>(c.type, at + a * c.element_size());
         if constexpr (std::is_same_v<element, float>) {
-          if (byte_color) value[a] /= 255.0f;
+          if (colour_full != 0) value[a] /= colour_full;
         }
       }
     } else {
@@ -85,7 +85,7 @@ class channel_values {
   const char* records;
   std::uint64_t record_size;
   channel c;
-  bool byte_color;
+  float colour_full;  ///< 0 for no colour of integers
 };
 
 }  // namespace vdb

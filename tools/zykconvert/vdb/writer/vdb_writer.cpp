@@ -222,7 +222,8 @@ class vdb_writer : public record_sink {
 
   void add_attribute(points::PointDataTree& tree, const tools::PointIndexTree& index_tree,
                      const channel& c) const {
-    if (vdb::is_byte_color(c.name, c.type, c.arity)) return populate<Vec3f>(tree, index_tree, c, 1);
+    if (vdb::integer_colour_full(c.name, c.type, c.arity) != 0)
+      return populate<Vec3f>(tree, index_tree, c, 1);
     const vdb::storage s = *vdb::storage_for(c.type);
     const bool vector = vdb::is_vector(s, c.arity);
     const auto stride = static_cast<Index>(vector ? 1 : c.arity);
