@@ -107,8 +107,8 @@ TEST(ZykconvertVdbSequence, FramesAtOnceKeepTheirRecordsAndWarnings) {
   }
   std::sort(expected.begin(), expected.end());
 
-  for (const std::vector<std::string>& jobs :
-       std::vector<std::vector<std::string>>{{"--jobs", "1"}, {"--jobs", "2"}, {"--jobs", "8"}, {}}) {
+  for (const std::vector<std::string>& jobs : std::vector<std::vector<std::string>>{
+           {"--jobs", "1"}, {"--jobs", "2"}, {"--jobs", "8"}, {}}) {
     const std::string stem = "jobs" + (jobs.empty() ? std::string("default") : jobs[1]);
     SCOPED_TRACE(stem);
     std::vector<std::string> args = jobs;

@@ -13,6 +13,10 @@
 
 #include "tools/common/option_parser.hpp"
 
+#if ZYKCONVERT_HAS_VDB
+#include "vdb/vdb_points.hpp"
+#endif
+
 namespace {
 
 // Every frame of a sequence; 1 when a frame failed, after a line per failed frame and one
@@ -39,6 +43,11 @@ int convert_sequence(const zykconvert::options& options,
 
 int main(int argc, char* argv[]) {
   zyktools::use_plain_line_ends();
+#if ZYKCONVERT_HAS_VDB
+  // Once, before any thread: OpenVDB's warnings go to the frame whose read wrote them. (Each
+  // read's memory bound comes with the program, linked in: see tools/CMakeLists.txt.)
+  zykconvert::route_openvdb_log();
+#endif
   zykconvert::options options;
   try {
     options = zykconvert::parse_options(argc, argv);

@@ -8,15 +8,14 @@
 #include <memory>
 #include <vector>
 
-#include "tools/zykconvert/vdb/checked_read/allocation_limit.hpp"
-#include "tools/zykconvert/vdb/checked_read/captured_log.hpp"
-#include "tools/zykconvert/vdb/checked_read/checked_points_grid.hpp"
-#include "tools/zykconvert/vdb/checked_read/damaged_grid.hpp"
 #include "tools/zykconvert/vdb/channels/grid_channels.hpp"
 #include "tools/zykconvert/vdb/channels/leaf_channel.hpp"
 #include "tools/zykconvert/vdb/channels/leaf_converter.hpp"
 #include "tools/zykconvert/vdb/channels/leaf_spans.hpp"
 #include "tools/zykconvert/vdb/channels/parallel_each.hpp"
+#include "tools/zykconvert/vdb/checked_read/checked_points_grid.hpp"
+#include "tools/zykconvert/vdb/checked_read/damaged_grid.hpp"
+#include "tools/zykconvert/vdb/checked_read/read_context.hpp"
 #include "vdb_attributes.hpp"
 #include "vdb_points.hpp"
 
@@ -82,27 +81,31 @@ class vdb_reader : public record_source {
 
   // Reads every grid through a stream, so that a file cut short shows as a read that failed
   // (OpenVDB itself may take the missing bytes for data), in no more memory than a file of
-  // its size can hold.
+  // its size can hold. The read's context (its memory bound and OpenVDB's lines) is this
+  // read's alone: the frames of a sequence are read at once.
   GridPtrVecPtr read_grids(std::istream& in, const warning& warn) const {
     const std::uint64_t file_bytes = stream_size(in);
+    const std::uint64_t memory = vdb::memory_for_file(file_bytes);
+    vdb::read_context context(memory);
     GridPtrVecPtr grids;
-    std::vector<std::string> logged;
+    bool refused = false;
     {
-      vdb::captured_log log;  // OpenVDB's own warnings, said as ours below
-      vdb::allocation_limit memory(vdb::memory_for_file(file_bytes));
+      const vdb::working_for reading(&context);
       try {
         io::Stream stream(in, /*delayLoad=*/false);
         grids = stream.getGrids();
       } catch (const std::bad_alloc&) {
-        if (!memory.reached()) throw;
-        throw conversion_error(path, "damaged: reading it would take more than " +
-                                         std::to_string(vdb::memory_for_file(file_bytes) >> 20) +
-                                         " MiB, more than a file of " + std::to_string(file_bytes) +
-                                         " bytes can hold");
+        if (!context.memory.reached()) throw;
+        refused = true;
       }
-      logged = log.lines();
     }
-    for (const std::string& line : logged) warn(path + ": " + line + " (OpenVDB)");
+    if (refused) {
+      throw conversion_error(path, "damaged: reading it would take more than " +
+                                       std::to_string(memory >> 20) + " MiB, more than a file of " +
+                                       std::to_string(file_bytes) + " bytes can hold");
+    }
+    // OpenVDB's own warnings, said as ours.
+    for (const std::string& line : context.log.lines()) warn(path + ": " + line + " (OpenVDB)");
     if (in.fail()) throw conversion_error(path, "truncated (the file ends inside its grids)");
     return grids;
   }

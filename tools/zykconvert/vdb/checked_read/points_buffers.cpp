@@ -17,6 +17,7 @@
 #include "byte_view_stream.hpp"
 #include "checked_input.hpp"
 #include "damaged_grid.hpp"
+#include "read_context.hpp"
 
 namespace zykconvert {
 namespace vdb {
@@ -277,8 +278,11 @@ class points_buffers {
     in.seek_to(from);
     std::unique_ptr<char[]> bytes(new char[to - from]);
     in.read(bytes.get(), to - from);
+    // The tasks work for this thread's read, whichever thread runs them.
+    read_context* const read = current_read();
     tbb::parallel_for(tbb::blocked_range<std::size_t>(first, last, 1),
                       [&](const tbb::blocked_range<std::size_t>& range) {
+                        const working_for reading(read);
                         for (std::size_t i = range.begin(); i != range.end(); ++i) {
                           fill(pieces[i], bytes.get() + (pieces[i].at - from));
                         }
