@@ -11,6 +11,13 @@
 #include "tools/zykconvert/conversion_error.hpp"
 #include "tools/zykconvert/vdb/vdb_points.hpp"
 
+// OpenVDB's warnings about damaged inputs kept with their read (and dropped), as zykconvert
+// keeps them; the memory bound of each read is linked in (zykconvert_vdb_memory_bound).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  zykconvert::route_openvdb_log();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
   try {

@@ -14,6 +14,10 @@
 
 #include "common/option_parser.hpp"
 
+#if ZYKCONVERT_HAS_VDB
+#include "vdb/vdb_points.hpp"
+#endif
+
 namespace {
 
 // Every frame of a sequence; 1 when a frame failed, after a line per failed frame and one
@@ -42,6 +46,11 @@ int main(int argc, char* argv[]) {
   // Before any thread: a stop removes the outputs in progress.
   zyktools::remove_temporaries_on_signal();
   zyktools::use_plain_line_ends();
+#if ZYKCONVERT_HAS_VDB
+  // Once, before any thread: OpenVDB's warnings go to the frame whose read wrote them. (Each
+  // read's memory bound comes with the program, linked in: see tools/CMakeLists.txt.)
+  zykconvert::route_openvdb_log();
+#endif
   zykconvert::options options;
   try {
     options = zykconvert::parse_options(argc, argv);

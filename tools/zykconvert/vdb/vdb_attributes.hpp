@@ -5,7 +5,6 @@
 
 #include <openvdb/openvdb.h>
 #include <openvdb/points/PointDataGrid.h>
-#include <tbb/global_control.h>
 
 #include <zykio/data_types.hpp>
 
@@ -123,14 +122,6 @@ inline std::string channel_key(std::size_t index, const char* field) {
 /// coordinate plus the offset, keeping the offset's sign when the voxel is 0.
 inline double index_coordinate(std::int32_t voxel, float offset) {
   return voxel == 0 ? static_cast<double>(offset) : voxel + static_cast<double>(offset);
-}
-
-/// At most `threads` worker threads for OpenVDB while the result lives; none for 0 (every
-/// core).
-inline std::unique_ptr<tbb::global_control> thread_limit(unsigned threads) {
-  if (threads == 0) return nullptr;
-  return std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
-                                               threads);
 }
 
 }  // namespace vdb

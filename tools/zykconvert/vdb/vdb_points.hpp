@@ -56,9 +56,6 @@ struct vdb_write_options {
   std::function<void(const std::string&)> note;
 };
 
-/// The power of two nearest to `size` (> 0, finite) on a logarithmic scale.
-double power_of_two_voxel_size(double size);
-
 /// A sink that gathers `count` records of `table` and, in finish(), writes them as one
 /// points grid named "points" to `path`. `name` stands for the file in messages. Throws
 /// conversion_error at once for a channel with no exact attribute type, and in finish()
@@ -78,6 +75,14 @@ std::unique_ptr<record_source> open_vdb_reader(const std::string& path, unsigned
 std::unique_ptr<record_source> open_vdb_reader(std::istream& in, const std::string& name,
                                                unsigned threads,
                                                const std::function<void(const std::string&)>& warn);
+
+/// For a program's main, once at its start, before it reads VDB files on several threads:
+/// std::cerr's buffer becomes one that hands what OpenVDB writes during a read (its warnings)
+/// to that read, which says each line as one of its warnings, "(OpenVDB)" after it; all else
+/// passes to standard error as before. Without it, OpenVDB's lines go to standard error as
+/// OpenVDB writes them. (A read's memory bound is the other process-wide piece: a program
+/// links the target zykconvert_vdb_memory_bound for it; see checked_read/read_context.hpp.)
+void route_openvdb_log();
 
 }  // namespace zykconvert
 

@@ -8,15 +8,16 @@
 #include <memory>
 #include <vector>
 
-#include "tools/zykconvert/vdb/checked_read/allocation_limit.hpp"
-#include "tools/zykconvert/vdb/checked_read/captured_log.hpp"
-#include "tools/zykconvert/vdb/checked_read/checked_points_grid.hpp"
-#include "tools/zykconvert/vdb/checked_read/damaged_grid.hpp"
+#include "thread_arena.hpp"
 #include "tools/zykconvert/vdb/channels/grid_channels.hpp"
 #include "tools/zykconvert/vdb/channels/leaf_channel.hpp"
 #include "tools/zykconvert/vdb/channels/leaf_converter.hpp"
 #include "tools/zykconvert/vdb/channels/leaf_spans.hpp"
 #include "tools/zykconvert/vdb/channels/parallel_each.hpp"
+#include "tools/zykconvert/vdb/checked_read/checked_points_grid.hpp"
+#include "tools/zykconvert/vdb/checked_read/damaged_grid.hpp"
+#include "tools/zykconvert/vdb/checked_read/message_text.hpp"
+#include "tools/zykconvert/vdb/checked_read/read_context.hpp"
 #include "vdb_attributes.hpp"
 #include "vdb_points.hpp"
 
@@ -27,6 +28,7 @@ namespace {
 using namespace openvdb;
 using vdb::leaf_node;
 using vdb::source_channel;
+using vdb::text;
 using vdb::value_kind;
 using warning = std::function<void(const std::string&)>;
 
@@ -34,13 +36,15 @@ class vdb_reader : public record_source {
  public:
   // `in` is the file that `path` names in messages.
   vdb_reader(std::istream& in, const std::string& path, unsigned threads, const warning& warn)
-      : path(path), limit(vdb::thread_limit(threads)) {
+      : path(path), arena(threads) {
     openvdb::initialize();
     vdb::use_checked_points_grid();
     try {
-      load_grid(in, warn);
-      spans = vdb::leaf_spans(grid->tree());
-      check_leaves();
+      arena.run([&] {
+        load_grid(in, warn);
+        spans = vdb::leaf_spans(grid->tree());
+        check_leaves();
+      });
     } catch (const conversion_error&) {
       throw;
     } catch (const vdb::damaged_grid& e) {
@@ -56,7 +60,7 @@ class vdb_reader : public record_source {
   std::uint64_t read(char* buffer, std::uint64_t max_records) override {
     std::uint64_t n = 0;
     try {
-      n = read_points(buffer, max_records);
+      arena.run([&] { n = read_points(buffer, max_records); });
     } catch (const conversion_error&) {
       throw;
     } catch (const std::exception& e) {
@@ -82,27 +86,31 @@ class vdb_reader : public record_source {
 
   // Reads every grid through a stream, so that a file cut short shows as a read that failed
   // (OpenVDB itself may take the missing bytes for data), in no more memory than a file of
-  // its size can hold.
+  // its size can hold. The read's context (its memory bound and OpenVDB's lines) is this
+  // read's alone: the frames of a sequence are read at once.
   GridPtrVecPtr read_grids(std::istream& in, const warning& warn) const {
     const std::uint64_t file_bytes = stream_size(in);
+    const std::uint64_t memory = vdb::memory_for_file(file_bytes);
+    vdb::read_context context(memory);
     GridPtrVecPtr grids;
-    std::vector<std::string> logged;
+    bool refused = false;
     {
-      vdb::captured_log log;  // OpenVDB's own warnings, said as ours below
-      vdb::allocation_limit memory(vdb::memory_for_file(file_bytes));
+      const vdb::working_for reading(&context);
       try {
         io::Stream stream(in, /*delayLoad=*/false);
         grids = stream.getGrids();
       } catch (const std::bad_alloc&) {
-        if (!memory.reached()) throw;
-        throw conversion_error(path, "damaged: reading it would take more than " +
-                                         std::to_string(vdb::memory_for_file(file_bytes) >> 20) +
-                                         " MiB, more than a file of " + std::to_string(file_bytes) +
-                                         " bytes can hold");
+        if (!context.memory.reached()) throw;
+        refused = true;
       }
-      logged = log.lines();
     }
-    for (const std::string& line : logged) warn(path + ": " + line + " (OpenVDB)");
+    if (refused) {
+      throw conversion_error(path, "damaged: reading it would take more than " +
+                                       std::to_string(memory >> 20) + " MiB, more than a file of " +
+                                       std::to_string(file_bytes) + " bytes can hold");
+    }
+    // OpenVDB's own warnings, said as ours.
+    for (const std::string& line : context.log.lines()) warn(path + ": " + line + " (OpenVDB)");
     if (in.fail()) throw conversion_error(path, "truncated (the file ends inside its grids)");
     return grids;
   }
@@ -143,7 +151,8 @@ class vdb_reader : public record_source {
 
   void check_leaf(const leaf_node& node,
                   const std::vector<const points::AttributeArray*>& expected) const {
-    const std::string where = "damaged points grid: in the leaf at " + text(node.origin()) + ", ";
+    const std::string where =
+        vdb::damaged_points_grid("in the leaf at " + text(node.origin()) + ", ");
     Index points = 0;
     for (Index i = 0; i < leaf_node::SIZE; ++i) {
       if (node.getValue(i) < points) throw conversion_error(path, where + "point offsets decrease");
@@ -181,17 +190,12 @@ class vdb_reader : public record_source {
       index = descriptor.find(c.attribute);
     }
     if (index == points::AttributeSet::INVALID_POS || index >= node.attributeSet().size()) {
-      throw conversion_error(path, "damaged points grid: the leaf at " + text(node.origin()) +
-                                       " lacks " +
+      throw conversion_error(path, vdb::damaged_points_grid(
+                                       "the leaf at " + text(node.origin()) + " lacks " +
                                        (c.kind == value_kind::group ? "group \"" : "attribute \"") +
-                                       c.attribute + "\"");
+                                       c.attribute + "\""));
     }
     return node.constAttributeArray(index);
-  }
-
-  static std::string text(const Coord& c) {
-    return "(" + std::to_string(c.x()) + ", " + std::to_string(c.y()) + ", " +
-           std::to_string(c.z()) + ")";
   }
 
   static std::string type_text(const NamePair& type) {
@@ -220,7 +224,7 @@ class vdb_reader : public record_source {
   }
 
   std::string path;
-  std::unique_ptr<tbb::global_control> limit;
+  vdb::thread_arena arena;  // the reader's parallel loops, OpenVDB's among them
   points::PointDataGrid::Ptr grid;
   channel_table table;
   std::vector<source_channel> sources;

@@ -10,6 +10,7 @@
 
 #include "attribute_kind.hpp"
 #include "tools/zykconvert/conversion_error.hpp"
+#include "tools/zykconvert/vdb/checked_read/damaged_grid.hpp"
 #include "tools/zykconvert/vdb/vdb_attributes.hpp"
 #include "tools/zykconvert/vdb/vdb_points.hpp"
 
@@ -175,7 +176,7 @@ class channel_builder {
       const std::string reason = left_out_reason(array, type, kind.has_value());
       if (!reason.empty() && attribute == "P") {  // the positions cannot be left out
         throw conversion_error(path,
-                               "damaged points grid: attribute \"P\" cannot be read: " + reason);
+                               damaged_points_grid("attribute \"P\" cannot be read: " + reason));
       }
       if (!reason.empty()) {
         warn(path + ": attribute \"" + attribute + "\" left out: " + reason);
@@ -231,17 +232,11 @@ class channel_builder {
   }
 
   // The attributes (index, name) in the grid's order, with P, a vector of floats, first.
+  // Every name's index has a type: the checked read refused any other descriptor.
   std::vector<std::pair<std::size_t, std::string>> attributes_position_first(
       const points::AttributeSet::Descriptor& descriptor) const {
     std::vector<std::pair<std::size_t, std::string>> attributes;
-    for (const auto& [name, index] : descriptor.map()) {
-      if (index >= descriptor.size()) {
-        throw conversion_error(path, "damaged points grid: attribute \"" + name +
-                                         "\" has no type (index " + std::to_string(index) + " of " +
-                                         std::to_string(descriptor.size()) + ")");
-      }
-      attributes.push_back({index, name});
-    }
+    for (const auto& [name, index] : descriptor.map()) attributes.push_back({index, name});
     std::sort(attributes.begin(), attributes.end());
     const std::size_t p = descriptor.find("P");
     if (p == points::AttributeSet::INVALID_POS) {

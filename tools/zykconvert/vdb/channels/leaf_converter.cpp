@@ -22,9 +22,6 @@ leaf_converter::leaf_converter(const leaf_node& leaf, const std::vector<source_c
       continue;
     }
     const std::size_t index = descriptor.find(c.attribute);
-    if (index == points::AttributeSet::INVALID_POS) {
-      throw conversion_error(file, "a leaf of the grid lacks attribute \"" + c.attribute + "\"");
-    }
     if (c.attribute == "P") {
       open_positions(leaf.constAttributeArray(index), c.target);
     } else {

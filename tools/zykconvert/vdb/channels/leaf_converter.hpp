@@ -19,8 +19,9 @@ namespace vdb {
 
 class leaf_converter {
  public:
-  /// Opens `leaf`'s arrays for `sources` (P among them, read as the position channel);
-  /// `map` is the grid's index-to-world map; messages name `file`.
+  /// Opens `leaf`'s arrays for `sources` (P among them, read as the position channel), which
+  /// the leaf has every one of (the VDB reader checks each leaf first); `map` is the grid's
+  /// index-to-world map; messages name `file`.
   leaf_converter(const leaf_node& leaf, const std::vector<source_channel>& sources,
                  const openvdb::math::MapBase& map, const std::string& file);
 

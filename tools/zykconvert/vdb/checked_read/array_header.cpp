@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "damaged_grid.hpp"
+#include "message_text.hpp"
 
 namespace zykconvert {
 namespace vdb {
@@ -15,10 +16,6 @@ using openvdb::points::AttributeArray;
 constexpr std::uint64_t counted_extra = 6;
 // OpenVDB's page handles hold an array's byte count as an int.
 constexpr std::uint64_t most_bytes = std::numeric_limits<std::int32_t>::max();
-
-std::string text(std::uint64_t n) {
-  return std::to_string(n);
-}
 
 }  // namespace
 

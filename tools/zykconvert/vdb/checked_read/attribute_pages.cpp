@@ -3,17 +3,12 @@
 #include <limits>
 
 #include "damaged_grid.hpp"
+#include "message_text.hpp"
 
 namespace zykconvert {
 namespace vdb {
 
-namespace {
-
-std::string text(std::uint64_t n) {
-  return std::to_string(n);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 page_slice attribute_pages::add(std::uint64_t bytes, checked_input& in, const std::string& array) {
   // As OpenVDB reads them: a new page once the last is full, even for an array of no bytes.

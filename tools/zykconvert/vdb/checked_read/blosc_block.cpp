@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "damaged_grid.hpp"
+#include "message_text.hpp"
 
 namespace zykconvert {
 namespace vdb {
@@ -13,10 +14,6 @@ namespace {
 
 // OpenVDB pads a block below this size with zeros before compressing it.
 constexpr std::size_t padded_bytes = 128;
-
-std::string text(std::size_t n) {
-  return std::to_string(n);
-}
 
 }  // namespace
 

@@ -1,13 +1,15 @@
-// zykconvert: what OpenVDB writes to standard error while it reads, kept for our messages.
+// zykconvert: what OpenVDB writes to standard error during one read, kept for our messages.
 // OpenVDB logs its warnings ("WARNING: multi-buffer trees are no longer supported") to
-// std::cerr, directly or through its logging library's console: while a captured_log lives,
-// std::cerr writes into it instead, and lines() hands back each line without the
-// "WARNING: " OpenVDB puts first.
+// std::cerr, directly or through its logging library's console (Debian's is built with
+// log4cplus, whose console appender writes to std::cerr on the logging thread). The buffer
+// that route_openvdb_log() puts under std::cerr appends what a thread working for a read
+// writes to that read's captured_log (see read_context.hpp); lines() hands back each line
+// without the "WARNING: " OpenVDB puts first.
 #ifndef ZYKCONVERT_VDB_CAPTURED_LOG_HPP
 #define ZYKCONVERT_VDB_CAPTURED_LOG_HPP
 
-#include <iostream>
-#include <sstream>
+#include <cstddef>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,26 +18,15 @@ namespace vdb {
 
 class captured_log {
  public:
-  captured_log() : previous(std::cerr.rdbuf(text.rdbuf())) {}
-  ~captured_log() { std::cerr.rdbuf(previous); }
-  captured_log(const captured_log&) = delete;
-  captured_log& operator=(const captured_log&) = delete;
+  /// From any of the read's threads.
+  void append(const char* text, std::size_t size);
 
   /// The lines written so far, each without a leading "WARNING: "; empty lines left out.
-  std::vector<std::string> lines() const {
-    std::vector<std::string> found;
-    std::istringstream in(text.str());
-    for (std::string line; std::getline(in, line);) {
-      const std::string warning = "WARNING: ";
-      if (line.compare(0, warning.size(), warning) == 0) line.erase(0, warning.size());
-      if (!line.empty()) found.push_back(line);
-    }
-    return found;
-  }
+  std::vector<std::string> lines() const;
 
  private:
-  std::ostringstream text;
-  std::streambuf* previous;
+  mutable std::mutex lock;
+  std::string text;
 };
 
 }  // namespace vdb

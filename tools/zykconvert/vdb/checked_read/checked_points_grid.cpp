@@ -16,8 +16,8 @@ namespace {
 void check_version(std::istream& in) {
   const std::uint32_t version = openvdb::io::getFormatVersion(in);
   if (version < openvdb::OPENVDB_FILE_VERSION_MULTIPASS_IO) {
-    throw damaged_grid("damaged points grid: in a VDB file of version " + std::to_string(version) +
-                       ", older than points grids");
+    throw damaged_grid(damaged_points_grid("in a VDB file of version " + std::to_string(version) +
+                                           ", older than points grids"));
   }
 }
 

@@ -10,7 +10,8 @@
 //     must expand to);
 //   - every length read through checked_input, measured against the file's size.
 // Left to OpenVDB: the file header, the grid descriptors and metadata, the transform, and an
-// attribute set's descriptor (bounded only by allocation_limit).
+// attribute set's descriptor (bounded only by the read's allocation_limit, in a program that links
+// the allocation hook: see read_context.hpp).
 // Written and checked against OpenVDB 10.0 (Debian 12's 10.0.1), whose file format version,
 // 224 (OPENVDB_FILE_VERSION_MULTIPASS_IO), is the first that holds points grids.
 //

@@ -14,6 +14,11 @@ class damaged_grid : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// Every message about a damaged points grid: "damaged points grid: " and what is wrong.
+inline std::string damaged_points_grid(const std::string& what) {
+  return "damaged points grid: " + what;
+}
+
 }  // namespace vdb
 }  // namespace zykconvert
 

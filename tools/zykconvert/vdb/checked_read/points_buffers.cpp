@@ -17,6 +17,8 @@
 #include "byte_view_stream.hpp"
 #include "checked_input.hpp"
 #include "damaged_grid.hpp"
+#include "message_text.hpp"
+#include "read_context.hpp"
 
 namespace zykconvert {
 namespace vdb {
@@ -28,8 +30,6 @@ using points::AttributeArray;
 using points::AttributeSet;
 using leaf_node = points::PointDataTree::LeafNodeType;
 using names = std::vector<std::string>;
-
-const std::string damaged = "damaged points grid: ";
 
 // The bytes of one leaf's point offsets, and what they are stored in when not compressed.
 constexpr std::size_t offset_bytes = leaf_node::SIZE * sizeof(std::uint32_t);
@@ -66,19 +66,15 @@ struct piece {
   std::vector<target> targets;
 };
 
-std::string text(const Coord& c) {
-  return "(" + std::to_string(c.x()) + ", " + std::to_string(c.y()) + ", " + std::to_string(c.z()) +
-         ")";
-}
-
 // The attributes' names by index. OpenVDB's attribute sets take each name's index as
 // one of a type: a name whose index is past the types is refused.
 std::shared_ptr<const names> names_of(const AttributeSet::Descriptor& descriptor) {
   auto found = std::make_shared<names>(descriptor.size());
   for (const auto& [name, index] : descriptor.map()) {
     if (index >= found->size()) {
-      throw damaged_grid(damaged + "attribute \"" + name + "\" has no type (index " +
-                         std::to_string(index) + " of " + std::to_string(found->size()) + ")");
+      throw damaged_grid(damaged_points_grid("attribute \"" + name + "\" has no type (index " +
+                                             std::to_string(index) + " of " +
+                                             std::to_string(found->size()) + ")"));
     }
     (*found)[index] = name;
   }
@@ -112,14 +108,15 @@ class points_buffers {
     std::size_t most = 0;
     for (const leaf_arrays& l : leaves) most = std::max(most, l.arrays.size());
     if (passes < 4 + 2 * most) {
-      throw damaged_grid(damaged + std::to_string(passes) + " passes over the leaves where " +
-                         std::to_string(most) + " attributes take " + std::to_string(4 + 2 * most));
+      throw damaged_grid(damaged_points_grid(
+          std::to_string(passes) + " passes over the leaves where " + std::to_string(most) +
+          " attributes take " + std::to_string(4 + 2 * most)));
     }
     return most;
   }
 
   std::string where(const leaf_arrays& l) const {
-    return damaged + "in the leaf at " + text(l.leaf->origin());
+    return damaged_points_grid("in the leaf at " + text(l.leaf->origin()));
   }
 
   std::string where(const leaf_arrays& l, std::size_t k) const {
@@ -176,7 +173,7 @@ class points_buffers {
   }
 
   attribute_pages read_page_headers(std::size_t k) {
-    attribute_pages pages(damaged + "attribute \"" + first_name(k) + "\"");
+    attribute_pages pages(damaged_points_grid("attribute \"" + first_name(k) + "\""));
     for (leaf_arrays& l : leaves) {
       if (k >= l.arrays.size() || !l.headers[k].paged()) continue;
       l.slices[k] = pages.add(l.headers[k].value_bytes, in, where(l, k));
@@ -248,7 +245,7 @@ class points_buffers {
                           page.stored(),
                           page.size,
                           page.compressed > 0,
-                          damaged + "attribute \"" + (*l.attributes)[k] + "\", a page",
+                          damaged_points_grid("attribute \"" + (*l.attributes)[k] + "\", a page"),
                           {}});
         in.skip(page.stored());
         page_piece[next_page++] = pieces.size() - 1;
@@ -277,8 +274,11 @@ class points_buffers {
     in.seek_to(from);
     std::unique_ptr<char[]> bytes(new char[to - from]);
     in.read(bytes.get(), to - from);
+    // The tasks work for this thread's read, whichever thread runs them.
+    read_context* const read = current_read();
     tbb::parallel_for(tbb::blocked_range<std::size_t>(first, last, 1),
                       [&](const tbb::blocked_range<std::size_t>& range) {
+                        const working_for reading(read);
                         for (std::size_t i = range.begin(); i != range.end(); ++i) {
                           fill(pieces[i], bytes.get() + (pieces[i].at - from));
                         }

@@ -11,13 +11,12 @@
 
 #include "checked_input.hpp"
 #include "damaged_grid.hpp"
+#include "message_text.hpp"
 
 namespace zykconvert {
 namespace vdb {
 
 namespace {
-
-const std::string damaged = "damaged points grid: ";
 
 // A points tree's value type: a 32-bit point offset.
 constexpr std::uint64_t value_bytes = 4;
@@ -25,10 +24,6 @@ constexpr std::uint64_t value_bytes = 4;
 constexpr std::uint64_t tile_bytes = 12 + value_bytes + 1;
 constexpr std::uint64_t origin_bytes = 12;
 constexpr unsigned leaf_log2 = 3;
-
-std::string text(std::uint64_t n) {
-  return std::to_string(n);
-}
 
 class topology_walk {
  public:
@@ -41,8 +36,9 @@ class topology_walk {
     const std::uint64_t tiles = in.read_value<std::uint32_t>();
     const std::uint64_t children = in.read_value<std::uint32_t>();
     if (tiles * tile_bytes + children * origin_bytes > in.remaining()) {
-      throw damaged_grid(damaged + "its tree's root has " + text(tiles) + " tiles and " +
-                         text(children) + " children, more than the rest of the file holds");
+      throw damaged_grid(damaged_points_grid("its tree's root has " + text(tiles) + " tiles and " +
+                                             text(children) +
+                                             " children, more than the rest of the file holds"));
     }
     for (std::uint64_t t = 0; t < tiles; ++t) tile();
     for (std::uint64_t c = 0; c < children; ++c) {
@@ -59,8 +55,8 @@ class topology_walk {
     in.skip(tile_bytes - 1);
     const auto active = in.read_value<std::uint8_t>();
     if (active > 1) {
-      throw damaged_grid(damaged + "a tile of its tree's root is active " + text(active) +
-                         " (not 0 or 1)");
+      throw damaged_grid(damaged_points_grid("a tile of its tree's root is active " + text(active) +
+                                             " (not 0 or 1)"));
     }
   }
 
@@ -117,17 +113,18 @@ class topology_walk {
     const auto length = in.read_value<std::int64_t>();
     if (length <= 0) {
       if (std::uint64_t(0) - std::uint64_t(length) != expected) {
-        throw damaged_grid(damaged + "a node of its tree holds " +
-                           text(std::uint64_t(0) - std::uint64_t(length)) +
-                           " bytes of values where it takes " + text(expected));
+        throw damaged_grid(damaged_points_grid(
+            "a node of its tree holds " + text(std::uint64_t(0) - std::uint64_t(length)) +
+            " bytes of values where it takes " + text(expected)));
       }
       in.skip(expected);
       return;
     }
     const auto stored = std::uint64_t(length);
     if (stored > in.remaining()) {
-      throw damaged_grid(damaged + "a node of its tree has " + text(stored) +
-                         " compressed bytes, more than the rest of the file holds");
+      throw damaged_grid(
+          damaged_points_grid("a node of its tree has " + text(stored) +
+                              " compressed bytes, more than the rest of the file holds"));
     }
     if (!(compression & openvdb::io::COMPRESS_BLOSC)) {
       in.skip(stored);  // zlib knows where its stream ends
@@ -138,7 +135,8 @@ class topology_walk {
     in.read(block.get(), stored);
     std::size_t expands_to = 0;
     if (blosc_cbuffer_validate(block.get(), stored, &expands_to) != 0) {
-      throw damaged_grid(damaged + "a node of its tree has values that are not a blosc block");
+      throw damaged_grid(
+          damaged_points_grid("a node of its tree has values that are not a blosc block"));
     }
   }
 

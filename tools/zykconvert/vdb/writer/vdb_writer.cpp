@@ -17,6 +17,7 @@
 #include "record_values.hpp"
 #include "shortest_text.hpp"
 #include "tools/common/stream_error.hpp"
+#include "tools/zykconvert/vdb/thread_arena.hpp"
 #include "tools/zykconvert/vdb/vdb_attributes.hpp"
 #include "tools/zykconvert/vdb/vdb_points.hpp"
 #include "voxel_size.hpp"
@@ -58,12 +59,13 @@ class vdb_writer : public record_sink {
       throw conversion_error(name, "expected " + std::to_string(expected) + " points");
     }
     if (position.type == zykio::data_types::float64) narrow_positions();
-    const auto limit = vdb::thread_limit(options.threads);
     openvdb::initialize();
-    const points::PointDataGrid::Ptr grid = build_grid(vdb::choose_voxel_size(
-        vdb::position_values(records, table.record_size(), position), options.voxel_size, name));
-    std::vector<char>().swap(records);  // the grid holds the points now
-    write_file(grid);
+    vdb::thread_arena(options.threads).run([&] {
+      const points::PointDataGrid::Ptr grid = build_grid(vdb::choose_voxel_size(
+          vdb::position_values(records, table.record_size(), position), options.voxel_size, name));
+      std::vector<char>().swap(records);  // the grid holds the points now
+      write_file(grid);
+    });
   }
 
  private:

@@ -8,7 +8,6 @@
 
 #include "shortest_text.hpp"
 #include "tools/zykconvert/conversion_error.hpp"
-#include "tools/zykconvert/vdb/vdb_points.hpp"
 
 namespace zykconvert {
 namespace vdb {
@@ -23,6 +22,11 @@ constexpr double coordinate_limit = 1073741824.0;  // 2^30
 constexpr double points_per_voxel = 8;
 // OpenVDB refuses a transform whose scale is near 0; 2^-16 is well clear of that.
 constexpr int finest_voxel_exponent = -16;
+
+// The power of two nearest to `size` (> 0, finite) on a logarithmic scale.
+double power_of_two_voxel_size(double size) {
+  return std::ldexp(1.0, static_cast<int>(std::lround(std::log2(size))));
+}
 
 class voxel_size_choice {
  public:
@@ -136,9 +140,5 @@ double choose_voxel_size(const position_values& positions, double asked, const s
 }
 
 }  // namespace vdb
-
-double power_of_two_voxel_size(double size) {
-  return std::ldexp(1.0, static_cast<int>(std::lround(std::log2(size))));
-}
 
 }  // namespace zykconvert
