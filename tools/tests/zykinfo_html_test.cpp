@@ -559,6 +559,7 @@ TEST(ZykinfoHtmlSequence, EveryFrameWithItsOwnParticlesAndRangesOverAll) {
     EXPECT_EQ(frame["file"], "seq.000" + std::to_string(f) + ".zyk");
     EXPECT_EQ(frame["count"], particles_per_frame);
     EXPECT_EQ(frame["points"], particles_per_frame);
+    EXPECT_FALSE(frame.contains("channels")) << "every frame has the first frame's table";
     const std::vector<zyk_test::export_record> expected = sequence_frame(f);
     for (int i = 0; i < particles_per_frame; i += 61) {
       EXPECT_EQ(p.position(i, 0, f - 1), expected[i].position[0]);
@@ -629,6 +630,124 @@ TEST(ZykinfoHtmlSequence, SampleByIdUnderOneBudgetForThePage) {
       EXPECT_EQ(ids_in_frame(p, f - 1), expected) << "frame " << f;
     }
   }
+}
+
+// Three frames of four particles (x = 0 to 3, y = the frame) whose tables differ: frame 2
+// lacks Density, frame 3 adds Temperature (1 to 4). Density runs 0 to 1 in frame 1 and 2 to 3
+// in frame 3.
+fs::path write_mixed_tables(const fs::path& dir) {
+  for (int f = 1; f <= 3; ++f) {
+    float position[3] = {0, static_cast<float>(f), 0};
+    double density = 0;
+    std::uint16_t id = 0;
+    float temperature = 0;
+    zyk_ofstream stream;
+    stream.bind("Position", position, 3, data_types::float32);
+    if (f != 2) stream.bind("Density", &density, 1, data_types::float64);
+    stream.bind("ID", &id, 1, data_types::uint16);
+    if (f == 3) stream.bind("Temperature", &temperature, 1, data_types::float32);
+    stream.open((dir / ("mixed.000" + std::to_string(f) + ".zyk")).string());
+    for (int i = 0; i < 4; ++i) {
+      position[0] = static_cast<float>(i);
+      density = (f == 3 ? 2 : 0) + i / 3.0;
+      id = static_cast<std::uint16_t>(i);
+      temperature = static_cast<float>(i + 1);
+      stream.write_next_particle();
+    }
+    stream.close();
+  }
+  return dir / "mixed.####.zyk";
+}
+
+// Each value's numbers in frame f (0 based) of the page, or null when the frame lacks it.
+nlohmann::json values_in_frame(const page& p, std::size_t f) {
+  nlohmann::json values = nlohmann::json::array();
+  for (std::size_t v = 0; v < p.meta["values"].size(); ++v) {
+    if (p.frame(f)["values"][v].is_null()) {
+      values.push_back(nullptr);
+      continue;
+    }
+    nlohmann::json numbers = nlohmann::json::array();
+    for (std::uint64_t i = 0; i < p.frame(f)["points"].get<std::uint64_t>(); ++i) {
+      numbers.push_back(p.value(v, i, f));
+    }
+    values.push_back(numbers);
+  }
+  return values;
+}
+
+// A frame gives its table when it is not the first frame's; the values are chosen from every
+// frame's channels, and a frame that lacks one has null for it and no bytes in the data.
+TEST(ZykinfoHtmlSequence, FramesWithDifferentTables) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const std::string pattern = write_mixed_tables(dir).string();
+  const fs::path html = dir / "mixed.html";
+  const auto thirds = [](double base) {
+    return nlohmann::json::array({static_cast<float>(base), static_cast<float>(base + 1 / 3.0),
+                                  static_cast<float>(base + 2 / 3.0),
+                                  static_cast<float>(base + 1)});
+  };
+  const nlohmann::json ids = nlohmann::json::array({0, 1, 2, 3});
+  const nlohmann::json temperatures = nlohmann::json::array({1, 2, 3, 4});
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> names;
+    std::vector<nlohmann::json> frames;  // values_in_frame of each frame
+    std::uint64_t bytes;                 // positions 48 a frame, 16 a value a frame has
+  } cases[] = {
+      {{},
+       {"Density", "ID", "Temperature"},
+       {{thirds(0), ids, nullptr}, {nullptr, ids, nullptr}, {thirds(2), ids, temperatures}},
+       3 * 48 + 6 * 16},
+      {{"--color-channels", "Temperature,Density"},
+       {"Temperature", "Density"},
+       {{nullptr, thirds(0)}, {nullptr, nullptr}, {temperatures, thirds(2)}},
+       3 * 48 + 3 * 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names.front());
+    std::vector<std::string> args = {"--html", html.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(pattern);
+    const tool_result r = run_zykinfo(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const page p = read_page(html);
+    EXPECT_EQ(p.meta["bytes"], c.bytes);
+    ASSERT_EQ(p.meta["values"].size(), c.names.size());
+    for (std::size_t v = 0; v < c.names.size(); ++v) {
+      EXPECT_EQ(p.meta["values"][v]["name"], c.names[v]);
+    }
+    for (std::size_t f = 0; f < 3; ++f) {
+      EXPECT_EQ(values_in_frame(p, f), c.frames[f]) << "frame " << f + 1;
+      EXPECT_EQ(p.position(3, 1, f), f + 1.0f) << "frame " << f + 1;
+    }
+    // The first frame's table at the top; a frame with another one gives it.
+    EXPECT_EQ(p.meta["channels"], nlohmann::json::parse(R"([
+        {"name":"Position","type":"float32","arity":3},
+        {"name":"Density","type":"float64","arity":1},
+        {"name":"ID","type":"uint16","arity":1}])"));
+    EXPECT_FALSE(p.frame(0).contains("channels"));
+    EXPECT_EQ(p.frame(1)["channels"], nlohmann::json::parse(R"([
+        {"name":"Position","type":"float32","arity":3},
+        {"name":"ID","type":"uint16","arity":1}])"));
+    EXPECT_EQ(p.frame(2)["channels"], nlohmann::json::parse(R"([
+        {"name":"Position","type":"float32","arity":3},
+        {"name":"Density","type":"float64","arity":1},
+        {"name":"ID","type":"uint16","arity":1},
+        {"name":"Temperature","type":"float32","arity":1}])"));
+    // Ranges over the frames that have the value.
+    const nlohmann::json& density = p.meta["values"][c.names.front() == "Density" ? 0 : 1];
+    EXPECT_EQ(density["min"], 0.0);
+    EXPECT_EQ(density["max"], 3.0);
+  }
+
+  // A channel in no frame is still an error, named as before.
+  const tool_result r =
+      run_zykinfo(dir, {"--html", html.string(), "--color-channels", "Nope", pattern});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykinfo: " + (dir / "mixed.0001.zyk").string() +
+                       ": there is no channel named \"Nope\" to colour by\n");
 }
 
 TEST(ZykinfoHtmlSequence, WithoutIdChannelByIndexAndMissingFrames) {

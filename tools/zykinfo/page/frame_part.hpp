@@ -2,13 +2,19 @@
 #ifndef ZYKINFO_FRAME_PART_HPP
 #define ZYKINFO_FRAME_PART_HPP
 
+#include <zykio/zyk_layout.hpp>
+
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "record_plan.hpp"
 
 namespace zykinfo {
+
+/// The offset of a value that the frame's table lacks: the frame has none in the data.
+constexpr std::uint64_t no_value = std::numeric_limits<std::uint64_t>::max();
 
 struct frame_part {
   std::string file;
@@ -19,7 +25,9 @@ struct frame_part {
   std::uint64_t points = 0;
   std::uint64_t position = 0;  ///< byte offsets in the page's data
   std::uint64_t color = 0;
-  std::vector<std::uint64_t> values;
+  std::vector<std::uint64_t> values;  ///< or no_value
+  bool own_table = false;   ///< a frame of a sequence whose table is not the first frame's
+  zykio::zyk_layout table;  ///< when own_table
 };
 
 }  // namespace zykinfo

@@ -16,6 +16,7 @@
 #include "page_sampling.hpp"
 #include "page_survey.hpp"
 #include "record_plan.hpp"
+#include "tools/zykinfo/header_report.hpp"
 #include "tools/zykinfo/output_check.hpp"
 #include "value_choice.hpp"
 #include "viewer_page.hpp"
@@ -50,6 +51,19 @@ void reopen(zykio::zyk_ifstream& in, const frame_part& frame, zykio::zyk_read_op
   }
 }
 
+// The channels of every file, the first file's first, to choose the values from: a channel
+// that only some frames of a sequence have is offered too. Reads each file's header.
+zykio::zyk_layout every_channel(zykio::zyk_ifstream& in, const std::vector<std::string>& files,
+                                zykio::zyk_read_options options, zykio::zyk_layout& first) {
+  zykio::zyk_layout all;
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    in.open(files[f], options);
+    if (f == 0) first = in.get_layout();
+    add_new_channels(all, in.get_layout());
+  }
+  return all;
+}
+
 }  // namespace
 
 void write_html_page(const page_input& input, zykio::zyk_read_options options,
@@ -60,17 +74,18 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
   page_survey s;
   zykio::zyk_layout first_layout;
   std::unique_ptr<zyktools::replacing_file> output;
+  s.values = choose_values(every_channel(in, input.files, options, first_layout), input.files[0],
+                           settings.color_channels_given, settings.color_channels);
   for (std::size_t f = 0; f < input.files.size(); ++f) {
     in.open(input.files[f], options);
-    if (f == 0) {
-      s.values = choose_values(in.get_layout(), input.files[f], settings.color_channels_given,
-                               settings.color_channels);
-      first_layout = in.get_layout();
-    }
     frame_part frame;
     frame.file = input.files[f];
     frame.number = sequence ? input.frames[f] : 0;
     frame.plan = plan_records(in, s.values);
+    if (f > 0 && !same_channel_table(first_layout, in.get_layout())) {
+      frame.own_table = true;
+      frame.table = in.get_layout();
+    }
     if (!output) output = std::make_unique<zyktools::replacing_file>(settings.path);
     s.frames.push_back(frame);
     survey_file(in, s.frames.back(), s, sequence, settings.progress);

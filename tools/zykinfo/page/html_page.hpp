@@ -33,7 +33,11 @@
 //    "frames": [{"frame": 1,            the frame number, null for one file
 //                "file": "out.0001.zyk", "count": 1000, "drawable": 998, "points": 998,
 //                "position": 0, "color": 11976, "values": [14972, ...]}, ...]}
-//                                       byte offsets of the frame's parts in the data
+//                                       byte offsets of the frame's parts in the data; a
+//                                       value's is null when the frame's table lacks its
+//                                       channel or component (the frame has no part for it).
+//                                       A frame of a sequence whose table is not the first
+//                                       frame's also has "channels", its own table, as above
 //
 // Data, base64 of one little-endian block that the page loads into one vertex buffer, one
 // part after another for each frame: `points` positions as three float32 each; then, when
@@ -50,7 +54,8 @@
 // hold at most max_points, in file order in each frame. The values are those of the
 // channels named in `color_channels` when given ("|Velocity|" names Velocity's length),
 // else of every channel of arity 1 and the length of every other vector but Position and
-// Color.
+// Color; of the channels of every frame, the first frame's first, then those that later
+// frames add, so a channel that only some frames have is offered too.
 #ifndef ZYKINFO_HTML_PAGE_HPP
 #define ZYKINFO_HTML_PAGE_HPP
 
@@ -81,12 +86,13 @@ struct page_input {
   std::vector<std::int64_t> frames;
 };
 
-/// Reads every file twice (bounds and counts, then the records), one file open at a time,
+/// Reads every file's header, then every file twice (bounds and counts, then the records),
+/// one file open at a time,
 /// and writes the page through a temporary file renamed over settings.path when complete.
 /// Throws zyk_read_error for a bad file; std::runtime_error when the output is an input,
-/// when a file has no "Position" channel of arity 3, when a named colour channel does not
-/// exist in a file, when a file changes between the two reads, or when the page cannot be
-/// written.
+/// when a file has no "Position" channel of arity 3, when a named colour channel is in no
+/// file (the message names the first), when a file changes between the two reads, or when
+/// the page cannot be written.
 void write_html_page(const page_input& input, zykio::zyk_read_options options,
                      const html_settings& settings);
 

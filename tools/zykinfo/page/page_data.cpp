@@ -28,9 +28,13 @@ void append_block(std::vector<unsigned char>& data, frame_part& frame, const fra
     data.insert(data.end(), points.colours.begin(), points.colours.end());
     pad_to_4(data);
   }
-  for (const std::vector<float>& values : points.values) {
+  for (std::size_t v = 0; v < points.values.size(); ++v) {
+    if (frame.plan.values[v].empty()) {
+      frame.values.push_back(no_value);
+      continue;
+    }
     frame.values.push_back(data.size());
-    for (const float f : values) store_float(data, f);
+    for (const float f : points.values[v]) store_float(data, f);
   }
 }
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "tools/zykinfo/drawable_points.hpp"
 #include "json_text.hpp"
+#include "tools/zykinfo/drawable_points.hpp"
 
 namespace zykinfo {
 namespace {
@@ -103,9 +103,14 @@ void append_frame(std::string& json, const frame_part& frame, bool sequence, boo
   json += ",\"values\":[";
   for (std::size_t v = 0; v < frame.values.size(); ++v) {
     if (v > 0) json += ',';
-    json += std::to_string(frame.values[v]);
+    json += frame.values[v] == no_value ? std::string("null") : std::to_string(frame.values[v]);
   }
-  json += "]}";
+  json += ']';
+  if (frame.own_table) {
+    json += ",\"channels\":";
+    append_channels(json, frame.table);
+  }
+  json += '}';
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ struct page_facts {
   std::uint64_t bytes = 0;   ///< of the data
 };
 
-/// The metadata of a page whose first file has the table `layout`, after both reads.
+/// The metadata of a page whose first file has the table `layout`, after both reads; a
+/// frame with its own table (frame_part::own_table) gives it too.
 std::string page_metadata(const page_facts& facts, const zykio::zyk_layout& layout,
                           const page_survey& s);
 

@@ -34,6 +34,7 @@ void collect_file(zykio::zyk_ifstream& in, frame_part& frame, bool page_has_colo
               : 255);
     }
     for (std::size_t v = 0; v < frame.plan.values.size(); ++v) {
+      if (frame.plan.values[v].empty()) continue;
       points.values[v].push_back(to_float(value_of(record, frame.plan.values[v])));
     }
   });

@@ -23,6 +23,7 @@ void survey_file(zykio::zyk_ifstream& in, frame_part& frame, page_survey& s, boo
     ++frame.drawable;
     if (sequence) s.ids.count(sample_key(frame.plan, record, index));
     for (std::size_t v = 0; v < s.values.size(); ++v) {
+      if (frame.plan.values[v].empty()) continue;  // not in this frame's table
       const double value = value_of(record, frame.plan.values[v]);
       if (!std::isfinite(value)) continue;
       s.values[v].min = std::min(s.values[v].min, value);

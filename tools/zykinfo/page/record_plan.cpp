@@ -1,7 +1,6 @@
 #include "record_plan.hpp"
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 
 namespace zykinfo {
@@ -31,19 +30,16 @@ record_plan plan_records(const zykio::zyk_ifstream& in, const std::vector<value_
     const std::vector<record_component> color = components_of(layout, "Color");
     std::copy(color.begin(), color.begin() + 3, plan.color);
   }
+  // A value whose channel or component the file lacks gets no elements.
   for (const value_choice& v : values) {
-    if (!layout.has_channel(v.channel)) {
-      throw std::runtime_error(file + ": there is no channel named \"" + v.channel +
-                               "\" to colour by");
-    }
-    std::vector<record_component> all = components_of(layout, v.channel);
+    std::vector<record_component> all;
+    if (layout.has_channel(v.channel)) all = components_of(layout, v.channel);
     if (v.length) {
       plan.values.push_back(all);
     } else if (v.component < all.size()) {
       plan.values.push_back({all[v.component]});
     } else {
-      throw std::runtime_error(file + ": the channel \"" + v.channel + "\" has no component " +
-                               v.name);
+      plan.values.push_back({});
     }
   }
   if (layout.has_channel("ID") && layout.get_channel("ID").arity == 1) {

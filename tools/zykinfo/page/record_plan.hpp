@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/zykinfo/drawable_points.hpp"
 #include "id_sample.hpp"
+#include "tools/zykinfo/drawable_points.hpp"
 #include "tools/zykinfo/record_components.hpp"
 #include "value_choice.hpp"
 
@@ -22,21 +22,23 @@ struct record_plan {
   record_component position[3];
   bool has_color = false;
   record_component color[3];
-  double color_scale = 1;                             ///< see drawn_channels
-  std::vector<std::vector<record_component>> values;  ///< the elements of each value
-  bool has_id = false;                                ///< an "ID" channel of one component
+  double color_scale = 1;  ///< see drawn_channels
+  /// The elements of each value; none when the file lacks its channel or component (a
+  /// frame of a sequence whose table differs).
+  std::vector<std::vector<record_component>> values;
+  bool has_id = false;  ///< an "ID" channel of one component
   record_component id;
 };
 
 /// The plan of the file open in `in` for the page's `values`. Throws std::runtime_error when
-/// the file has no "Position" channel of arity 3, or lacks a channel or component of a value.
+/// the file has no "Position" channel of arity 3.
 record_plan plan_records(const zykio::zyk_ifstream& in, const std::vector<value_choice>& values);
 
 inline double element(const char* record, const record_component& c) {
   return zykio::element_as_double(c.type, record + c.offset);
 }
 
-/// A value of a record: its one element, or the length of its elements.
+/// A value of a record: its one element, or the length of its elements (which are some).
 inline double value_of(const char* record, const std::vector<record_component>& elements) {
   if (elements.size() == 1) return element(record, elements.front());
   double squares = 0;

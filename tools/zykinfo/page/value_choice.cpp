@@ -15,6 +15,15 @@ bool is_length_name(const std::string& name) {
 
 }  // namespace
 
+void add_new_channels(zykio::zyk_layout& all, const zykio::zyk_layout& table) {
+  for (std::uint64_t i = 0; i < table.num_channels(); ++i) {
+    const std::string& name = table.get_channel_name(i);
+    if (all.has_channel(name)) continue;
+    const zykio::zyk_channel& c = table.get_channel(name);
+    all.add_channel(name, c.type, c.arity, c.offset);
+  }
+}
+
 std::vector<value_choice> choose_values(const zykio::zyk_layout& layout, const std::string& file,
                                         bool names_given, const std::vector<std::string>& given) {
   std::vector<std::string> names;

@@ -1,4 +1,4 @@
-// zykinfo --html: the values a page can colour by, chosen from the first file's table.
+// zykinfo --html: the values a page can colour by, chosen from the channels of its files.
 #ifndef ZYKINFO_VALUE_CHOICE_HPP
 #define ZYKINFO_VALUE_CHOICE_HPP
 
@@ -23,7 +23,11 @@ struct value_choice {
   double max = -std::numeric_limits<double>::infinity();
 };
 
-/// The values of a page whose first file is `file`, of table `layout`: those of the
+/// Adds to `all` the channels of `table` that it lacks, in table order: the channels of a
+/// sequence whose frames have different tables, the first frame's first.
+void add_new_channels(zykio::zyk_layout& all, const zykio::zyk_layout& table);
+
+/// The values of a page whose first file is `file`, of channels `layout`: those of the
 /// channels `names` when `names_given` ("|Velocity|" names Velocity's length), else of every
 /// channel of arity 1 and the length of every other vector but Position and Color. Throws
 /// std::runtime_error when a named channel is not in the table.
