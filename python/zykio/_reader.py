@@ -379,9 +379,9 @@ def open(path, allow_unclosed=False):
 
     Reads and checks the header and channel table; raises ZykError for a malformed one and
     OSError when the file cannot be opened: NotRegularFileError, never opening it, for a
-    path that is not a regular file (a FIFO, a folder, a device). A file whose writer never closed it (count -1)
-    is refused unless allow_unclosed is true; its records are then read until its body
-    stops, a record cut short by the end of the file dropped.
+    path that is not a regular file (a FIFO, a folder, a device). A file whose writer never
+    closed it (count -1) is refused unless allow_unclosed is true; its records are then read
+    until its body stops, a record cut short by the end of the file dropped.
     """
     return Reader(path, allow_unclosed)
 
