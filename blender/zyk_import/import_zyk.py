@@ -130,9 +130,10 @@ def load(context, filepath, options=Options(), warn=None):
             options.outside, options.axis_conversion, options.scale)
         shown = frame_follower.file_frame(settings, context.scene.frame_current)
         # Nothing shown at this frame: the first frame is still read, to check it.
-        path = sequence.path(sequence.frames[0] if shown is None else shown)
+        checked = sequence.frames[0] if shown is None else shown
+        path = sequence.path(checked)
         key, data = frame_follower.load_frame(path, options.axis_conversion, options.scale,
-                                              shown)
+                                              checked)
     radius_attribute = _radius_attribute(data, options.radius_channel, path)
 
     made = []
