@@ -8,8 +8,10 @@ The zip is installed the way a user installs it, into BLENDER_USER_SCRIPTS, whic
 scripts/test-blender points at a temporary folder.
 """
 
+import contextlib
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -63,6 +65,22 @@ class BlenderTest(unittest.TestCase):
             bpy.ops.import_scene.zyk(filepath=str(path), **options)
         self.assertIn(message, str(caught.exception))
         self.assertEqual(datablocks(), blocks)
+
+
+@contextlib.contextmanager
+def no_hang(seconds=10):
+    """Fails, in place of hanging, when what it holds blocks for more than `seconds`."""
+
+    def hung(signum, frame):
+        raise TimeoutError("blocked for %d s" % seconds)
+
+    previous = signal.signal(signal.SIGALRM, hung)
+    signal.alarm(seconds)
+    try:
+        yield
+    finally:
+        signal.alarm(0)
+        signal.signal(signal.SIGALRM, previous)
 
 
 def datablocks():

@@ -1,5 +1,6 @@
 """Importing one ZYK file: the fountain, every channel type and arity, the options, errors."""
 
+import os
 import sys
 from pathlib import Path
 
@@ -233,11 +234,6 @@ class ImportErrors(support.BlenderTest):
              'channel "low" (int64) holds -2147483649'),
             ({"Position": position, "u": np.array([2**32 - 1, 0], np.uint32)},
              'channel "u" (uint32) holds 4294967295'),
-            ({"Position": position, "Velocity": (position, "float32"),
-              "velocity": (position, "float32")},
-             'channels "Velocity" and "velocity" would both be the attribute "velocity"'),
-            ({"Position": position, "position": (np.zeros(2), "float32")},
-             'the attribute "position" cannot be made'),
             ({"Pos": position}, "no Position channel of arity 3"),
             ({"Position": np.zeros((2, 2), np.float32)}, "no Position channel of arity 3"),
         ]
@@ -246,12 +242,62 @@ class ImportErrors(support.BlenderTest):
                 path = self.write("case%d.zyk" % number, channels)
                 self.assertImportFails(path, "%s: %s" % (path, message), use_sequence=False)
 
+    def test_a_fifo_is_refused_unopened(self):
+        fifo = self.folder / "fifo.zyk"
+        os.mkfifo(fifo)
+        with support.no_hang():
+            for use_sequence in (True, False):
+                self.assertImportFails(fifo, "%s: not a regular file" % fifo,
+                                       use_sequence=use_sequence)
+
+    def test_any_other_failure_is_one_report_naming_the_file_and_nothing_is_made(self):
+        from zyk_import import points_mesh
+
+        path = self.write("f.zyk", {"Position": np.zeros((2, 3), np.float32)})
+        fill = points_mesh.fill
+
+        def broken(*args):
+            raise KeyError("a fault")
+
+        points_mesh.fill = broken
+        try:
+            self.assertImportFails(path, "%s: KeyError: 'a fault'" % path)
+        finally:
+            points_mesh.fill = fill
+
     def test_a_radius_channel_must_be_one_value_per_particle(self):
         path = self.write("r.zyk", {"Position": np.zeros((2, 3), np.float32),
                                     "size": np.ones(2, np.float32)})
         for channel in ("nothing", "Position"):
             self.assertImportFails(path, 'no channel "%s" of arity 1 for the point radius'
                                    % channel, radius_channel=channel)
+
+
+class AttributeNames(support.BlenderTest):
+    def test_empty_reserved_taken_and_long_names_get_names_blender_keeps(self):
+        count = 3
+        values = [np.arange(count, dtype=np.float32) + 10 * k for k in range(8)]
+        not_utf8 = "\udcff" * 32  # 32 bytes that are no UTF-8: each is U+FFFD, 3 bytes
+        channels = {"Position": np.zeros((count, 3), np.float32), "": values[0],
+                    "Velocity": (np.tile(values[1][:, None], 3), "float32"),
+                    "velocity": (np.tile(values[2][:, None], 3), "float32"),
+                    "position": values[3], "id": values[4], not_utf8: values[5],
+                    "unnamed": values[6], "ID": np.arange(count, dtype=np.int32)}
+        path = self.folder / "names.zyk"
+        zykio.write(path, channels)
+        expected = {"unnamed": values[0], "velocity": values[1], "velocity.001": values[2],
+                    "position.001": values[3], "id.001": values[4],
+                    "\ufffd" * 21: values[5], "unnamed.001": values[6], "id": np.arange(count)}
+        _, (obj,) = self.import_zyk(path, use_sequence=False, radius_channel="id")
+        mesh = obj.data
+        for name, wanted in expected.items():
+            with self.subTest(attribute=name):
+                got = attribute_values(mesh, name)
+                np.testing.assert_array_equal(got if got.ndim == 1 else got[:, 0], wanted)
+        # The radius channel "id" (a float) is read from the attribute it became.
+        named = next(node for node in obj.modifiers[0].node_group.nodes
+                     if node.bl_idname == "GeometryNodeInputNamedAttribute")
+        self.assertEqual(named.inputs["Name"].default_value, "id.001")
 
 
 support.run(globals())

@@ -1,6 +1,7 @@
 """Importing a sequence: the object follows the scene's frame, outside frames, offsets, a
 damaged or missing frame, and a saved .blend that plays again."""
 
+import os
 import sys
 from pathlib import Path
 
@@ -29,22 +30,26 @@ def write_sequence(folder, frames, name="seq.%04d.zyk"):
     return folder / (name % frames[0])
 
 
+def shown_frame(test, obj):
+    """The frame the object shows, from particle 0's position (Blender's x is Maya's x)."""
+    positions = vertex_positions(obj.data)
+    if len(positions) == 0:
+        return None
+    frame = int(positions[0, 0])
+    test.assertEqual(len(positions), frame + 2)
+    # After the axis conversion particle k sits at (F, 0, k).
+    np.testing.assert_array_equal(positions[:, 2], np.arange(frame + 2))
+    np.testing.assert_array_equal(attribute_values(obj.data, "id"), 10 + np.arange(frame + 2))
+    return frame
+
+
 class SequenceImport(support.BlenderTest):
     def setUp(self):
         super().setUp()
         self.first = write_sequence(self.folder, [1, 2, 3])
 
     def shown_frame(self, obj):
-        """The frame the object shows, from particle 0's position (Blender's x is Maya's x)."""
-        positions = vertex_positions(obj.data)
-        if len(positions) == 0:
-            return None
-        frame = int(positions[0, 0])
-        self.assertEqual(len(positions), frame + 2)
-        # After the axis conversion particle k sits at (F, 0, k).
-        np.testing.assert_array_equal(positions[:, 2], np.arange(frame + 2))
-        np.testing.assert_array_equal(attribute_values(obj.data, "id"), 10 + np.arange(frame + 2))
-        return frame
+        return shown_frame(self, obj)
 
     def test_the_object_follows_the_scene_frame(self):
         scene = bpy.context.scene
@@ -158,6 +163,134 @@ class SequenceImport(support.BlenderTest):
         self.assertEqual(self.shown_frame(obj), 3)
 
 
+class SequenceFailures(support.BlenderTest):
+    def test_a_fifo_is_no_frame_and_a_frame_made_one_later_shows_nothing(self):
+        first = write_sequence(self.folder, range(1, 7))
+        os.mkfifo(self.folder / "seq.0007.zyk")
+        scene = bpy.context.scene
+        scene.frame_set(1)
+        with support.no_hang():
+            _, (obj,) = self.import_zyk(first)
+            self.assertEqual(obj["zyk_sequence"]["last"], 6)
+            scene.frame_set(7)  # holds frame 6: the FIFO is never opened
+            self.assertEqual(shown_frame(self, obj), 6)
+            third = self.folder / "seq.0003.zyk"
+            third.unlink()
+            os.mkfifo(third)
+            scene.frame_set(3)
+            self.assertEqual(len(obj.data.vertices), 0)
+            self.assertEqual(obj["zyk_sequence"]["error"],
+                             "%s: not a regular file (frame 3)" % third)
+            scene.frame_set(4)
+            self.assertEqual(shown_frame(self, obj), 4)
+            # A frame of the range that is a FIFO stops the import, naming it.
+            self.assertImportFails(self.folder / "seq.####.zyk",
+                                   "%s: not a regular file (frame 3)" % third)
+
+    def test_any_failure_of_a_frame_is_kept_and_shows_nothing(self):
+        from zyk_import import points_mesh
+
+        first = write_sequence(self.folder, [1, 2])
+        scene = bpy.context.scene
+        scene.frame_set(1)
+        _, (obj,) = self.import_zyk(first)
+        # Frame 2 has a channel with an empty name, which Blender would call "Attribute".
+        records = frame_records(2)
+        records[""] = np.arange(4, dtype=np.float32)
+        zykio.write(self.folder / "seq.0002.zyk", records)
+        scene.frame_set(2)
+        self.assertNotIn("error", obj["zyk_sequence"])
+        np.testing.assert_array_equal(attribute_values(obj.data, "unnamed"), np.arange(4))
+        fill = points_mesh.fill
+
+        def broken(*args):
+            raise KeyError("a fault")
+
+        points_mesh.fill = broken
+        try:
+            scene.frame_set(1)
+        finally:
+            points_mesh.fill = fill
+        self.assertEqual(obj["zyk_sequence"]["error"], "%s: KeyError: 'a fault' (frame 1)"
+                         % (self.folder / "seq.0001.zyk"))
+        self.assertEqual(len(obj.data.vertices), 0)
+
+    def test_frames_a_scene_cannot_hold_are_refused(self):
+        limits = bpy.types.Scene.bl_rna.properties["frame_current"]
+        low, high = limits.hard_min, limits.hard_max
+        cases = [  # frames, offset; None: imported
+            ([2**33, 2**33 + 1], 0), ([2**31 - 1, 2**31], -2**31 + 5), ([1, 2], high),
+            ([-2**40, -2**40 + 1], 2**31 - 1), ([low, low + 1], -1),
+            ([high - 1, high], None), ([low, low + 1], None)]
+        for number, (frames, offset) in enumerate(cases):
+            with self.subTest(frames=frames, offset=offset):
+                for frame in frames:
+                    zykio.write(self.folder / ("s%d.%d.zyk" % (number, frame)),
+                                {"Position": np.zeros((1, 3), np.float32)})
+                pattern = self.folder / ("s%d.%%d.zyk" % number)
+                if offset is None:
+                    result, (obj,) = self.import_zyk(pattern)
+                    self.assertEqual(result, {"FINISHED"})
+                    self.assertEqual(obj["zyk_sequence"]["last"], frames[1])
+                    continue
+                self.assertImportFails(
+                    pattern, "%s: frames %d to %d (scene frames %d to %d) are outside the frames "
+                    "a Blender scene holds (%d to %d)" % (pattern, frames[0], frames[1],
+                                                          frames[0] + offset,
+                                                          frames[1] + offset, low, high),
+                    frame_offset=offset)
+
+
+class FileNames(support.BlenderTest):
+    def test_a_name_with_a_field_that_is_one_file_imports_as_that_file(self):
+        for name in ["take#1.0002.zyk", "x%d.0001.zyk", "a#b.zyk"]:
+            path = self.folder / name
+            zykio.write(path, frame_records(5))
+            for use_sequence in (True, False):
+                with self.subTest(name=name, use_sequence=use_sequence):
+                    result, (obj,) = self.import_zyk(path, use_sequence=use_sequence)
+                    self.assertEqual(result, {"FINISHED"})
+                    self.assertNotIn("zyk_sequence", obj)
+                    self.assertEqual(len(obj.data.vertices), 7)
+                    bpy.data.objects.remove(obj)
+            path.unlink()
+
+    def test_frames_whose_names_hold_a_field_import_as_their_sequence(self):
+        scene = bpy.context.scene
+        for name, pattern in [("take#1.%04d.zyk", "take#1.####.zyk"),
+                              ("x%%d.%04d.zyk", "x%%d.####.zyk")]:
+            write_sequence(self.folder, [1, 2, 3], name)
+            chosen = self.folder / (name % 2)
+            with self.subTest(name=name):
+                scene.frame_set(1)
+                _, (obj,) = self.import_zyk(chosen)
+                self.assertEqual(obj["zyk_sequence"]["pattern"], str(self.folder / pattern))
+                self.assertEqual(shown_frame(self, obj), 1)
+                scene.frame_set(3)
+                self.assertEqual(shown_frame(self, obj), 3)
+                # Sequence off: exactly the file chosen.
+                _, (single,) = self.import_zyk(chosen, use_sequence=False)
+                self.assertNotIn("zyk_sequence", single)
+                self.assertEqual(shown_frame(self, single), 2)
+
+    def test_a_hash_after_the_frame_number_imports_the_one_file_with_a_warning(self):
+        from zyk_import import import_zyk
+
+        for frame in (1, 2):
+            zykio.write(self.folder / ("f.%04d#x.zyk" % frame), frame_records(frame))
+        chosen = self.folder / "f.0001#x.zyk"
+        warnings = []
+        obj = import_zyk.load(bpy.context, str(chosen), warn=warnings.append)
+        self.assertNotIn("zyk_sequence", obj)
+        self.assertEqual(warnings, ['%s: imported as one file: a "#" after its frame number '
+                                    "cannot be written in a frame pattern, so its sequence is "
+                                    "not imported" % chosen])
+        warnings.clear()
+        import_zyk.load(bpy.context, str(chosen), import_zyk.Options(use_sequence=False),
+                        warnings.append)
+        self.assertEqual(warnings, [])
+
+
 class SequenceNames(support.BlenderTest):
     def test_a_chosen_file_names_its_sequence_by_its_last_number(self):
         from zyk_import.import_zyk import display_name
@@ -170,6 +303,8 @@ class SequenceNames(support.BlenderTest):
             ("/a/v2/shot3_take12.zyk", "/a/v2/shot3_take##.zyk", "shot3_take"),
             ("/a/100%.0007.zyk", "/a/100%%.####.zyk", "100%"),
             ("/a/f.0001#x.zyk", None, None),  # a "#" after the number: no pattern says it
+            ("/a/take#1.0002.zyk", "/a/take#1.####.zyk", "take#1"),  # an earlier "#" is kept
+            ("/a/x%d.0001.zyk", "/a/x%%d.####.zyk", "x%d"),
             ("/a/fountain.zyk", None, None),
         ]
         for chosen, pattern, name in cases:

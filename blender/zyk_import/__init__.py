@@ -21,6 +21,7 @@ from bpy.props import BoolProperty, EnumProperty, FloatProperty, IntProperty, St
 from bpy_extras.io_utils import ImportHelper
 
 from . import frame_follower, import_zyk
+from .failure import failure_text
 
 
 class ImportZYK(bpy.types.Operator, ImportHelper):
@@ -82,9 +83,10 @@ class ImportZYK(bpy.types.Operator, ImportHelper):
             self.axis_conversion, self.scale, self.radius, self.radius_channel.strip(),
             self.use_sequence, self.frame_offset, self.outside)
         try:
-            obj = import_zyk.load(context, self.filepath, options)
-        except (OSError, ValueError) as error:
-            self.report({"ERROR"}, str(error))
+            obj = import_zyk.load(context, self.filepath, options,
+                                  lambda text: self.report({"WARNING"}, text))
+        except Exception as error:  # noqa: BLE001  (any failure: one report naming the file)
+            self.report({"ERROR"}, failure_text(error, self.filepath))
             return {"CANCELLED"}
         self.report({"INFO"}, "Imported %d particles as %s" % (len(obj.data.vertices),
                                                                obj.name))

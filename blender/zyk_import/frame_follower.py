@@ -8,8 +8,9 @@ of the scene's frame minus the offset, converts it and writes it into the mesh; 
 frames read stay converted in memory. Scene frames before the first frame or after the last
 hold the nearest frame, or show nothing, as the import chose.
 
-A frame that cannot be read (deleted, damaged) shows nothing: the object's mesh is emptied,
-the reader's message is printed and kept in the property's "error" entry.
+A frame that cannot be read (deleted, damaged, not a regular file) or that fails in any other
+way shows nothing: the object's mesh is emptied, the message (naming the file) is printed and
+kept in the property's "error" entry.
 """
 
 import collections
@@ -19,6 +20,7 @@ import sys
 import bpy
 
 from . import points_mesh, zykio
+from .failure import failure_text
 from .point_data import point_data
 
 SETTINGS_KEY = "zyk_sequence"
@@ -58,13 +60,20 @@ def frame_path(settings, frame):
     return sequence.path(frame)
 
 
-def load_frame(path, axis_conversion, scale):
-    """The PointData of one file, from the cache when the file has not changed since."""
+def load_frame(path, axis_conversion, scale, frame=None):
+    """The PointData of one file (the sequence's frame `frame`), from the cache when the file
+    has not changed since."""
     status = os.stat(path)
     key = (path, status.st_mtime_ns, status.st_size, bool(axis_conversion), float(scale))
     data = _cache.get(key)
     if data is None:
-        data = point_data(zykio.read(path), path, axis_conversion, scale)
+        try:
+            records = zykio.read(path)
+        except zykio.NotRegularFileError:
+            if frame is None:
+                raise
+            raise zykio.NotRegularFileError(path, frame) from None
+        data = point_data(records, path, axis_conversion, scale)
         _cache[key] = data
         while len(_cache) > CACHED_FRAMES:
             _cache.popitem(last=False)
@@ -78,11 +87,12 @@ def show_frame(obj, scene_frame):
     settings = obj[SETTINGS_KEY]
     mesh = obj.data
     frame = file_frame(settings, scene_frame)
+    path = settings["pattern"]
     try:
         key = None
         if frame is not None:
             path = frame_path(settings, frame)
-            key, data = load_frame(path, settings["axis_conversion"], settings["scale"])
+            key, data = load_frame(path, settings["axis_conversion"], settings["scale"], frame)
         if _key_text(key) != mesh.get(SHOWN_KEY):
             if key is None:
                 points_mesh.clear(mesh)
@@ -90,11 +100,12 @@ def show_frame(obj, scene_frame):
                 points_mesh.fill(mesh, data, path)
         if "error" in settings:
             del settings["error"]
-    except (OSError, ValueError) as error:
+    except Exception as error:  # noqa: BLE001  (any failure: an empty mesh that says why)
         key = None
         points_mesh.clear(mesh)
-        settings["error"] = str(error)
-        print("ZYK import: %s" % error, file=sys.stderr)
+        message = failure_text(error, path, frame)
+        settings["error"] = message
+        print("ZYK import: %s" % message, file=sys.stderr)
     if mesh.get(SHOWN_KEY) != _key_text(key):
         mesh[SHOWN_KEY] = _key_text(key)
 

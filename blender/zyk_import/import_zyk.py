@@ -7,6 +7,7 @@ made if a later step fails, so a failed import leaves the scene as it was.
 import collections
 import os
 import re
+import sys
 
 import bpy
 
@@ -17,21 +18,41 @@ Options = collections.namedtuple(
     "Options", "axis_conversion scale radius radius_channel use_sequence frame_offset outside")
 Options.__new__.__defaults__ = (True, 1.0, 0.05, "", True, 0, "HOLD")
 
-# Frame fields, left out of an object's name.
-_FIELD = re.compile(r"#|%(?:0[0-9]+)?d")
+# The pieces of a pattern's name: "%%", a frame field, or one other character.
+_PIECE = re.compile(r"%%|#+|%(?:0[0-9]+)?d|.", re.S)
+# A "#" after the last digit of a file name: no frame pattern can say that name.
+_HASH_AFTER_NUMBER = re.compile(r"[0-9][^0-9]*#[^0-9]*\Z")
 
 
-def _sequence_of(filepath, options):
+def _sequence_of(filepath, options, warn):
     """The zykio.Sequence to import for `filepath`, or None for the one file."""
-    if zykio.is_pattern(filepath):
+    # A name with a frame field is the one file it names when no frame of it is on disk
+    # and it is itself a file ("take#1.0002.zyk"), whatever the Sequence option says.
+    if not zykio.names_one_file(filepath):
         return zykio.sequence(filepath)
     if not options.use_sequence:
         return None
     pattern = zykio.pattern_of(filepath)
     if pattern is None:
+        if _HASH_AFTER_NUMBER.search(os.path.basename(filepath)):
+            warn("%s: imported as one file: a \"#\" after its frame number cannot be written "
+                 "in a frame pattern, so its sequence is not imported" % filepath)
         return None
     sequence = zykio.sequence(pattern)
     return sequence if len(sequence) > 1 else None
+
+
+def _check_frames(sequence, offset):
+    """Refuses a sequence whose frames, or scene frames (frame + offset), a scene cannot
+    hold: Blender keeps frames in 32 bits, the scene's within its frame range."""
+    limits = bpy.types.Scene.bl_rna.properties["frame_current"]
+    low, high = limits.hard_min, limits.hard_max
+    first, last = sequence.frames[0], sequence.frames[-1]
+    if not all(low <= frame <= high for frame in (first, last, first + offset, last + offset)):
+        raise ImportProblem("%s: frames %d to %d (scene frames %d to %d) are outside the frames "
+                            "a Blender scene holds (%d to %d)" % (
+                                sequence.pattern, first, last, first + offset, last + offset,
+                                low, high))
 
 
 def display_name(path):
@@ -39,8 +60,18 @@ def display_name(path):
     name = os.path.basename(path)
     stem = name[:name.rfind(".")] if "." in name[1:] else name
     if zykio.is_pattern(path):
-        stem = _FIELD.sub("", stem.replace("%%", "%")).strip("._- ")
+        stem = _without_frame_field(stem).strip("._- ")
     return stem or name
+
+
+def _without_frame_field(stem):
+    """A pattern's stem with its frame field (the last one) left out and "%%" as "%"."""
+    pieces = _PIECE.findall(stem)
+    fields = [i for i, piece in enumerate(pieces) if piece[0] == "#" or piece[-1] == "d"
+              and piece[0] == "%"]
+    if fields:
+        del pieces[fields[-1]]
+    return "".join("%" if piece == "%%" else piece for piece in pieces)
 
 
 def _radius_attribute(data, channel, file_name):
@@ -55,6 +86,10 @@ def _radius_attribute(data, channel, file_name):
     return names[0]
 
 
+def _print_warning(text):
+    print("ZYK import: %s" % text, file=sys.stderr)
+
+
 def _remove(made):
     for block in reversed(made):
         if isinstance(block, bpy.types.Object):
@@ -67,16 +102,22 @@ def _remove(made):
             bpy.data.node_groups.remove(block)
 
 
-def load(context, filepath, options=Options()):
+def load(context, filepath, options=Options(), warn=None):
     """Imports `filepath` (a file, or a pattern "name.####.zyk"); returns the new object.
 
     Raises OSError (a file that cannot be opened, a missing frame) or ValueError (a damaged
-    file, a channel Blender cannot hold), with the message naming the file.
+    file, a channel Blender cannot hold, frames a scene cannot hold), with the message
+    naming the file. warn(text) is called with what the import did otherwise than asked
+    (default: printed).
     """
+    if warn is None:
+        warn = _print_warning
     # Absolute, so that a sequence finds its frames whatever the working folder later is
     # ("//" names a path beside the .blend).
     filepath = os.path.abspath(bpy.path.abspath(os.fsdecode(filepath)))
-    sequence = _sequence_of(filepath, options)
+    sequence = _sequence_of(filepath, options, warn)
+    if sequence is not None:
+        _check_frames(sequence, options.frame_offset)
     settings = None
     shown = None
     if sequence is None:
@@ -89,8 +130,10 @@ def load(context, filepath, options=Options()):
             options.outside, options.axis_conversion, options.scale)
         shown = frame_follower.file_frame(settings, context.scene.frame_current)
         # Nothing shown at this frame: the first frame is still read, to check it.
-        path = sequence.path(sequence.frames[0] if shown is None else shown)
-        key, data = frame_follower.load_frame(path, options.axis_conversion, options.scale)
+        checked = sequence.frames[0] if shown is None else shown
+        path = sequence.path(checked)
+        key, data = frame_follower.load_frame(path, options.axis_conversion, options.scale,
+                                              checked)
     radius_attribute = _radius_attribute(data, options.radius_channel, path)
 
     made = []

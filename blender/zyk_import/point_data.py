@@ -13,6 +13,7 @@ How each channel lands (Blender has 32-bit floats and integers only):
 A well-known channel (zykio._channels) of its arity that lands as one attribute of the type
 its Blender name takes is named so: Velocity as a float vector "velocity", Density "density"
 (any type), ID as an integer "id".
+An empty, reserved or already taken name is made another (attribute_names).
 float16 and float32 values are kept exactly, float64 values are rounded to the nearest
 float32. Integers are kept exactly: a uint32, int64 or uint64 value outside the 32-bit
 signed range is refused (an error naming the file and the channel), never wrapped.
@@ -27,6 +28,7 @@ import collections
 import numpy as np
 
 from .zykio import _channels
+from .attribute_names import blender_names
 
 INT32 = np.iinfo(np.int32)
 MAX_VERTICES = INT32.max  # Blender counts vertices in 32 bits
@@ -159,15 +161,6 @@ def _text(name):
     return name.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
 
 
-def _check_names(attributes, owners, file_name):
-    seen = {}
-    for attribute, owner in zip(attributes, owners):
-        if attribute.name in seen:
-            raise ImportProblem('%s: channels "%s" and "%s" would both be the attribute "%s"'
-                               % (file_name, seen[attribute.name], owner, attribute.name))
-        seen[attribute.name] = owner
-
-
 def point_data(records, file_name, axis_conversion=True, scale=1.0):
     """The PointData of a structured array of records (zykio.read's result)."""
     names = records.dtype.names or ()
@@ -186,6 +179,9 @@ def point_data(records, file_name, axis_conversion=True, scale=1.0):
         made = _channel_attributes(_text(name), values, file_name, axis_conversion, scale)
         attributes += made
         owners += [name] * len(made)
-        channels[name] = [attribute.name for attribute in made]
-    _check_names(attributes, owners, file_name)
+    # Names Blender keeps as given: an empty, taken or reserved one gets another.
+    renamed = blender_names([(attribute.name, attribute.data_type) for attribute in attributes])
+    attributes = [attribute._replace(name=new) for attribute, new in zip(attributes, renamed)]
+    for attribute, owner in zip(attributes, owners):
+        channels.setdefault(owner, []).append(attribute.name)
     return PointData(len(records), positions, attributes, channels)

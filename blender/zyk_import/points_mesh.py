@@ -34,8 +34,9 @@ def _rebuild(mesh, data, file_name):
             made = mesh.color_attributes.new(attribute.name, attribute.data_type, "POINT")
         else:
             made = mesh.attributes.new(attribute.name, attribute.data_type, "POINT")
-        if made is None:
-            # Blender keeps some names for its own data ("position", "normal", ...).
+        if made is None or made.name != attribute.name:
+            # Blender keeps some names for its own data ("position", "normal", ...), which
+            # attribute_names gives others; any it still refuses or renames stops here.
             raise ImportProblem('%s: the attribute "%s" cannot be made: Blender keeps that '
                                 "name for its own data" % (file_name, attribute.name))
     mesh[MADE_KEY] = [a.name for a in data.attributes]

@@ -167,8 +167,9 @@ def test_a_failed_reader_keeps_failing_with_its_message(tmp_path):
 def test_a_missing_file_is_an_os_error(tmp_path):
     with pytest.raises(FileNotFoundError):
         zykio.read(tmp_path / "missing.zyk")
-    with pytest.raises(IsADirectoryError):
+    with pytest.raises(zykio.NotRegularFileError) as folder:  # no more an IsADirectoryError
         zykio.open(tmp_path)
+    assert str(folder.value) == "%s: not a regular file" % tmp_path
     assert issubclass(zykio.ZykError, ValueError)
 
 

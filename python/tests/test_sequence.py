@@ -6,6 +6,7 @@ import numpy as np
 import pytest
 
 import zykio
+from zykio._sequence import _Pattern
 
 
 def frame_data(frame, count=3):
@@ -63,8 +64,10 @@ def test_no_frame_on_disk_is_an_error_naming_the_pattern(tmp_path):
     for pattern in [str(tmp_path / "out.####.zyk"), str(tmp_path / "nowhere" / "o.#.zyk")]:
         with pytest.raises(FileNotFoundError) as caught:
             zykio.sequence(pattern)
-        assert str(caught.value) == pattern + ": no frame of this sequence exists"
+        assert str(caught.value) == (pattern + ": no frame of this sequence exists (the name "
+                                     "was taken as a frame pattern)")
         assert caught.value.filename == pattern
+        assert not zykio.names_one_file(pattern)  # a pattern, though no frame of it exists
 
 
 @pytest.mark.parametrize("frames, expected", [
@@ -87,9 +90,13 @@ def test_a_limit_needs_every_frame_of_its_range(tmp_path):
 
 
 @pytest.mark.parametrize("frames", ["4:2", "1:3:0", "1", "1:2:3:4", "a:b", "1.5:3", "", (1,),
-                                    (3, 1), (1, 2, 0), (1.0, 2), 7])
+                                    (3, 1), (1, 2, 0), (1.0, 2), 7,
+                                    # only a tuple is A, B[, STEP]: a list or range of
+                                    # frames is refused, never read as one
+                                    [1, 4, 7], [1, 3], range(1, 10, 3), range(1, 3),
+                                    iter((1, 3)), {1: 3}])
 def test_a_bad_limit_is_a_value_error(tmp_path, frames):
-    make_files(tmp_path, ["out.0001.zyk"])
+    make_files(tmp_path, ["out.%04d.zyk" % f for f in range(1, 10)])
     with pytest.raises(ValueError, match="frames"):
         zykio.sequence(str(tmp_path / "out.####.zyk"), frames=frames)
 
@@ -189,3 +196,53 @@ def test_frames_are_read_when_asked_with_reads_errors(tmp_path):
     (tmp_path / "p.1.zyk").unlink()
     with pytest.raises(FileNotFoundError):
         seq[1]
+
+
+def test_a_name_with_a_field_that_is_a_file_and_no_pattern_is_that_file(tmp_path, zykhost):
+    for name in ["a#b.zyk", "x%d.zyk", "take#1.0002.zyk"]:
+        path = tmp_path / name
+        zykhost.run("--fountain", 5, "ZYKExporter", path, "nParticle1", check=True)
+        assert sorted(p.name for p in tmp_path.iterdir()) == [name]  # written as named
+        assert len(zykio.read(path)) == 5
+        assert zykio.is_pattern(path) and zykio.names_one_file(path)
+        with pytest.raises(ValueError) as caught:
+            zykio.sequence(path)
+        assert str(caught.value) == ("%s: the name is a file, not a frame pattern (no frame "
+                                     "of it exists): zykio.read reads it" % path)
+        path.unlink()
+    # A frame on disk makes the name a pattern again, whatever file it names.
+    make_files(tmp_path, ["a#b.zyk", "a7b.zyk"])
+    assert not zykio.names_one_file(tmp_path / "a#b.zyk")
+    assert zykio.sequence(tmp_path / "a#b.zyk").frames == [7]
+    # A name without a field is one file whether it exists or not; a folder is no file.
+    assert zykio.names_one_file(tmp_path / "none.zyk")
+    (tmp_path / "d#.zyk").mkdir()
+    assert not zykio.names_one_file(tmp_path / "d#.zyk")
+    with pytest.raises(FileNotFoundError, match="taken as a frame pattern"):
+        zykio.sequence(tmp_path / "d#.zyk")
+
+
+@pytest.mark.parametrize("field, width", [
+    ("%05000d", 4096), ("%04096d", 4096), ("%04095d", 4095), ("%0" + "9" * 5000 + "d", 4096),
+    ("%0" + "0" * 5000 + "7d", 7),  # leading zeros count for nothing
+])
+def test_a_field_width_is_held_at_4096_as_in_the_cpp_tools(tmp_path, field, width):
+    pattern = str(tmp_path / ("f.%s.zyk" % field))
+    assert zykio.is_pattern(pattern)
+    with pytest.raises(FileNotFoundError, match="no frame of this sequence exists"):
+        zykio.sequence(pattern)
+    # The frame's name as the rule writes it (no such name fits on a disk).
+    assert _Pattern(pattern).name(-3) == "f.-%s3.zyk" % ("0" * (width - 2))
+
+
+def test_a_frame_wider_than_twenty_digits_is_found(tmp_path):
+    # Leading zeros do not count against the 64 bits of a frame (from_chars in C++).
+    make_files(tmp_path, ["f.%030d.zyk" % 7, "f.%030d.zyk" % -8, "f.%031d.zyk" % 9,
+                          "f.%030d.zyk" % 10**19])  # past 64 bits: no frame
+    seq = zykio.sequence(str(tmp_path / "f.%030d.zyk"), frames=(7, 7))
+    assert seq.frames == [7]
+    assert zykio.sequence(str(tmp_path / "f.%030d.zyk"), frames=(-8, -8)).frames == [-8]
+    with pytest.raises(FileNotFoundError, match="frame 9 of"):
+        zykio.sequence(str(tmp_path / "f.%030d.zyk"), frames=(7, 9, 2))
+    assert zykio.pattern_of(tmp_path / ("f.%030d.zyk" % 7)) == str(tmp_path / ("f.%s.zyk"
+                                                                              % ("#" * 30)))

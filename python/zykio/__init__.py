@@ -13,12 +13,14 @@
         w.write(block)
 
 A malformed file raises ZykError (a ValueError) "<file>: <what is wrong>", in the words of
-the C++ library's reader; a file that cannot be opened raises OSError.
+the C++ library's reader; a file that cannot be opened raises OSError (NotRegularFileError,
+never opening it, for a FIFO, a folder or a device).
 """
 
 from ._format import Channel, ZykError
 from ._reader import Reader, open, read
-from ._sequence import Sequence, is_pattern, pattern_of, sequence
+from ._regular_file import NotRegularFileError
+from ._sequence import Sequence, is_pattern, names_one_file, pattern_of, sequence
 from ._types import NAMES as TYPES
 from ._types import convert
 from ._writer import Writer, create, write
@@ -26,5 +28,5 @@ from ._writer import Writer, create, write
 __version__ = "1.0.0"
 
 # Not "open": a star import would hide the built-in open.
-__all__ = ["Channel", "Reader", "TYPES", "Writer", "ZykError", "convert", "create",
-           "is_pattern", "pattern_of", "read", "sequence", "write"]
+__all__ = ["Channel", "NotRegularFileError", "Reader", "TYPES", "Writer", "ZykError", "convert",
+           "create", "is_pattern", "names_one_file", "pattern_of", "read", "sequence", "write"]

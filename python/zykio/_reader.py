@@ -19,7 +19,6 @@ Every problem is a ZykError "<file>: <what is wrong>", worded as the library's r
 it; after one, every further read raises the same error.
 """
 
-import builtins
 import io
 import os
 import re
@@ -29,6 +28,7 @@ import numpy as np
 
 from . import _format
 from ._format import INT32_MAX, ZykError
+from ._regular_file import open_regular
 
 INPUT_CHUNK = 1 << 18  # compressed bytes read from the file at a time
 OUTPUT_PIECE = 1 << 20  # most bytes one inflate call produces
@@ -126,7 +126,7 @@ class Reader:
     def __init__(self, path, allow_unclosed=False):
         self._path = path
         self.name = os.fsdecode(os.fspath(path))
-        file = builtins.open(path, "rb")
+        file = open_regular(path)
         try:
             try:
                 file_size = file.seek(0, io.SEEK_END)
@@ -378,9 +378,10 @@ def open(path, allow_unclosed=False):
     """Opens a ZYK file for reading: a Reader, to use in a `with` statement.
 
     Reads and checks the header and channel table; raises ZykError for a malformed one and
-    OSError when the file cannot be opened. A file whose writer never closed it (count -1)
-    is refused unless allow_unclosed is true; its records are then read until its body
-    stops, a record cut short by the end of the file dropped.
+    OSError when the file cannot be opened: NotRegularFileError, never opening it, for a
+    path that is not a regular file (a FIFO, a folder, a device). A file whose writer never
+    closed it (count -1) is refused unless allow_unclosed is true; its records are then read
+    until its body stops, a record cut short by the end of the file dropped.
     """
     return Reader(path, allow_unclosed)
 

@@ -12,12 +12,19 @@ counts in the width, so -1 in "####" is "-001", and 12345 is never cut). A file 
 frame when its name is the pattern with the field replaced by an optional "-" and digits
 that format back to exactly that name ("out.01.zyk" is not a frame of "out.####.zyk").
 
-The frames are the matching files in frame order; frames=(A, B[, STEP]) or "A:B[:STEP]"
-limits them to A..B, every STEP-th from A. Every frame of the range asked for (or, without a
-limit, from the lowest to the highest on disk) must exist: a gap is a FileNotFoundError that
-names the missing file, never skipped.
+The frames are the matching regular files in frame order (a folder, FIFO or device of a
+frame's name is none, and is never opened); frames=(A, B[, STEP]) (a tuple) or "A:B[:STEP]"
+limits them to A..B, every STEP-th from A; a list or range is refused. Every frame of the
+range asked for (or, without a limit, from the lowest to the highest on disk) must exist: a
+gap is a FileNotFoundError that names the missing file, never skipped; a frame of the range
+that is there but no regular file is a NotRegularFileError "PATH: not a regular file (frame
+F)". No frame on disk is a FileNotFoundError "PATTERN: no frame of this sequence exists (the
+name was taken as a frame pattern)", unless the name is itself an existing regular file: then
+it is no pattern but that file (names_one_file), which zykio.read reads and sequence() refuses
+with a ValueError. A "%0Nd" width past MAX_WIDTH (4096) is held at 4096, as in the C++ tools.
 
-is_pattern(name) says whether a name holds a frame field by this rule; pattern_of(path) gives
+is_pattern(name) says whether a name holds a frame field by this rule, names_one_file(name)
+whether it is read as one file; pattern_of(path) gives
 the pattern of the sequence that a frame file belongs to ("cache/f.0007.zyk" ->
 "cache/f.####.zyk", the field as wide as the number is written), or None.
 """
@@ -28,6 +35,8 @@ import os
 import re
 
 from ._reader import read
+from ._regular_file import NotRegularFileError
+from ._regular_file import is_regular as _is_regular
 
 # One token of a file-name part: "%%", a printf field, a run of "#", or one other character.
 _TOKEN = re.compile(r"(%%)|%(?:0(\d+))?d|(#+)|.", re.S)
@@ -35,6 +44,8 @@ _FRAME_TEXT = re.compile(r"-?[0-9]+\Z")
 # The last run of digits in a name, with the "-" before it if there is one.
 _LAST_NUMBER = re.compile(r"(-?)([0-9]+)(?!.*[0-9])", re.S)
 _INT64 = 1 << 63  # larger numbers are no frames: the C++ tools count frames in 64 bits
+# Wider fields make names longer than any file system keeps; they are held at this width.
+MAX_WIDTH = 4096
 
 
 class SequenceError(FileNotFoundError):
@@ -56,6 +67,13 @@ def _split_folder(text):
     return text[:cut + 1], text[cut + 1:]
 
 
+def _width(digits):
+    """A "%0Nd" field's width, held at MAX_WIDTH as the C++ rule holds it (without building a
+    number of all the digits)."""
+    digits = digits.lstrip("0")
+    return MAX_WIDTH if len(digits) > 4 else min(int(digits or "0"), MAX_WIDTH)
+
+
 def _frame_field(name):
     """(text before, field width, text after) of a file-name part's frame field, or None
     when it holds none. The texts are literal: "%%" is one "%", earlier fields as written."""
@@ -68,7 +86,7 @@ def _frame_field(name):
         elif hashes:
             tokens.append((token, len(hashes)))
         elif token.startswith("%") and len(token) > 1:
-            tokens.append((token, int(digits) if digits is not None else 1))
+            tokens.append((token, _width(digits) if digits is not None else 1))
         else:
             tokens.append((token, None))
     fields = [i for i, (_, width) in enumerate(tokens) if width is not None]
@@ -85,6 +103,16 @@ def is_pattern(name):
     """True when the file-name part of `name` (str or path-like) holds a frame field: a run
     of "#" or a "%d" / "%0Nd" field ("%%" is a literal "%"; the folder part does not count)."""
     return _frame_field(_split_folder(os.fsdecode(os.fspath(name)))[1]) is not None
+
+
+def names_one_file(name):
+    """True when `name` (str or path-like) is read as the one file it names, not as a
+    sequence: it holds no frame field, or it holds one but no frame of it is on disk and the
+    name is itself an existing regular file ("a#b.zyk", as zykhost writes it when asked)."""
+    text = os.fsdecode(os.fspath(name))
+    if not is_pattern(text):
+        return True
+    return _is_regular(text) and not _Pattern(text).frames_on_disk()[0]
 
 
 def pattern_of(path):
@@ -142,41 +170,60 @@ class _Pattern:
         if not (file_name.startswith(before) and file_name.endswith(after)):
             return None
         middle = file_name[len(before):len(file_name) - len(after)]
-        if len(middle) > 21 or not _FRAME_TEXT.match(middle):
-            return None
+        if not _FRAME_TEXT.match(middle) or len(middle.lstrip("-").lstrip("0")) > 19:
+            return None  # no digits, or more than 64 bits hold (leading zeros aside)
         frame = int(middle)
         if not -_INT64 <= frame < _INT64 or self.name(frame) != file_name:
             return None
         return frame
 
     def frames_on_disk(self):
+        """(the frames whose files are regular files, in order; the set of frames whose
+        names are on disk as something else: a folder, a FIFO, a device)."""
         try:
             entries = os.scandir(self.folder or ".")
         except (FileNotFoundError, NotADirectoryError):
-            return []
-        frames = []
+            return [], set()
+        frames, others = [], set()
         with entries:
             for entry in entries:
                 frame = self.frame_of(entry.name)
-                if frame is not None and not entry.is_dir():
+                if frame is None:
+                    continue
+                if entry.is_file():
                     frames.append(frame)
-        return sorted(frames)
+                elif _exists(entry):
+                    others.add(frame)
+        return sorted(frames), others
+
+
+def _exists(entry):
+    """Whether a folder entry is there when followed (a dangling link is not)."""
+    try:
+        entry.stat()
+    except OSError:
+        return False
+    return True
 
 
 def _frame_range(frames):
-    """(A, B, STEP) of a frames=... argument; ValueError for one that is not A:B[:STEP]."""
+    """(A, B, STEP) of a frames=... argument; ValueError for anything but a tuple (A, B) or
+    (A, B, STEP) of integers or a text "A:B[:STEP]". A list or a range is refused, not read
+    as A, B, STEP: frames=[1, 4, 7] would otherwise quietly mean frame 1 alone."""
+    numbers = []
     if isinstance(frames, str):
         parts = frames.split(":")
         numbers = [int(part) for part in parts if _FRAME_TEXT.match(part)]
         if len(numbers) != len(parts):
             numbers = []
-    else:
+    elif isinstance(frames, tuple):
         try:
             numbers = [operator.index(number) for number in frames]
         except TypeError:
             numbers = []
     if len(numbers) not in (2, 3):
-        raise ValueError("frames: %r is not A:B or A:B:STEP (integers)" % (frames,))
+        raise ValueError("frames: %r is not (A, B), (A, B, STEP) or \"A:B[:STEP]\" (integers; "
+                         "a list or range of frames is not taken)" % (frames,))
     first, last, step = (numbers + [1])[:3]
     if first > last or step < 1:
         raise ValueError("frames: %r needs A <= B and STEP >= 1" % (frames,))
@@ -195,9 +242,13 @@ class Sequence:
         self.pattern = pattern
         self._text = os.fsdecode(os.fspath(pattern))
         self._pattern = _Pattern(self._text)
-        on_disk = self._pattern.frames_on_disk()
+        on_disk, others = self._pattern.frames_on_disk()
         if not on_disk:
-            raise SequenceError("%s: no frame of this sequence exists" % self._text, self._text)
+            if _is_regular(self._text):
+                raise ValueError("%s: the name is a file, not a frame pattern (no frame of it "
+                                 "exists): zykio.read reads it" % self._text)
+            raise SequenceError("%s: no frame of this sequence exists (the name was taken as "
+                                "a frame pattern)" % self._text, self._text)
         if frames is None:
             wanted = range(on_disk[0], on_disk[-1] + 1)
         else:
@@ -207,6 +258,8 @@ class Sequence:
         for frame in wanted:
             if frame not in present:
                 path = self._pattern.path(frame)
+                if frame in others:
+                    raise NotRegularFileError(path, frame)
                 raise SequenceError("%s: frame %d of the sequence %s is missing"
                                     % (path, frame, self._text), path)
         self.frames = list(wanted)
@@ -228,7 +281,13 @@ class Sequence:
     def __getitem__(self, frame):
         if isinstance(frame, bool) or frame not in self._members:
             raise KeyError(frame)
-        return read(self.path(frame))
+        path = self.path(frame)
+        try:
+            return read(path)
+        except NotRegularFileError as error:  # made a FIFO, say, since the sequence was found
+            if error.frame is not None:
+                raise
+            raise NotRegularFileError(error.filename, frame) from None
 
     def keys(self):
         return list(self.frames)
@@ -244,8 +303,11 @@ class Sequence:
 def sequence(pattern, frames=None):
     """The frames of a file-name pattern ("out.####.zyk", "out.%04d.zyk") on disk.
 
-    frames=(A, B), (A, B, STEP) or "A:B[:STEP]" limits them. Raises FileNotFoundError when
-    no frame exists or a frame of the range is missing, ValueError for a pattern without a
-    frame field or a bad frames argument.
+    frames=(A, B), (A, B, STEP) (a tuple) or "A:B[:STEP]" limits them; anything else (a
+    list, a range) is a ValueError. Raises FileNotFoundError when no frame exists or a frame
+    of the range is missing, NotRegularFileError (an OSError) for a frame of the range that
+    is on disk as something other than a regular file, ValueError for a pattern without a
+    frame field, for a name that is no pattern but an existing file (names_one_file) and for
+    a bad frames argument.
     """
     return Sequence(pattern, frames)
