@@ -6,7 +6,6 @@ made if a later step fails, so a failed import leaves the scene as it was.
 
 import collections
 import os
-import re
 import sys
 
 import bpy
@@ -19,9 +18,6 @@ Options = collections.namedtuple(
 Options.__new__.__defaults__ = (True, 1.0, 0.05, "", True, 0, "HOLD")
 
 # The pieces of a pattern's name: "%%", a frame field, or one other character.
-_PIECE = re.compile(r"%%|#+|%(?:0[0-9]+)?d|.", re.S)
-# A "#" after the last digit of a file name: no frame pattern can say that name.
-_HASH_AFTER_NUMBER = re.compile(r"[0-9][^0-9]*#[^0-9]*\Z")
 
 
 def _sequence_of(filepath, options, warn):
@@ -34,9 +30,10 @@ def _sequence_of(filepath, options, warn):
         return None
     pattern = zykio.pattern_of(filepath)
     if pattern is None:
-        if _HASH_AFTER_NUMBER.search(os.path.basename(filepath)):
-            warn("%s: imported as one file: a \"#\" after its frame number cannot be written "
-                 "in a frame pattern, so its sequence is not imported" % filepath)
+        why = zykio.why_no_pattern(filepath)
+        if why is not None:
+            warn("%s: imported as one file: %s, so its sequence is not imported"
+                 % (filepath, why))
         return None
     sequence = zykio.sequence(pattern)
     return sequence if len(sequence) > 1 else None
@@ -60,18 +57,8 @@ def display_name(path):
     name = os.path.basename(path)
     stem = name[:name.rfind(".")] if "." in name[1:] else name
     if zykio.is_pattern(path):
-        stem = _without_frame_field(stem).strip("._- ")
+        stem = zykio.without_frame_field(stem).strip("._- ")
     return stem or name
-
-
-def _without_frame_field(stem):
-    """A pattern's stem with its frame field (the last one) left out and "%%" as "%"."""
-    pieces = _PIECE.findall(stem)
-    fields = [i for i, piece in enumerate(pieces) if piece[0] == "#" or piece[-1] == "d"
-              and piece[0] == "%"]
-    if fields:
-        del pieces[fields[-1]]
-    return "".join("%" if piece == "%%" else piece for piece in pieces)
 
 
 def _radius_attribute(data, channel, file_name):

@@ -156,6 +156,36 @@ def test_pattern_of_a_frame_file(tmp_path, path, pattern):
     assert [seq.path(frame) for frame in seq] == [str(file)]
 
 
+# a file name, why it has no pattern (None: it has one, or holds no number to explain)
+WHY_NO_PATTERN = [
+    ("cache/f.0007.zyk", None),
+    ("/a/fountain.zyk", None),
+    ("/a/f.0001#x.zyk", 'a "#" after its frame number cannot be written in a frame pattern'),
+    ("f.-0.zyk", "it is no frame of the pattern its name gives"),
+]
+
+
+@pytest.mark.parametrize("path, why", WHY_NO_PATTERN)
+def test_why_a_numbered_file_has_no_pattern(path, why):
+    assert zykio.why_no_pattern(path) == why
+
+
+# a pattern's file-name part, and what is left without its frame field
+WITHOUT_FRAME_FIELD = [
+    ("out.####.zyk", "out..zyk"),
+    ("/cache/out.%04d.zyk", "out..zyk"),  # the file-name part only
+    ("a##.b###.zyk", "a##.b.zyk"),  # the last field; earlier ones literal
+    ("100%%.#.zyk", "100%..zyk"),
+    ("x%d.####.zyk", "x%d..zyk"),
+    ("plain.zyk", "plain.zyk"),
+]
+
+
+@pytest.mark.parametrize("name, left", WITHOUT_FRAME_FIELD)
+def test_a_pattern_without_its_frame_field(name, left):
+    assert zykio.without_frame_field(name) == left
+
+
 def test_the_folder_part_is_taken_as_it_is(tmp_path):
     folder = tmp_path / "take.##"
     folder.mkdir()

@@ -20,7 +20,8 @@ never opening it, for a FIFO, a folder or a device).
 from ._format import Channel, ZykError
 from ._reader import Reader, open, read
 from ._regular_file import NotRegularFileError
-from ._sequence import Sequence, is_pattern, names_one_file, pattern_of, sequence
+from ._sequence import (Sequence, is_pattern, names_one_file, pattern_of, sequence,
+                        why_no_pattern, without_frame_field)
 from ._types import NAMES as TYPES
 from ._types import convert
 from ._writer import Writer, create, write
@@ -29,4 +30,5 @@ __version__ = "1.0.0"
 
 # Not "open": a star import would hide the built-in open.
 __all__ = ["Channel", "NotRegularFileError", "Reader", "TYPES", "Writer", "ZykError", "convert",
-           "create", "is_pattern", "names_one_file", "pattern_of", "read", "sequence", "write"]
+           "create", "is_pattern", "names_one_file", "pattern_of", "read", "sequence",
+           "why_no_pattern", "without_frame_field", "write"]

@@ -116,7 +116,8 @@ def names_one_file(name):
 
 
 def pattern_of(path):
-    """The pattern of the sequence that the file `path` is a frame of, or None.
+    """The pattern of the sequence that the file `path` is a frame of, or None
+    (why_no_pattern says why).
 
     The frame number is the last run of digits in the file-name part, with a "-" before it
     as its sign when no letter or digit precedes that "-" ("f-0001.zyk" is frame 1 of
@@ -143,6 +144,31 @@ def pattern_of(path):
     if _Pattern(pattern).frame_of(name) is None:
         return None
     return pattern
+
+
+def why_no_pattern(path):
+    """Why the numbered file `path` has no pattern, in a few words for a message: "a "#"
+    after its frame number cannot be written in a frame pattern", or "it is no frame of the
+    pattern its name gives". None when pattern_of gives one, or when the name holds no number
+    (a file of its own, nothing to explain)."""
+    if pattern_of(path) is not None:
+        return None
+    name = _split_folder(os.fsdecode(os.fspath(path)))[1]
+    match = _LAST_NUMBER.search(name)
+    if match is None:
+        return None
+    if "#" in name[match.end(2):]:
+        return "a \"#\" after its frame number cannot be written in a frame pattern"
+    return "it is no frame of the pattern its name gives"
+
+
+def without_frame_field(name):
+    """A pattern's file-name part with its frame field (the last) left out, the rest as the
+    literal text it stands for ("%%" as "%"): "out.####.zyk" -> "out..zyk". A name without a
+    frame field comes back as it is."""
+    text = os.fsdecode(os.fspath(name))
+    field = _frame_field(_split_folder(text)[1])
+    return _split_folder(text)[1] if field is None else field[0] + field[2]
 
 
 class _Pattern:
