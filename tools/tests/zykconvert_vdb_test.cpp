@@ -965,4 +965,26 @@ TEST(VdbInput, AFileWithoutPointsIsRefused) {
   EXPECT_FALSE(fs::exists(dir / "out.zyk"));
 }
 
+// The checked read knows the layout of files up to its OpenVDB's version: a newer file is
+// one line, before OpenVDB reads it with today's layout.
+TEST(VdbInput, AFileOfANewerOpenVdbIsRefused) {
+  const fs::path dir = scratch_dir();
+  write_export(dir / "in.zyk", 60);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "full.vdb").string()}).status,
+            0);
+  bytes file = read_file(dir / "full.vdb");
+  ASSERT_EQ(int_at(file, 8), openvdb::OPENVDB_FILE_VERSION);  // after the 8-byte magic number
+  const std::uint32_t newer = openvdb::OPENVDB_FILE_VERSION + 1;
+  std::memcpy(file.data() + 8, &newer, 4);
+  write_file(dir / "newer.vdb", file);
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "newer.vdb").string(), (dir / "out.zyk").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykconvert: " + (dir / "newer.vdb").string() +
+                       ": written by a newer OpenVDB (file format version " +
+                       std::to_string(newer) + "; this zykconvert reads up to " +
+                       std::to_string(openvdb::OPENVDB_FILE_VERSION) + ")\n");
+  EXPECT_FALSE(fs::exists(dir / "out.zyk"));
+}
+
 }  // namespace
