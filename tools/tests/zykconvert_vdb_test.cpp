@@ -577,8 +577,9 @@ std::size_t double_array_header(const bytes& file, std::uint32_t most) {
 }
 
 // A file zykconvert wrote from a 60-particle export, with one byte changed: the point count
-// of a leaf's "density" array, one less or more than the leaf's; the index of attribute "v"
-// in the grid's attribute names, past its types.
+// of a leaf's "density" array, one less or more than the leaf's; the tree's background (an
+// abort where OpenVDB's asserts are live); the index of attribute "v" in the grid's
+// attribute names, past its types.
 TEST(VdbInput, OneChangedByteIsOneError) {
   const fs::path dir = scratch_dir();
   write_export(dir / "in.zyk", 60);
@@ -606,8 +607,20 @@ TEST(VdbInput, OneChangedByteIsOneError) {
       break;
     }
   }
+  // The tree's root: its buffer count 1, its background 0, no tiles, a few children.
+  std::size_t background = 0;
+  for (std::size_t at = 0; at + 16 <= full.size() && background == 0; ++at) {
+    std::uint32_t root[4];
+    std::memcpy(root, full.data() + at, sizeof root);
+    if (root[0] == 1 && root[1] == 0 && root[2] == 0 && root[3] > 0 && root[3] < 10) {
+      background = at + 4;
+    }
+  }
+  ASSERT_NE(background, 0u);
   for (const change& c :
        {change{header + 10, std::uint8_t(points - 1), "in the leaf at ("},
+        change{background, 1, "its tree's background is 1, not 0"},
+        change{background + 3, 0x80, "its tree's background is 2147483648, not 0"},
         change{header + 10, std::uint8_t(points + 1), "in the leaf at ("},
         change{v_index + 1, 0xff, "attribute \"v\" has no type (index 65282 of 5)"}}) {
     SCOPED_TRACE(c.at);
@@ -699,8 +712,14 @@ std::size_t tree_root(const bytes& file) {
   }
   return std::string::npos;
 }
+constexpr std::size_t root_background = 4;
 constexpr std::size_t root_tile_count = 8;
 constexpr std::size_t top_node_values = 28 + 8192 + 1;
+// Stored in place (no compression), the top node's 32768 values, then the node below it
+// (its two masks of 512 bytes, a flag byte, its 4096 values). The first entry of each holds
+// the child; the second is a tile.
+constexpr std::size_t top_node_tile = top_node_values + 4;
+constexpr std::size_t lower_node_tile = top_node_values + 4 * 32768 + 1024 + 1 + 4;
 
 // Byte counts and page headers that disagree with the arrays, a damaged blosc block, and a
 // node's values longer than the node: OpenVDB's own reader aborted or crashed on most. Each is one
@@ -744,6 +763,17 @@ TEST(VdbInput, DamagedPagesAreOneError) {
       {"a node's values past the node", blosc, tree_root, top_node_values,
        std::uint64_t(std::int64_t{-4096}), 8,
        "a node of its tree holds 4096 bytes of values where it takes 0"},
+      // A points tree's values are point offsets: OpenVDB asserted when it made a leaf of a
+      // background other than 0, and accepted it where asserts are compiled out.
+      {"the background", blosc, tree_root, root_background, 7, 4,
+       "its tree's background is 7, not 0"},
+      // One root tile and no child: the tile is the child's origin, then its first mask word.
+      {"a root tile", blosc, tree_root, root_tile_count, 1, 8,
+       "a tile of its tree at (0, 0, 0) is 1, not 0"},
+      {"a tile of the top node", openvdb::io::COMPRESS_NONE, tree_root, top_node_tile, 5, 4,
+       "a tile of its tree at (0, 0, 128) is 5, not 0"},
+      {"a tile of the node below", openvdb::io::COMPRESS_NONE, tree_root, lower_node_tile, 0x10000,
+       4, "a tile of its tree at (0, 0, 8) is 65536, not 0"},
   };
   for (const damage& c : cases) {
     SCOPED_TRACE(c.name);
@@ -763,6 +793,23 @@ TEST(VdbInput, DamagedPagesAreOneError) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_FALSE(fs::exists(dir / "out.zyk"));
   }
+}
+
+// A node's value where it holds a child is not the tree's: OpenVDB sets the child there.
+TEST(VdbInput, AValueUnderAChildIsNoTile) {
+  const fs::path dir = scratch_dir();
+  bytes file = two_page_arrays_file(dir / "full.vdb", openvdb::io::COMPRESS_NONE);
+  const std::size_t at = tree_root(file);
+  ASSERT_NE(at, std::string::npos);
+  for (std::size_t child : {top_node_values, lower_node_tile - 4}) {
+    const std::uint32_t value = 9;
+    std::memcpy(file.data() + at + child, &value, 4);
+  }
+  write_file(dir / "under_child.vdb", file);
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "under_child.vdb").string(), (dir / "out.zyk").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
 }
 
 // One changed byte makes the grid's name 4 GiB long: refused before OpenVDB allocates it.
@@ -915,6 +962,28 @@ TEST(VdbInput, AFileWithoutPointsIsRefused) {
       run_zykconvert(dir, {(dir / "fog.vdb").string(), (dir / "out.zyk").string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "zykconvert: " + (dir / "fog.vdb").string() + ": no points grid in the file\n");
+  EXPECT_FALSE(fs::exists(dir / "out.zyk"));
+}
+
+// The checked read knows the layout of files up to its OpenVDB's version: a newer file is
+// one line, before OpenVDB reads it with today's layout.
+TEST(VdbInput, AFileOfANewerOpenVdbIsRefused) {
+  const fs::path dir = scratch_dir();
+  write_export(dir / "in.zyk", 60);
+  ASSERT_EQ(run_zykconvert(dir, {(dir / "in.zyk").string(), (dir / "full.vdb").string()}).status,
+            0);
+  bytes file = read_file(dir / "full.vdb");
+  ASSERT_EQ(int_at(file, 8), openvdb::OPENVDB_FILE_VERSION);  // after the 8-byte magic number
+  const std::uint32_t newer = openvdb::OPENVDB_FILE_VERSION + 1;
+  std::memcpy(file.data() + 8, &newer, 4);
+  write_file(dir / "newer.vdb", file);
+  const tool_result r =
+      run_zykconvert(dir, {(dir / "newer.vdb").string(), (dir / "out.zyk").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykconvert: " + (dir / "newer.vdb").string() +
+                       ": written by a newer OpenVDB (file format version " +
+                       std::to_string(newer) + "; this zykconvert reads up to " +
+                       std::to_string(openvdb::OPENVDB_FILE_VERSION) + ")\n");
   EXPECT_FALSE(fs::exists(dir / "out.zyk"));
 }
 

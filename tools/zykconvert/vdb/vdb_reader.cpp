@@ -16,6 +16,7 @@
 #include "tools/zykconvert/vdb/channels/parallel_each.hpp"
 #include "tools/zykconvert/vdb/checked_read/checked_points_grid.hpp"
 #include "tools/zykconvert/vdb/checked_read/damaged_grid.hpp"
+#include "tools/zykconvert/vdb/checked_read/file_version.hpp"
 #include "tools/zykconvert/vdb/checked_read/message_text.hpp"
 #include "tools/zykconvert/vdb/checked_read/read_context.hpp"
 #include "vdb_attributes.hpp"
@@ -90,6 +91,7 @@ class vdb_reader : public record_source {
   // read's alone: the frames of a sequence are read at once.
   GridPtrVecPtr read_grids(std::istream& in, const warning& warn) const {
     const std::uint64_t file_bytes = stream_size(in);
+    refuse_newer_file(in);
     const std::uint64_t memory = vdb::memory_for_file(file_bytes);
     vdb::read_context context(memory);
     GridPtrVecPtr grids;
@@ -113,6 +115,16 @@ class vdb_reader : public record_source {
     for (const std::string& line : context.log.lines()) warn(path + ": " + line + " (OpenVDB)");
     if (in.fail()) throw conversion_error(path, "truncated (the file ends inside its grids)");
     return grids;
+  }
+
+  // The checked read knows the layout of the files its OpenVDB writes, and earlier ones.
+  void refuse_newer_file(std::istream& in) const {
+    const std::uint32_t version = vdb::file_format_version(in);
+    if (version > OPENVDB_FILE_VERSION) {
+      throw conversion_error(path, "written by a newer OpenVDB (file format version " +
+                                       text(version) + "; this zykconvert reads up to " +
+                                       text(OPENVDB_FILE_VERSION) + ")");
+    }
   }
 
   std::uint64_t stream_size(std::istream& in) const {

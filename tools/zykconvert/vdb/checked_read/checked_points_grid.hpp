@@ -2,7 +2,8 @@
 // on-disk layout whose counts OpenVDB's own readers take on trust, and checks each count
 // against the bytes that are there before anything is allocated or read:
 //   - the tree's topology (points_topology): the root's tile and child counts, each root
-//     tile's active flag, each internal node's stored values;
+//     tile's active flag, each internal node's stored values; the background and every
+//     tile's value, 0 in a points tree (OpenVDB asserts on a leaf made of any other);
 //   - the leaves' buffers (points_buffers): the pass count, each leaf's point offsets, each
 //     attribute array's header (array_header: byte counts against value counts, storage
 //     flags), each attribute's page headers (attribute_pages: the pages tile the arrays
@@ -13,7 +14,10 @@
 // attribute set's descriptor (bounded only by the read's allocation_limit, in a program that links
 // the allocation hook: see read_context.hpp).
 // Written and checked against OpenVDB 10.0 (Debian 12's 10.0.1), whose file format version,
-// 224 (OPENVDB_FILE_VERSION_MULTIPASS_IO), is the first that holds points grids.
+// 224 (OPENVDB_FILE_VERSION_MULTIPASS_IO), is the first that holds points grids. The build
+// takes OpenVDB 10.x only (tools/CMakeLists.txt), and the VDB reader refuses a file newer
+// than its OpenVDB's OPENVDB_FILE_VERSION (file_version), whose layout this folder may not
+// know. A newer OpenVDB needs this folder read again against its layout first.
 //
 // A points grid that reads its leaves' buffers checked (see points_buffers.hpp),
 // and its tree's topology once it is checked (see points_topology.hpp), put in OpenVDB's
