@@ -11,6 +11,7 @@
 #include <limits>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -655,6 +656,74 @@ TEST(PlyNames, SameBothWays) {
       EXPECT_EQ(result.table, c.table) << ply;
       EXPECT_TRUE(result.records == in.records) << ply;
     }
+  }
+}
+
+// Other programs' names for velocity and ids (the well-known channels' table): velocity_x..
+// in any order, vx vy vz and velocity_0.. become Velocity, id becomes ID; a longer run of one
+// prefix, or a property of the channel's own name beside them, keeps the names as they are.
+TEST(PlyNames, OtherProgramsVelocityAndId) {
+  using namespace zykio::data_types;
+  struct names_case {
+    const char* properties;  // after x y z, all float but id (int)
+    const char* data;        // their values, after x y z
+    std::vector<column> table;
+  };
+  // Each property's value is its place in the record after Position (1, 2, ...).
+  const names_case cases[] = {
+      {"velocity_x velocity_z velocity_y id",  // in Open3D's order
+       "1 3 2 4",
+       {{"Position", float32, 3}, {"Velocity", float32, 3}, {"ID", int32, 1}}},
+      {"vx vy vz id",
+       "1 2 3 4",
+       {{"Position", float32, 3}, {"Velocity", float32, 3}, {"ID", int32, 1}}},
+      {"velocity_0 velocity_1 velocity_2",
+       "1 2 3",
+       {{"Position", float32, 3}, {"Velocity", float32, 3}}},
+      {"velocity_0 velocity_1 velocity_2 velocity_3",
+       "1 2 3 4",
+       {{"Position", float32, 3}, {"velocity", float32, 4}}},
+      {"Velocity_x Velocity_y Velocity_z vx vy vz",
+       "1 2 3 4 5 6",
+       {{"Position", float32, 3},
+        {"Velocity", float32, 3},
+        {"vx", float32, 1},
+        {"vy", float32, 1},
+        {"vz", float32, 1}}},
+      {"ID id", "1 2", {{"Position", float32, 3}, {"ID", float32, 1}, {"id", int32, 1}}},
+  };
+  for (const names_case& c : cases) {
+    SCOPED_TRACE(c.properties);
+    const fs::path dir = scratch_dir();
+    std::string file =
+        "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+        "property float z\n";
+    std::istringstream names(c.properties);
+    for (std::string name; names >> name;) {
+      file += std::string("property ") + (name == "id" ? "int" : "float") + " " + name + "\n";
+    }
+    file += std::string("end_header\n0.5 -1 2 ") + c.data + "\n";
+    write_file(dir / "in.ply", bytes(file.begin(), file.end()));
+    const tool_result r =
+        run_zykconvert(dir, {(dir / "in.ply").string(), (dir / "out.zyk").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const zyk_contents result = read_zyk(dir / "out.zyk");
+    EXPECT_EQ(result.table, c.table);
+    ASSERT_EQ(result.records.size(), 1u);
+    bytes expected;
+    for (const float p : {0.5f, -1.0f, 2.0f}) {
+      const bytes b = float_bytes(p);
+      expected.insert(expected.end(), b.begin(), b.end());
+    }
+    std::int32_t place = 0;
+    for (std::size_t k = 1; k < c.table.size(); ++k) {
+      for (std::int32_t i = 0; i < c.table[k].arity; ++i) {
+        bytes b = float_bytes(static_cast<float>(++place));
+        if (c.table[k].type == int32) std::memcpy(b.data(), &place, sizeof place);
+        expected.insert(expected.end(), b.begin(), b.end());
+      }
+    }
+    EXPECT_EQ(result.records[0], expected);
   }
 }
 

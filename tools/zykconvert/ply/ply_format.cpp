@@ -146,7 +146,9 @@ const std::vector<named_properties>& usual_property_names() {
       if (c.ply[0] != nullptr) all.push_back({c.name, listed(c.ply)});
     }
     for (const zyktools::well_known_channel& c : zyktools::well_known_channels) {
-      if (c.ply_also[0] != nullptr) all.push_back({c.name, listed(c.ply_also)});
+      for (const zyktools::ply_names& spelling : c.ply_also) {
+        if (spelling[0] != nullptr) all.push_back({c.name, listed(spelling)});
+      }
     }
     return all;
   }();
