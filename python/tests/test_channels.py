@@ -10,7 +10,8 @@ from zykio import TYPES, _channels
 
 def test_the_table_and_the_rules_are_the_tools():
     cpp = json.loads(Program("zyk_test_channels").run(check=True).stdout)
-    python_rows = [dict(row._asdict(), ply=list(row.ply), ply_also=list(row.ply_also))
+    python_rows = [dict(row._asdict(), ply=list(row.ply),
+                        ply_also=[list(spelling) for spelling in row.ply_also])
                    for row in _channels.WELL_KNOWN]
     assert cpp["channels"] == python_rows
     for name, by_type in cpp["colour_full"].items():

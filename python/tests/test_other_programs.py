@@ -1,7 +1,8 @@
 """PLY files between zykconvert and the point-cloud programs users have (Debian's meshio,
-Open3D and PCL's converters): each reads a PLY we wrote, values compared with zykio.read;
-each writes one that we read, colours as Color and normals as Normal; PCL's rewrites come
-back through zykconvert. And zykio.read's arrays go into Open3D's tensors without a copy.
+Open3D and PCL's converters): each reads a PLY we wrote, binary or ASCII (--ascii), values
+compared with zykio.read; each writes one that we read, colours as Color, normals as Normal,
+their velocity components as Velocity and id as ID; PCL's rewrites come back through
+zykconvert. And zykio.read's arrays go into Open3D's tensors without a copy.
 
 A program that is not installed skips its tests, saying so; scripts/install-deps installs
 them all.
@@ -72,12 +73,19 @@ PROPERTIES = {"Position": ["x", "y", "z"], "Normal": ["nx", "ny", "nz"],
               "Velocity": ["Velocity_x", "Velocity_y", "Velocity_z"]}
 
 
-@pytest.fixture(scope="module")
-def ours(tmp_path_factory, zykconvert):
-    """A PLY written by zykconvert with every channel above, and its records."""
+# How zykconvert writes PLY: binary, or ASCII with --ascii.
+ENCODINGS = {"binary": (), "ascii": ("--ascii",)}
+
+
+@pytest.fixture(scope="module", params=sorted(ENCODINGS))
+def ours(request, tmp_path_factory, zykconvert):
+    """A PLY written by zykconvert with every channel above (binary, then ASCII), and its
+    records."""
     folder = tmp_path_factory.mktemp("ours")
     zykio.write(folder / "all.zyk", CHANNELS)
-    zykconvert(folder / "all.zyk", folder / "all.ply")
+    zykconvert(folder / "all.zyk", folder / "all.ply", *ENCODINGS[request.param])
+    head = (folder / "all.ply").read_bytes()[:30]
+    assert head.startswith(b"ply\nformat ascii 1.0\n") == (request.param == "ascii")
     return folder / "all.ply", zykio.read(folder / "all.zyk")
 
 
@@ -167,6 +175,23 @@ def test_meshio_writes_what_we_read(tmp_path, zykconvert, binary):
     assert np.array_equal(records["intensity"], CHANNELS["intensity"])
 
 
+def test_meshio_velocity_components_and_id_come_as_velocity_and_id(tmp_path, zykconvert):
+    meshio = module("meshio", "python3-meshio")
+    # meshio writes no (N, 3) point data ("doesn't support multidimensional point data"): a
+    # velocity goes as one array per component.
+    velocity = CHANNELS["Velocity"][0].astype(np.float32)
+    ids = np.arange(N, dtype=np.int32) * 3
+    data = {"vx": velocity[:, 0], "vy": velocity[:, 1], "vz": velocity[:, 2], "id": ids}
+    meshio.write(tmp_path / "m.ply", meshio.Mesh(CHANNELS["Position"], [], point_data=data),
+                 binary=True)
+    zykconvert(tmp_path / "m.ply", tmp_path / "m.zyk")
+    assert [(c.name, c.type, c.arity) for c in zykio.open(tmp_path / "m.zyk").channels] == [
+        ("Position", "float32", 3), ("Velocity", "float32", 3), ("ID", "int32", 1)]
+    records = zykio.read(tmp_path / "m.zyk")
+    assert np.array_equal(records["Velocity"], velocity)
+    assert np.array_equal(records["ID"], ids)
+
+
 # --------------------------------------------------------------------------------------
 # Open3D.
 
@@ -175,8 +200,16 @@ def test_open3d_legacy_reader_takes_positions_colours_and_normals(ours):
     o3d = open3d()
     ply, records = ours
     cloud = o3d.io.read_point_cloud(str(ply))
-    assert np.array_equal(np.asarray(cloud.points), records["Position"].astype(np.float64))
-    assert np.array_equal(np.asarray(cloud.normals), records["Normal"].astype(np.float64))
+    text = ply.read_bytes().startswith(b"ply\nformat ascii")
+    for read, ours_ in [(cloud.points, records["Position"]), (cloud.normals, records["Normal"])]:
+        read = np.asarray(read)
+        assert read.dtype == np.float64
+        if text:
+            # It parses the text as doubles: the shortest decimal of each float32, which
+            # rounds to that float32 again.
+            assert np.array_equal(read.astype(np.float32), ours_)
+        else:
+            assert np.array_equal(read, ours_.astype(np.float64))
     assert np.allclose(np.asarray(cloud.colors) * 255, records["Color"], atol=1e-9)
 
 
@@ -233,6 +266,32 @@ def test_open3d_writers_write_what_we_read(tmp_path, zykconvert):
 
 
 
+@pytest.mark.parametrize("ascii", [False, True], ids=["binary", "ascii"])
+def test_open3d_velocity_components_and_id_come_as_velocity_and_id(tmp_path, zykconvert, ascii):
+    o3d = open3d()
+    # Open3D's tensor writer takes attributes of shape (N, 1) only, and writes them in an
+    # order of its own (velocity_x velocity_z velocity_y).
+    velocity = CHANNELS["Velocity"][0].astype(np.float32)
+    ids = np.arange(N, dtype=np.int32) * 3
+    cloud = o3d.t.geometry.PointCloud()
+    cloud.point.positions = o3d.core.Tensor(CHANNELS["Position"])
+    for k, axis in enumerate("xyz"):
+        cloud.point["velocity_" + axis] = o3d.core.Tensor(velocity[:, k:k + 1].copy())
+    cloud.point["id"] = o3d.core.Tensor(ids.reshape(-1, 1))
+    assert o3d.t.io.write_point_cloud(str(tmp_path / "o.ply"), cloud, write_ascii=ascii)
+    zykconvert(tmp_path / "o.ply", tmp_path / "o.zyk")
+    channels = {c.name: (c.type, c.arity) for c in zykio.open(tmp_path / "o.zyk").channels}
+    assert channels == {"Position": ("float32", 3), "Velocity": ("float32", 3),
+                        "ID": ("int32", 1)}
+    records = zykio.read(tmp_path / "o.zyk")
+    # Its ASCII floats have 6 significant digits.
+    tolerance = 1e-5 if ascii else 0
+    assert np.allclose(records["Position"], CHANNELS["Position"], rtol=tolerance, atol=0)
+    assert np.allclose(records["Velocity"], velocity, rtol=tolerance, atol=tolerance)
+    assert np.array_equal(records["ID"], ids)
+
+
+
 def rows(array):
     """The rows of a two-dimensional array in sorted order (VDB keeps no record order)."""
     array = np.asarray(array)
@@ -283,13 +342,15 @@ def the_export(path):
     return zykio.read(path)
 
 
-def test_pcl_through_pcd_and_back(tmp_path, zykconvert):
+@pytest.mark.parametrize("encoding", sorted(ENCODINGS))
+def test_pcl_through_pcd_and_back(tmp_path, zykconvert, encoding):
     ply2pcd, pcd2ply = pcl_tool("pcl_ply2pcd"), pcl_tool("pcl_pcd2ply")
+    options = ENCODINGS[encoding]
     # Ours with every channel: all come back (PCL drops the table comments, so the float16
     # Velocity comes back as the float32 of the same values).
     zykio.write(tmp_path / "all.zyk", CHANNELS)
     original = zykio.read(tmp_path / "all.zyk")
-    zykconvert(tmp_path / "all.zyk", tmp_path / "all.ply")
+    zykconvert(tmp_path / "all.zyk", tmp_path / "all.ply", *options)
     run(ply2pcd, tmp_path / "all.ply", tmp_path / "all.pcd")
     run(pcd2ply, tmp_path / "all.pcd", tmp_path / "back.ply")
     zykconvert(tmp_path / "back.ply", tmp_path / "back.zyk")
@@ -302,7 +363,7 @@ def test_pcl_through_pcd_and_back(tmp_path, zykconvert):
     # The export: its Color comes back float32 beside PCL's red green blue, which are our
     # viewers' copy and left out; that ZYK goes to PLY again.
     export = the_export(tmp_path / "export.zyk")
-    zykconvert(tmp_path / "export.zyk", tmp_path / "export.ply")
+    zykconvert(tmp_path / "export.zyk", tmp_path / "export.ply", *options)
     run(ply2pcd, tmp_path / "export.ply", tmp_path / "export.pcd")
     run(pcd2ply, tmp_path / "export.pcd", tmp_path / "export_back.ply")
     zykconvert(tmp_path / "export_back.ply", tmp_path / "export_back.zyk")

@@ -16,7 +16,8 @@ import collections
 
 # name: the ZYK name; arity: the arity its other names stand for; type: the export's type,
 # None for a channel the export does not write; ply: the PLY properties written and read
-# first, () for the generic <name>_x ...; ply_also: another spelling read; vdb, blender: the
+# first, () for the generic <name>_x ...; ply_also: other programs' spellings read (never
+# written), each a tuple of names, in the order they are tried; vdb, blender: the
 # attribute names there, None to keep the ZYK name; blender_type: the Blender attribute type
 # it takes that name as, None for any; turns: None, "scaled" or "unit".
 WellKnown = collections.namedtuple(
@@ -27,13 +28,16 @@ WELL_KNOWN = (
               "scaled"),
     WellKnown("Color", 3, "float16", ("red", "green", "blue"), (), "Cd", "Color", "FLOAT_COLOR",
               None),
-    WellKnown("Velocity", 3, "float16", (), (), "v", "velocity", "FLOAT_VECTOR", "scaled"),
+    WellKnown("Velocity", 3, "float16", (),
+              (("velocity_x", "velocity_y", "velocity_z"), ("vx", "vy", "vz"),
+               ("velocity_0", "velocity_1", "velocity_2")),
+              "v", "velocity", "FLOAT_VECTOR", "scaled"),
     WellKnown("Density", 1, "float64", (), (), "density", "density", None, None),
-    WellKnown("ID", 1, "uint16", (), (), "id", "id", "INT", None),
-    WellKnown("Normal", 3, None, ("nx", "ny", "nz"), ("normal_x", "normal_y", "normal_z"), "N",
+    WellKnown("ID", 1, "uint16", (), (("id",),), "id", "id", "INT", None),
+    WellKnown("Normal", 3, None, ("nx", "ny", "nz"), (("normal_x", "normal_y", "normal_z"),), "N",
               None, None, "unit"),
     WellKnown("Opacity", 1, None, ("alpha",), (), None, None, None, None),
-    WellKnown("UV", 2, None, ("u", "v"), ("s", "t"), None, None, None, None),
+    WellKnown("UV", 2, None, ("u", "v"), (("s", "t"),), None, None, None, None),
 )
 
 BY_NAME = {channel.name: channel for channel in WELL_KNOWN}

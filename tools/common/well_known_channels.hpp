@@ -28,13 +28,17 @@ enum class turning {
 /// <name>_x ... properties).
 using ply_names = const char* [4];
 
+/// Other programs' spellings of one channel's PLY properties, read (never written), in the
+/// order they are tried; an empty list after the last.
+using ply_spellings = ply_names[3];
+
 struct well_known_channel {
   const char* name;                ///< the ZYK name
   std::uint64_t arity;             ///< the arity its other names stand for
   bool exported;                   ///< whether the export writes it
   zykio::data_types::enum_t type;  ///< the export's type (when exported)
   ply_names ply;                   ///< the properties written and read first
-  ply_names ply_also;              ///< another spelling read (never written)
+  ply_spellings ply_also;          ///< other programs' spellings, read (never written)
   const char* vdb;                 ///< VDB's attribute name; nullptr: keeps its name
   const char* blender;             ///< Blender's attribute name; nullptr: keeps its name
   const char* blender_type;        ///< the Blender attribute type it takes that name as;
@@ -68,7 +72,9 @@ inline constexpr well_known_channel well_known_channels[] = {
      true,
      zykio::data_types::float16,
      {},
-     {},
+     {{"velocity_x", "velocity_y", "velocity_z"},
+      {"vx", "vy", "vz"},
+      {"velocity_0", "velocity_1", "velocity_2"}},
      "v",
      "velocity",
      "FLOAT_VECTOR",
@@ -83,13 +89,13 @@ inline constexpr well_known_channel well_known_channels[] = {
      "density",
      nullptr,
      turning::none},
-    {"ID", 1, true, zykio::data_types::uint16, {}, {}, "id", "id", "INT", turning::none},
+    {"ID", 1, true, zykio::data_types::uint16, {}, {{"id"}}, "id", "id", "INT", turning::none},
     {"Normal",
      3,
      false,
      zykio::data_types::float32,
      {"nx", "ny", "nz"},
-     {"normal_x", "normal_y", "normal_z"},
+     {{"normal_x", "normal_y", "normal_z"}},
      "N",
      nullptr,
      nullptr,
@@ -109,7 +115,7 @@ inline constexpr well_known_channel well_known_channels[] = {
      false,
      zykio::data_types::float32,
      {"u", "v"},
-     {"s", "t"},
+     {{"s", "t"}},
      nullptr,
      nullptr,
      nullptr,

@@ -11,6 +11,7 @@
 #include <limits>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,26 +111,29 @@ struct round_trip_case {
   const char* format;  // "vdb" or "ply"
   enum_t type;
   bool refused;  // the format has no exact type for it
+  bool ascii;    // PLY written with --ascii
 };
 
 void PrintTo(const round_trip_case& c, std::ostream* os) {
-  *os << c.format << " " << zykio::data_types::names[c.type];
+  *os << c.format << (c.ascii ? " ascii " : " ") << zykio::data_types::names[c.type];
 }
 
 std::string case_name(const testing::TestParamInfo<round_trip_case>& info) {
-  return std::string(info.param.format) + "_" + zykio::data_types::names[info.param.type];
+  return std::string(info.param.format) + (info.param.ascii ? "_ascii_" : "_") +
+         zykio::data_types::names[info.param.type];
 }
 
 std::vector<round_trip_case> round_trip_cases() {
   std::vector<round_trip_case> cases;
-  for (const char* format : {"vdb", "ply"}) {
+  for (const char* format : {"vdb", "ply", "ply ascii"}) {
     if (std::string(format) == "vdb" && !has_vdb) continue;
+    const bool ascii = std::string(format) == "ply ascii";
     for (int t = 0; t < zykio::data_types::type_count; ++t) {
       const auto type = static_cast<enum_t>(t);
       const bool refused = std::string(format) == "vdb" ? type == zykio::data_types::uint64
                                                         : type == zykio::data_types::int64 ||
                                                               type == zykio::data_types::uint64;
-      cases.push_back({format, type, refused});
+      cases.push_back({ascii ? "ply" : format, type, refused, ascii});
     }
   }
   return cases;
@@ -138,8 +142,9 @@ std::vector<round_trip_case> round_trip_cases() {
 class EveryTypeRoundTrip : public testing::TestWithParam<round_trip_case> {};
 
 // ZYK -> format -> ZYK gives the same table and records: the same records in the same order
-// through PLY, the same records as a set through VDB. Types with no exact target are refused
-// with the channel and the type named, and no output is left.
+// through PLY (binary and ASCII: every bit pattern, NaN payloads included, as text), the same
+// records as a set through VDB. Types with no exact target are refused with the channel and
+// the type named, and no output is left.
 TEST_P(EveryTypeRoundTrip, KeepsTableAndRecords) {
   const round_trip_case& c = GetParam();
   const fs::path dir = scratch_dir();
@@ -147,7 +152,9 @@ TEST_P(EveryTypeRoundTrip, KeepsTableAndRecords) {
   write_zyk(dir / "in.zyk", original);
   const std::string middle = (dir / (std::string("mid.") + c.format)).string();
 
-  const tool_result there = run_zykconvert(dir, {(dir / "in.zyk").string(), middle});
+  std::vector<std::string> args = {(dir / "in.zyk").string(), middle};
+  if (c.ascii) args.insert(args.begin(), "--ascii");
+  const tool_result there = run_zykconvert(dir, args);
   if (c.refused) {
     EXPECT_EQ(there.status, 1);
     EXPECT_NE(there.err.find("channel \"A1\""), std::string::npos) << there.err;
@@ -158,6 +165,8 @@ TEST_P(EveryTypeRoundTrip, KeepsTableAndRecords) {
   }
   ASSERT_EQ(there.status, 0) << there.err;
   EXPECT_EQ(there.err, "");
+  const bytes file = read_file(middle);
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 16) == "ply\nformat ascii", c.ascii);
   const tool_result back = run_zykconvert(dir, {middle, (dir / "back.zyk").string()});
   ASSERT_EQ(back.status, 0) << back.err;
 
@@ -478,6 +487,99 @@ TEST(PlyOutput, HeaderAndColorBytes) {
   EXPECT_EQ(file[rgb + 2], 0);    // NaN
 }
 
+// --ascii writes each value in the shortest form that reads back: floats as std::to_chars
+// writes them shortest, a float16 as the float32 it widens to, NaNs with their payload
+// unless it is the default quiet NaN's, integers as integers.
+TEST(PlyOutput, AsciiValuesInTheShortestForm) {
+  using namespace zykio::data_types;
+  struct value_case {
+    enum_t type;
+    std::uint64_t bits;  // the value's bytes, little-endian
+    const char* text;
+  };
+  const value_case cases[] = {
+      {float32, 0x3DCCCCCD, "0.1"},
+      {float32, 0x3EAAAAAB, "0.33333334"},
+      {float32, 0x4B800000, "16777216"},
+      {float32, 0x00000001, "1e-45"},
+      {float32, 0x80000000, "-0"},
+      {float32, 0x7F7FFFFF, "3.4028235e+38"},
+      {float32, 0xFF800000, "-inf"},
+      {float32, 0x7FC00000, "nan"},
+      {float32, 0xFFC00000, "-nan"},
+      {float32, 0x7F800001, "nan(0x1)"},
+      {float32, 0xFFC00123, "-nan(0x400123)"},
+      {float64, 0x3FB999999999999A, "0.1"},
+      {float64, 0x0000000000000001, "5e-324"},
+      {float64, 0x7E37E43C8800759C, "1e+300"},
+      {float64, 0x7FF8000000000000, "nan"},
+      {float64, 0x7FF0000000000001, "nan(0x1)"},
+      {float64, 0x7FF0000000000000, "inf"},
+      {float16, 0x2E66, "0.099975586"},  // the half nearest 0.1
+      {float16, 0x0001, "5.9604645e-08"},
+      {float16, 0x7BFF, "65504"},
+      {float16, 0xFC00, "-inf"},
+      {float16, 0x7E00, "nan"},
+      {float16, 0x7C01, "nan(0x2000)"},
+      {int8, 0x80, "-128"},
+      {uint8, 0xFF, "255"},
+      {int16, 0x8000, "-32768"},
+      {uint16, 0xFFFF, "65535"},
+      {int32, 0x80000000, "-2147483648"},
+      {uint32, 0xFFFFFFFF, "4294967295"},
+  };
+  for (int t = 0; t < type_count; ++t) {
+    const auto type = static_cast<enum_t>(t);
+    zyk_contents in;
+    in.table = {{"Position", float32, 3}, {"k", type, 1}};
+    std::vector<std::string> texts;
+    for (const value_case& c : cases) {
+      if (c.type != type) continue;
+      bytes record(12 + sizes[type]);
+      std::memcpy(record.data() + 12, &c.bits, std::min<std::size_t>(sizes[type], 8));
+      in.records.push_back(record);
+      texts.push_back(c.text);
+    }
+    if (texts.empty()) continue;
+    SCOPED_TRACE(names[type]);
+    const fs::path dir = scratch_dir();
+    write_zyk(dir / "in.zyk", in);
+    const tool_result r =
+        run_zykconvert(dir, {"--ascii", (dir / "in.zyk").string(), (dir / "out.ply").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const bytes file = read_file(dir / "out.ply");
+    const std::string text(file.begin(), file.end());
+    std::string lines;
+    for (const std::string& value : texts) lines += "0 0 0 " + value + "\n";
+    EXPECT_EQ(text.substr(text.find("end_header\n") + 11), lines);
+    ASSERT_EQ(run_zykconvert(dir, {(dir / "out.ply").string(), (dir / "back.zyk").string()}).status,
+              0);
+    const zyk_contents back = read_zyk(dir / "back.zyk");
+    EXPECT_EQ(back.table, in.table);
+    EXPECT_TRUE(back.records == in.records);
+  }
+}
+
+// --ascii with a sequence: every frame's PLY is ASCII and reads back to its records.
+TEST(PlyOutput, AsciiSequence) {
+  const fs::path dir = scratch_dir();
+  const zyk_contents frames[] = {export_file(dir / "in.0001.zyk", 30),
+                                 export_file(dir / "in.0002.zyk", 40)};
+  const tool_result r = run_zykconvert(
+      dir, {"--ascii", (dir / "in.####.zyk").string(), (dir / "out.####.ply").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (int f = 1; f <= 2; ++f) {
+    SCOPED_TRACE(f);
+    const std::string ply = (dir / ("out.000" + std::to_string(f) + ".ply")).string();
+    const bytes file = read_file(ply);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 21), "ply\nformat ascii 1.0\n");
+    ASSERT_EQ(run_zykconvert(dir, {ply, (dir / "back.zyk").string()}).status, 0);
+    const zyk_contents back = read_zyk(dir / "back.zyk");
+    EXPECT_EQ(back.table, frames[f - 1].table);
+    EXPECT_TRUE(back.records == frames[f - 1].records);
+  }
+}
+
 // The colour rule on the PLY side: a colour other than uint8[3] keeps its own properties
 // and gets viewers' red green blue after them (value / 255 for uint8, / 65535 for uint16; an
 // alpha not copied); a Color that is no colour gets none. Each reads back as it was.
@@ -655,6 +757,74 @@ TEST(PlyNames, SameBothWays) {
       EXPECT_EQ(result.table, c.table) << ply;
       EXPECT_TRUE(result.records == in.records) << ply;
     }
+  }
+}
+
+// Other programs' names for velocity and ids (the well-known channels' table): velocity_x..
+// in any order, vx vy vz and velocity_0.. become Velocity, id becomes ID; a longer run of one
+// prefix, or a property of the channel's own name beside them, keeps the names as they are.
+TEST(PlyNames, OtherProgramsVelocityAndId) {
+  using namespace zykio::data_types;
+  struct names_case {
+    const char* properties;  // after x y z, all float but id (int)
+    const char* data;        // their values, after x y z
+    std::vector<column> table;
+  };
+  // Each property's value is its place in the record after Position (1, 2, ...).
+  const names_case cases[] = {
+      {"velocity_x velocity_z velocity_y id",  // in Open3D's order
+       "1 3 2 4",
+       {{"Position", float32, 3}, {"Velocity", float32, 3}, {"ID", int32, 1}}},
+      {"vx vy vz id",
+       "1 2 3 4",
+       {{"Position", float32, 3}, {"Velocity", float32, 3}, {"ID", int32, 1}}},
+      {"velocity_0 velocity_1 velocity_2",
+       "1 2 3",
+       {{"Position", float32, 3}, {"Velocity", float32, 3}}},
+      {"velocity_0 velocity_1 velocity_2 velocity_3",
+       "1 2 3 4",
+       {{"Position", float32, 3}, {"velocity", float32, 4}}},
+      {"Velocity_x Velocity_y Velocity_z vx vy vz",
+       "1 2 3 4 5 6",
+       {{"Position", float32, 3},
+        {"Velocity", float32, 3},
+        {"vx", float32, 1},
+        {"vy", float32, 1},
+        {"vz", float32, 1}}},
+      {"ID id", "1 2", {{"Position", float32, 3}, {"ID", float32, 1}, {"id", int32, 1}}},
+  };
+  for (const names_case& c : cases) {
+    SCOPED_TRACE(c.properties);
+    const fs::path dir = scratch_dir();
+    std::string file =
+        "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+        "property float z\n";
+    std::istringstream names(c.properties);
+    for (std::string name; names >> name;) {
+      file += std::string("property ") + (name == "id" ? "int" : "float") + " " + name + "\n";
+    }
+    file += std::string("end_header\n0.5 -1 2 ") + c.data + "\n";
+    write_file(dir / "in.ply", bytes(file.begin(), file.end()));
+    const tool_result r =
+        run_zykconvert(dir, {(dir / "in.ply").string(), (dir / "out.zyk").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const zyk_contents result = read_zyk(dir / "out.zyk");
+    EXPECT_EQ(result.table, c.table);
+    ASSERT_EQ(result.records.size(), 1u);
+    bytes expected;
+    for (const float p : {0.5f, -1.0f, 2.0f}) {
+      const bytes b = float_bytes(p);
+      expected.insert(expected.end(), b.begin(), b.end());
+    }
+    std::int32_t place = 0;
+    for (std::size_t k = 1; k < c.table.size(); ++k) {
+      for (std::int32_t i = 0; i < c.table[k].arity; ++i) {
+        bytes b = float_bytes(static_cast<float>(++place));
+        if (c.table[k].type == int32) std::memcpy(b.data(), &place, sizeof place);
+        expected.insert(expected.end(), b.begin(), b.end());
+      }
+    }
+    EXPECT_EQ(result.records[0], expected);
   }
 }
 
@@ -1017,6 +1187,10 @@ TEST(CommandLine, UsageHelpAndExitStatus) {
       {{"--help"}, 0, ""},
       {{"a.zyk", "--help"}, 0, ""},
       {{"--version=1"}, 2, "--version takes no value"},
+      {{"--ascii", "a.zyk", "b.zyk"}, 2, "--ascii goes with a .ply OUTPUT"},
+      {{"a.ply", "b.VDB", "--ascii"}, 2, "--ascii goes with a .ply OUTPUT"},
+      {{"--ascii", "a.####.zyk", "b.####.zyk"}, 2, "--ascii goes with a .ply OUTPUT"},
+      {{"--ascii=1", "a.zyk", "b.ply"}, 2, "--ascii takes no value"},
   };
   for (const usage& c : cases) {
     // Without VDB there is no --voxel-size (NoVdb checks that).

@@ -40,8 +40,8 @@ std::unique_ptr<record_source> open_ply(const std::string& path, const format_op
   return std::make_unique<ply_reader>(path, options.warn);
 }
 std::unique_ptr<record_sink> make_ply(const output_file& file, const channel_table& table,
-                                      std::uint64_t count, const format_options&) {
-  return std::make_unique<ply_writer>(file.path, file.name, table, count);
+                                      std::uint64_t count, const format_options& options) {
+  return std::make_unique<ply_writer>(file.path, file.name, table, count, options.ascii_ply);
 }
 
 // The formats, in the order messages list them.

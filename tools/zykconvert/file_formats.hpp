@@ -22,6 +22,7 @@ struct format_options {
   double voxel_size = 0;                         ///< VDB output: 0 chooses one
   bool fast = false;                             ///< ZYK output: fast compression
   bool narrow_positions = false;                 ///< VDB output: float64 positions to float32
+  bool ascii_ply = false;                        ///< PLY output: "format ascii 1.0"
   std::function<void(const std::string&)> warn;  ///< receives warning lines
 };
 

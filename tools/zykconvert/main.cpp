@@ -68,6 +68,7 @@ int main(int argc, char* argv[]) {
   conversion.voxel_size = options.voxel_size;
   conversion.fast = options.fast;
   conversion.narrow_positions = options.narrow_positions;
+  conversion.ascii_ply = options.ascii;
   conversion.progress = !options.quiet && zyktools::is_terminal(stderr);
   conversion.warn = [&options](const std::string& line) {
     if (!options.quiet) std::cerr << "zykconvert: warning: " << zykcommon::printable(line) << '\n';

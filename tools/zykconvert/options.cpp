@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/option_parser.hpp"
+#include "file_formats.hpp"
 
 namespace zykconvert {
 
@@ -60,6 +61,7 @@ std::vector<zykcommon::option_rule> option_table(options& parsed, bool& jobs_giv
       {"--version", false, [&parsed](value, value) { parsed.version = true; }, true},
       {"--threads", true, [&parsed](value n, value v) { parsed.threads = parse_threads(n, v); }},
       {"--fast", false, [&parsed](value, value) { parsed.fast = true; }},
+      {"--ascii", false, [&parsed](value, value) { parsed.ascii = true; }},
       {"--jobs", true,
        [&parsed, &jobs_given](value n, value v) {
          parsed.jobs = parse_threads(n, v);
@@ -119,6 +121,8 @@ const char* help_text() {
          "  --fast            ZYK output: fast compression, several times as fast for a\n"
          "                    few % more bytes (4 % on a 10^6-particle fountain export;\n"
          "                    zykio's zyk_compression::fast)\n"
+         "  --ascii           PLY output as text (format ascii 1.0) in place of binary,\n"
+         "                    each value in the shortest form that reads back exactly\n"
 #if ZYKCONVERT_HAS_VDB
          "  --voxel-size S    VDB output: the voxel size, rounded to the nearest power of\n"
          "                    two so that positions stay exact (default: the size that\n"
@@ -187,6 +191,9 @@ options parse_options(int argc, const char* const argv[]) {
     throw usage_error("OUTPUT names a sequence but INPUT does not (a run of # or %04d)");
   }
   parsed.sequence = input_sequence;
+  if (parsed.ascii && format_of(parsed.output) != format_named("ply")) {
+    throw usage_error("--ascii goes with a .ply OUTPUT");
+  }
   if (!parsed.sequence && parsed.frames) throw usage_error("--frames goes with a sequence");
   if (!parsed.sequence && jobs_given) throw usage_error("--jobs goes with a sequence");
   return parsed;

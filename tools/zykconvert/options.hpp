@@ -17,6 +17,7 @@ struct options {
   double voxel_size = 0;          ///< --voxel-size S; 0: chosen from the points
   bool narrow_positions = false;  ///< --positions float32
   bool quiet = false;             ///< --quiet
+  bool ascii = false;             ///< --ascii: PLY output as text
   unsigned jobs = 0;              ///< --jobs N: frames of a sequence at once; 0: one per core
   std::optional<zykcommon::frame_range> frames;  ///< --frames A:B[:STEP]
   bool sequence = false;                         ///< INPUT and OUTPUT name sequences (out.####.zyk)

@@ -7,6 +7,7 @@
 //    "colour_full": {"Color": {"int16": [0, 0, 0, 0, 0, 0], ...}, "Colour": {...}},
 //    "turning": {"Position": "scaled", ..., "Other": null}}
 //
+// "ply_also" is a list of spellings, each a list of names (Normal's [["normal_x", ...]]);
 // "type" is null for a channel the export does not write; "colour_full" is colour_full() of
 // each name and type for the arities 0 to 5.
 #include <zykio/data_types.hpp>
@@ -26,6 +27,12 @@ std::string text(const char* value) {
 std::string names(const zyktools::ply_names& list) {
   std::string out = "[";
   for (int i = 0; i < 4 && list[i] != nullptr; ++i) out += (i ? ", " : "") + text(list[i]);
+  return out + "]";
+}
+
+std::string spellings(const zyktools::ply_spellings& list) {
+  std::string out = "[";
+  for (int i = 0; i < 3 && list[i][0] != nullptr; ++i) out += (i ? ", " : "") + names(list[i]);
   return out + "]";
 }
 
@@ -53,7 +60,7 @@ int main() {
         "\"vdb\": %s, \"blender\": %s, \"blender_type\": %s, \"turns\": %s}",
         first ? "" : ",", text(c.name).c_str(), static_cast<unsigned long long>(c.arity),
         text(c.exported ? data_types::names[c.type] : nullptr).c_str(), names(c.ply).c_str(),
-        names(c.ply_also).c_str(), text(c.vdb).c_str(), text(c.blender).c_str(),
+        spellings(c.ply_also).c_str(), text(c.vdb).c_str(), text(c.blender).c_str(),
         text(c.blender_type).c_str(), text(turns(c.turns)).c_str());
     first = false;
   }

@@ -35,8 +35,9 @@ struct planned_channel {
 };
 
 // The channels of the usual property names (x y z first), each from the first unclaimed
-// scalar property of each of its names, while no property of the channel's own name (or
-// <name>_<suffix>) is there. red green blue beside Color_x Color_y Color_z are our viewers'
+// scalar property of each of its names, in any order in the file, while no property of the
+// channel's own name (or <name>_<suffix>) is there, and no other property shares the prefix
+// of one of its names. red green blue beside Color_x Color_y Color_z are our viewers'
 // copy: claimed and left out.
 void plan_usual_names(const std::vector<ply_element_property>& props, std::vector<bool>& claimed,
                       std::vector<planned_channel>& planned) {
@@ -53,6 +54,20 @@ void plan_usual_names(const std::vector<ply_element_property>& props, std::vecto
     }
     return false;
   };
+  // Whether a property outside `members` shares a member's prefix (velocity_3 beside
+  // velocity_0 velocity_1 velocity_2): then the run is a channel of another arity.
+  auto longer_run = [&](const std::vector<std::size_t>& members) {
+    for (const std::size_t m : members) {
+      const std::string prefix = prefix_of(props[m].name);
+      if (prefix.empty()) continue;
+      for (std::size_t i = 0; i < props.size(); ++i) {
+        if (!claimed[i] && prefix_of(props[i].name) == prefix &&
+            std::find(members.begin(), members.end(), i) == members.end())
+          return true;
+      }
+    }
+    return false;
+  };
   auto planned_already = [&](const std::string& channel) {
     return std::any_of(planned.begin(), planned.end(),
                        [&](const planned_channel& p) { return p.name == channel; });
@@ -62,7 +77,8 @@ void plan_usual_names(const std::vector<ply_element_property>& props, std::vecto
   for (const named_properties& usual : usual_property_names()) {
     std::vector<std::size_t> members;
     for (const char* name : usual.properties) members.push_back(find(name));
-    if (std::count(members.begin(), members.end(), props.size()) > 0) continue;
+    if (std::count(members.begin(), members.end(), props.size()) > 0 || longer_run(members))
+      continue;
     const std::string channel = usual.channel;
     const bool viewer_copy = channel == zyktools::colour_channel && our_color;
     if (!viewer_copy && channel != "Position" &&

@@ -58,12 +58,24 @@ std::vector<const char*> listed(const zyktools::ply_names& names) {
   return out;
 }
 
+// The first names of the well-known channels' table: those the writer writes.
+const std::vector<named_properties>& first_names() {
+  static const std::vector<named_properties> names = [] {
+    std::vector<named_properties> all;
+    for (const zyktools::well_known_channel& c : zyktools::well_known_channels) {
+      if (c.ply[0] != nullptr) all.push_back({c.name, listed(c.ply)});
+    }
+    return all;
+  }();
+  return names;
+}
+
 // The usual names of a channel's properties (see ply_format.hpp), or nullptr for the
-// generic ones: the first names of the well-known channels' table. A colour is red green
-// blue only as bytes, as other programs store it.
+// generic ones: the first names of the well-known channels' table, never the other
+// spellings. A colour is red green blue only as bytes, as other programs store it.
 const std::vector<const char*>* written_names(const channel& c) {
   if (c.name == zyktools::colour_channel && c.type != zykio::data_types::uint8) return nullptr;
-  for (const named_properties& usual : usual_property_names()) {
+  for (const named_properties& usual : first_names()) {
     if (c.name == usual.channel && c.arity == usual.properties.size()) return &usual.properties;
   }
   return nullptr;
@@ -141,12 +153,11 @@ std::optional<ply_type> ply_type_for(enum_t type) {
 const std::vector<named_properties>& usual_property_names() {
   // Each channel's first names, then the other spellings.
   static const std::vector<named_properties> names = [] {
-    std::vector<named_properties> all;
+    std::vector<named_properties> all = first_names();
     for (const zyktools::well_known_channel& c : zyktools::well_known_channels) {
-      if (c.ply[0] != nullptr) all.push_back({c.name, listed(c.ply)});
-    }
-    for (const zyktools::well_known_channel& c : zyktools::well_known_channels) {
-      if (c.ply_also[0] != nullptr) all.push_back({c.name, listed(c.ply_also)});
+      for (const zyktools::ply_names& spelling : c.ply_also) {
+        if (spelling[0] != nullptr) all.push_back({c.name, listed(spelling)});
+      }
     }
     return all;
   }();

@@ -98,8 +98,10 @@ struct named_properties {
 };
 
 /// The names the reader turns into channels when no table comment describes the file:
-/// those the writer writes (see the top), then the other spellings in use (s t for UV,
-/// normal_x normal_y normal_z for Normal), each only while its channel is not taken.
+/// those the writer writes (see the top), then other programs' spellings (s t for UV,
+/// normal_x normal_y normal_z for Normal, velocity_x velocity_y velocity_z, vx vy vz and
+/// velocity_0 velocity_1 velocity_2 for Velocity, id for ID), each only while its channel
+/// is not taken.
 const std::vector<named_properties>& usual_property_names();
 
 /// The comment that starts each table line: "zyk channel".

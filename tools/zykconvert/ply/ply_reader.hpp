@@ -8,8 +8,9 @@
 //   - When the header's "zyk channel" comments describe exactly the vertex properties
 //     present, those channels are the table (names, types and arities restored).
 //   - Otherwise: the usual names of other programs become their channels (x y z Position,
-//     red green blue Color, alpha Opacity, nx ny nz Normal, u v UV; see
-//     usual_property_names), each while no property of the channel's own name is there; a
+//     red green blue Color, alpha Opacity, nx ny nz Normal, u v UV, velocity_x.. or vx vy vz
+//     Velocity, id ID; see usual_property_names), each while no property of the channel's
+//     own name is there and no further property shares the prefix of its names; a
 //     run of consecutive properties <name>_<suffix> with one <name> becomes one channel of
 //     that arity (names beginning "scalar_" excepted: each is a channel of its own); every
 //     other property a channel of its own name and arity 1. When Color_x Color_y Color_z

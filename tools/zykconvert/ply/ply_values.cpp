@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -89,11 +90,48 @@ bool is_decimal_float(const std::string& text) {
   return at == text.size();
 }
 
+// The bits of a float type, and its NaNs: all exponent bits set, a mantissa not 0; the
+// default quiet NaN has the mantissa's top bit alone.
+template <class T>
+struct float_bits {
+  using bits = std::conditional_t<std::is_same_v<T, float>, std::uint32_t, std::uint64_t>;
+  static constexpr int mantissa_bits = std::numeric_limits<T>::digits - 1;
+  static constexpr bits mantissa = (bits{1} << mantissa_bits) - 1;
+  static constexpr bits sign = bits{1} << (sizeof(bits) * 8 - 1);
+  static constexpr bits exponent = ~(sign | mantissa);
+  static constexpr bits quiet = bits{1} << (mantissa_bits - 1);
+};
+
+// "[sign]nan" and "[sign]nan(0xH)" (H the mantissa bits, not 0) as the NaN they stand for,
+// bit for bit (strtod gives no signalling NaN, nor a sign everywhere); false for other text.
+template <class T>
+bool parse_nan(const std::string& text, unsigned char* out) {
+  using traits = float_bits<T>;
+  const bool negative = !text.empty() && text[0] == '-';
+  std::size_t at = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (!same_letters(text, at, "nan")) return false;
+  at += 3;
+  typename traits::bits mantissa = traits::quiet;
+  if (at != text.size()) {
+    if (!same_letters(text, at, "(0x") || text.back() != ')') return false;
+    const char* first = text.data() + at + 3;
+    const char* last = text.data() + text.size() - 1;
+    const auto result = std::from_chars(first, last, mantissa, 16);
+    if (first == last || result.ec != std::errc() || result.ptr != last || mantissa == 0 ||
+        mantissa > traits::mantissa)
+      return false;
+  }
+  const typename traits::bits bits = (negative ? traits::sign : 0) | traits::exponent | mantissa;
+  std::memcpy(out, &bits, sizeof bits);
+  return true;
+}
+
 template <class T>
 bool parse_floating(const std::string& text, unsigned char* out) {
-  // strtod and strtof (the program keeps the "C" locale): they take "nan", "inf" and
-  // subnormal values, which from_chars may report as out of range.
   if (!is_decimal_float(text)) return false;
+  if (parse_nan<T>(text, out)) return true;
+  // strtod and strtof (the program keeps the "C" locale): they take "inf", subnormal values,
+  // which from_chars may report as out of range, and the other "nan(...)".
   const char* first = text.c_str();
   char* last = nullptr;
   const T value = std::is_same_v<T, float> ? std::strtof(first, &last) : std::strtod(first, &last);
@@ -103,7 +141,57 @@ bool parse_floating(const std::string& text, unsigned char* out) {
   return true;
 }
 
+template <class T>
+char* format_integer(const unsigned char* bytes, char* out) {
+  T value;
+  std::memcpy(&value, bytes, sizeof value);
+  return std::to_chars(out, out + max_value_text, value).ptr;
+}
+
+// The shortest form that reads back (std::to_chars without a precision); a NaN as
+// parse_nan reads it.
+template <class T>
+char* format_floating(const unsigned char* bytes, char* out) {
+  using traits = float_bits<T>;
+  T value;
+  std::memcpy(&value, bytes, sizeof value);
+  if (!std::isnan(value)) return std::to_chars(out, out + max_value_text, value).ptr;
+  typename traits::bits bits;
+  std::memcpy(&bits, bytes, sizeof bits);
+  if ((bits & traits::sign) != 0) *out++ = '-';
+  std::memcpy(out, "nan", 3);
+  out += 3;
+  const typename traits::bits mantissa = bits & traits::mantissa;
+  if (mantissa == traits::quiet) return out;
+  std::memcpy(out, "(0x", 3);
+  out = std::to_chars(out + 3, out + max_value_text - 8, mantissa, 16).ptr;
+  *out++ = ')';
+  return out;
+}
+
 }  // namespace
+
+char* format_ply_value(ply_type type, const unsigned char* bytes, char* out) {
+  switch (type) {
+    case ply_type::int8:
+      return format_integer<std::int8_t>(bytes, out);
+    case ply_type::uint8:
+      return format_integer<std::uint8_t>(bytes, out);
+    case ply_type::int16:
+      return format_integer<std::int16_t>(bytes, out);
+    case ply_type::uint16:
+      return format_integer<std::uint16_t>(bytes, out);
+    case ply_type::int32:
+      return format_integer<std::int32_t>(bytes, out);
+    case ply_type::uint32:
+      return format_integer<std::uint32_t>(bytes, out);
+    case ply_type::float32:
+      return format_floating<float>(bytes, out);
+    case ply_type::float64:
+      return format_floating<double>(bytes, out);
+  }
+  return out;
+}
 
 double ply_value_as_double(ply_type type, const unsigned char* bytes) {
   auto load = [bytes](auto value) {

@@ -1,5 +1,6 @@
 #include "ply_writer.hpp"
 
+#include "ply_values.hpp"
 #include "tools/common/colour_rule.hpp"
 #include "tools/common/stream_error.hpp"
 
@@ -26,8 +27,9 @@ std::uint8_t color_byte(enum_t type, double full, const char* at) {
 
 // The header: format, the table comments, the vertex element and its properties.
 std::string header_text(const channel_table& table, const std::vector<ply_property>& properties,
-                        std::uint64_t count) {
-  std::string header = "ply\nformat binary_little_endian 1.0\ncomment written by zykconvert\n";
+                        std::uint64_t count, bool ascii) {
+  std::string header = std::string("ply\nformat ") + (ascii ? "ascii" : "binary_little_endian") +
+                       " 1.0\ncomment written by zykconvert\n";
   for (const channel& c : table.channels()) {
     header += std::string("comment ") + table_comment + " " + c.name + " " +
               zykio::data_types::names[c.type] + " " + std::to_string(c.arity) + "\n";
@@ -49,8 +51,8 @@ const channel& widest_channel(const channel_table& table) {
 }  // namespace
 
 ply_writer::ply_writer(const std::string& path, const std::string& name, const channel_table& table,
-                       std::uint64_t count)
-    : file_name(name), record_size(table.record_size()), expected(count) {
+                       std::uint64_t count, bool ascii)
+    : file_name(name), record_size(table.record_size()), expected(count), ascii(ascii) {
   const std::vector<ply_property> properties = vertex_properties(table, name);
   std::size_t row_size = 0;
   for (const ply_property& p : properties) {
@@ -58,17 +60,17 @@ ply_writer::ply_writer(const std::string& path, const std::string& name, const c
     const std::uint64_t offset = c.offset + p.component * c.element_size();
     if (p.viewer_copy) {
       columns.push_back({offset, 1, column::kind::to_byte, c.type,
-                         zyktools::colour_full(c.name, c.type, c.arity)});
+                         zyktools::colour_full(c.name, c.type, c.arity), p.type});
     } else if (c.type == zykio::data_types::float16) {
-      columns.push_back({offset, 2, column::kind::half_to_float, c.type});
+      columns.push_back({offset, 2, column::kind::half_to_float, c.type, 1, p.type});
     } else {
-      columns.push_back({offset, c.element_size(), column::kind::copy, c.type});
+      columns.push_back({offset, c.element_size(), column::kind::copy, c.type, 1, p.type});
     }
     row_size += ply_type_size(p.type);
   }
   row.resize(row_size);
 
-  const std::string header = header_text(table, properties, count);
+  const std::string header = header_text(table, properties, count, ascii);
   if (header.size() > max_header_size) {
     throw conversion_error(name, "the PLY header would be " + std::to_string(header.size()) +
                                      " bytes, more than the 1 MiB a PLY header here may be (" +
@@ -112,7 +114,11 @@ void ply_writer::write(const char* records, std::uint64_t count) {
           break;
       }
     }
-    out.insert(out.end(), row.begin(), row.end());
+    if (ascii) {
+      append_text_row();
+    } else {
+      out.insert(out.end(), row.begin(), row.end());
+    }
     if (out.size() >= (std::size_t{1} << 20)) {
       errno = 0;
       file.write(out.data(), static_cast<std::streamsize>(out.size()));
@@ -121,6 +127,19 @@ void ply_writer::write(const char* records, std::uint64_t count) {
     }
   }
   written += count;
+}
+
+// The row's values as one line of text.
+void ply_writer::append_text_row() {
+  const unsigned char* value = reinterpret_cast<const unsigned char*>(row.data());
+  char text[max_value_text];
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) out.push_back(' ');
+    char* end = format_ply_value(columns[i].written, value, text);
+    out.insert(out.end(), text, end);
+    value += ply_type_size(columns[i].written);
+  }
+  out.push_back('\n');
 }
 
 void ply_writer::finish() {
