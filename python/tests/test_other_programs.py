@@ -1,7 +1,8 @@
 """PLY files between zykconvert and the point-cloud programs users have (Debian's meshio,
 Open3D and PCL's converters): each reads a PLY we wrote, values compared with zykio.read;
 each writes one that we read, colours as Color and normals as Normal; PCL's rewrites come
-back through zykconvert. And zykio.read's arrays go into Open3D's tensors without a copy.
+back through zykconvert. And zykio.read's arrays go into Open3D's tensors without a copy:
+aligned fields, and the columns of any file.
 
 A program that is not installed skips its tests, saying so; scripts/install-deps installs
 them all.
@@ -123,6 +124,32 @@ def test_open3d_tensors_take_the_arrays_without_a_copy(tmp_path):
     export = zykio.read(tmp_path / "export.zyk")
     copied = o3d.core.Tensor.from_numpy(np.ascontiguousarray(export["Position"]))
     assert np.array_equal(copied.numpy(), CHANNELS["Position"])
+
+
+def test_open3d_tensors_take_the_columns_of_unaligned_records(tmp_path):
+    o3d = open3d()
+    color = RNG.uniform(0, 1, (N, 3))
+    zykio.write(tmp_path / "export.zyk", {"Position": CHANNELS["Position"],
+                                          "Color": (color, "float16"),
+                                          "Velocity": CHANNELS["Velocity"],
+                                          "Density": CHANNELS["Density"],
+                                          "ID": CHANNELS["ID"]})  # 34-byte records
+    cols = zykio.read(tmp_path / "export.zyk", columns=True)
+    shared = o3d.core.Tensor.from_numpy(cols["Position"])
+    assert shared.dtype == o3d.core.Dtype.Float32 and tuple(shared.shape) == (N, 3)
+    cols["Position"][3, 2] = -7.25
+    assert shared.numpy()[3, 2] == np.float32(-7.25)  # the column's own memory, no copy
+    cols["Position"][3, 2] = CHANNELS["Position"][3, 2]
+    assert np.array_equal(o3d.core.Tensor(cols["Position"]).numpy(), CHANNELS["Position"])
+    ids = o3d.core.Tensor.from_numpy(cols["ID"])
+    assert ids.dtype == o3d.core.Dtype.UInt16 and np.array_equal(ids.numpy(), CHANNELS["ID"])
+
+    # A point cloud of them; Open3D has no float16, so Color goes in as float32.
+    cloud = o3d.t.geometry.PointCloud(o3d.core.Tensor.from_numpy(cols["Position"]))
+    cloud.point.colors = o3d.core.Tensor(cols["Color"].astype(np.float32))
+    assert np.array_equal(cloud.point.positions.numpy(), CHANNELS["Position"])
+    assert np.array_equal(cloud.point.colors.numpy(),
+                          color.astype(np.float32).astype(np.float16).astype(np.float32))
 
 
 # --------------------------------------------------------------------------------------

@@ -95,6 +95,7 @@ def _gather(reader, chosen, columns, left, block_bytes):
             for name, target in targets.items():
                 target[done:done + len(block)] = block[name]
             done += len(block)
+            block = None  # dropped before the next one is made
 
     if done == left:
         return result
