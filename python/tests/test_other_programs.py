@@ -11,12 +11,13 @@ them all.
 import shutil
 import subprocess
 import sys
+import textwrap
 
 import numpy as np
 import pytest
 
 import zykio
-from conftest import Program
+from conftest import REPO, Program
 
 INSTALL = "(scripts/install-deps installs it)"
 
@@ -150,6 +151,22 @@ def test_open3d_tensors_take_the_columns_of_unaligned_records(tmp_path):
     assert np.array_equal(cloud.point.positions.numpy(), CHANNELS["Position"])
     assert np.array_equal(cloud.point.colors.numpy(),
                           color.astype(np.float32).astype(np.float16).astype(np.float32))
+
+
+def test_the_documented_open3d_lines_run_on_an_export(tmp_path, zykhost, monkeypatch):
+    o3d = open3d()
+    page = (REPO / "docs" / "python.md").read_text()
+    block = next(part.split("```", 1)[0] for part in page.split("```python\n")[1:]
+                 if "o3d." in part.split("```", 1)[0])
+    zykhost.run("--fountain", 5000, "ZYKExporter", tmp_path / "out.zyk", "nParticle1",
+                check=True)
+    monkeypatch.chdir(tmp_path)
+    names = {"np": np, "o3d": o3d, "zykio": zykio}
+    exec(compile(textwrap.dedent(block), "docs/python.md", "exec"), names)
+    p = zykio.read(tmp_path / "out.zyk")
+    assert p.dtype.itemsize == 34
+    assert np.array_equal(names["cloud"].point.positions.numpy(), p["Position"])
+    assert np.array_equal(names["cloud"].point.colors.numpy(), p["Color"].astype(np.float32))
 
 
 # --------------------------------------------------------------------------------------
