@@ -132,8 +132,18 @@ def skip_all(path, allow_unclosed):
         f.skip()
 
 
-@pytest.mark.parametrize("reader", [read_whole, read_blocks, skip_all],
-                         ids=["read", "blocks", "skip"])
+def read_columns(path, allow_unclosed):
+    zykio.read(path, allow_unclosed=allow_unclosed, columns=True)
+
+
+def read_no_channel(path, allow_unclosed):
+    # No field to fill, yet the body is read and checked to its end.
+    zykio.read(path, allow_unclosed=allow_unclosed, channels=[])
+
+
+@pytest.mark.parametrize("reader", [read_whole, read_blocks, skip_all, read_columns,
+                                    read_no_channel],
+                         ids=["read", "blocks", "skip", "columns", "no channel"])
 @pytest.mark.parametrize("case, data, allow_unclosed, problem", CASES,
                          ids=[case[0] for case in CASES])
 def test_both_readers_give_the_same_message(tmp_path, zykinfo, reader, case, data,
@@ -174,7 +184,7 @@ def test_a_missing_file_is_an_os_error(tmp_path):
 
 
 ACCESSES = {"read": lambda f: f.read(), "blocks": lambda f: list(f.blocks(2)),
-            "skip": lambda f: f.skip()}
+            "skip": lambda f: f.skip(), "columns": lambda f: f.read_columns()}
 
 
 @pytest.mark.parametrize("access", ACCESSES.values(), ids=ACCESSES.keys())
@@ -196,7 +206,8 @@ def test_a_bomb_is_inflated_to_one_byte_past_the_promised_records(tmp_path, acce
         assert f._body.total_in < 256
 
 
-@pytest.mark.parametrize("access", [ACCESSES["read"], ACCESSES["blocks"]], ids=["read", "blocks"])
+@pytest.mark.parametrize("access", [ACCESSES["read"], ACCESSES["blocks"], ACCESSES["columns"]],
+                         ids=["read", "blocks", "columns"])
 def test_a_record_longer_than_the_body_could_be_is_not_allocated(tmp_path, access):
     path = tmp_path / "long.zyk"
     path.write_bytes(header(1, [(b"Big", 10, 2**30, 0)]) + zlib.compress(GOOD))

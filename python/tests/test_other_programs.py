@@ -2,7 +2,8 @@
 Open3D and PCL's converters): each reads a PLY we wrote, binary or ASCII (--ascii), values
 compared with zykio.read; each writes one that we read, colours as Color, normals as Normal,
 their velocity components as Velocity and id as ID; PCL's rewrites come back through
-zykconvert. And zykio.read's arrays go into Open3D's tensors without a copy.
+zykconvert. And zykio.read's arrays go into Open3D's tensors without a copy: aligned fields,
+and the columns of any file.
 
 A program that is not installed skips its tests, saying so; scripts/install-deps installs
 them all.
@@ -11,12 +12,13 @@ them all.
 import shutil
 import subprocess
 import sys
+import textwrap
 
 import numpy as np
 import pytest
 
 import zykio
-from conftest import Program
+from conftest import REPO, Program
 
 INSTALL = "(scripts/install-deps installs it)"
 
@@ -131,6 +133,48 @@ def test_open3d_tensors_take_the_arrays_without_a_copy(tmp_path):
     export = zykio.read(tmp_path / "export.zyk")
     copied = o3d.core.Tensor.from_numpy(np.ascontiguousarray(export["Position"]))
     assert np.array_equal(copied.numpy(), CHANNELS["Position"])
+
+
+def test_open3d_tensors_take_the_columns_of_unaligned_records(tmp_path):
+    o3d = open3d()
+    color = RNG.uniform(0, 1, (N, 3))
+    zykio.write(tmp_path / "export.zyk", {"Position": CHANNELS["Position"],
+                                          "Color": (color, "float16"),
+                                          "Velocity": CHANNELS["Velocity"],
+                                          "Density": CHANNELS["Density"],
+                                          "ID": CHANNELS["ID"]})  # 34-byte records
+    cols = zykio.read(tmp_path / "export.zyk", columns=True)
+    shared = o3d.core.Tensor.from_numpy(cols["Position"])
+    assert shared.dtype == o3d.core.Dtype.Float32 and tuple(shared.shape) == (N, 3)
+    cols["Position"][3, 2] = -7.25
+    assert shared.numpy()[3, 2] == np.float32(-7.25)  # the column's own memory, no copy
+    cols["Position"][3, 2] = CHANNELS["Position"][3, 2]
+    assert np.array_equal(o3d.core.Tensor(cols["Position"]).numpy(), CHANNELS["Position"])
+    ids = o3d.core.Tensor.from_numpy(cols["ID"])
+    assert ids.dtype == o3d.core.Dtype.UInt16 and np.array_equal(ids.numpy(), CHANNELS["ID"])
+
+    # A point cloud of them; Open3D has no float16, so Color goes in as float32.
+    cloud = o3d.t.geometry.PointCloud(o3d.core.Tensor.from_numpy(cols["Position"]))
+    cloud.point.colors = o3d.core.Tensor(cols["Color"].astype(np.float32))
+    assert np.array_equal(cloud.point.positions.numpy(), CHANNELS["Position"])
+    assert np.array_equal(cloud.point.colors.numpy(),
+                          color.astype(np.float32).astype(np.float16).astype(np.float32))
+
+
+def test_the_documented_open3d_lines_run_on_an_export(tmp_path, zykhost, monkeypatch):
+    o3d = open3d()
+    page = (REPO / "docs" / "python.md").read_text()
+    block = next(part.split("```", 1)[0] for part in page.split("```python\n")[1:]
+                 if "o3d." in part.split("```", 1)[0])
+    zykhost.run("--fountain", 5000, "ZYKExporter", tmp_path / "out.zyk", "nParticle1",
+                check=True)
+    monkeypatch.chdir(tmp_path)
+    names = {"np": np, "o3d": o3d, "zykio": zykio}
+    exec(compile(textwrap.dedent(block), "docs/python.md", "exec"), names)
+    p = zykio.read(tmp_path / "out.zyk")
+    assert p.dtype.itemsize == 34
+    assert np.array_equal(names["cloud"].point.positions.numpy(), p["Position"])
+    assert np.array_equal(names["cloud"].point.colors.numpy(), p["Color"].astype(np.float32))
 
 
 # --------------------------------------------------------------------------------------

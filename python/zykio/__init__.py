@@ -3,6 +3,8 @@
     import zykio
     p = zykio.read("out.zyk")           # one field per channel, in table order
     p["Position"]                       # shape (N, 3), float32
+    cols = zykio.read("out.zyk", columns=True)  # each channel its own contiguous array
+    zykio.read("out.zyk", channels=["Position"])  # that channel alone, no whole records
     with zykio.open("out.zyk") as f:    # streaming: one block in memory at a time
         f.count, f.channels, f.dtype
         for block in f.blocks(1 << 16):

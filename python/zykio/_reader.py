@@ -26,7 +26,7 @@ import zlib
 
 import numpy as np
 
-from . import _format
+from . import _columns, _format
 from ._format import INT32_MAX, ZykError
 from ._regular_file import open_regular
 
@@ -193,15 +193,27 @@ class Reader:
             if n < 0:
                 raise ValueError("%s: cannot read %d records" % (self.name, n))
             return self._take(n, keep=True)
+        return self._read_rest(lambda left: self._take(left, keep=True))
+
+    def read_columns(self, channels=None):
+        """The remaining records as a dict of channel name -> its own C-contiguous array
+        (shape (N,) for arity 1, (N, arity) for any other), the channels named in `channels`
+        only, in that order (all, in table order, when None). The end of the body is checked
+        as by read(); a name the file does not hold is a ZykError naming it."""
+        return _columns.read_chosen(self, channels, True, OUTPUT_PIECE)
+
+    def _read_rest(self, take):
+        """Reads every remaining record through take(left), which takes `left` records, and
+        checks the end of the body; returns what take gave."""
         self._check_readable()
         if self._unclosed:
             # How many records the body holds is known only at its end: count them first,
             # so that the result is allocated once.
             left = max(_records_in(self._path) - self._delivered, 0)
-            result = self._take(left, keep=True)
+            result = take(left)
             self._ended = True
             return result
-        result = self._take(self.count - self._delivered, keep=True)
+        result = take(self.count - self._delivered)
         self._take(1, keep=False)  # finds no record left, so checks the end of the body
         return result
 
@@ -293,6 +305,11 @@ class Reader:
 
     def _most_the_body_holds(self):
         return MAX_INFLATION * (self.file_size - self.body_offset)
+
+    def _most_records(self):
+        """The most records of this size the body could inflate to (records of 0 bytes
+        aside)."""
+        return self._most_the_body_holds() // self.record_size
 
     def _take_in_pieces(self, wanted, most):
         # More records asked for than the body can hold (a damaged count, or a large n on
@@ -386,11 +403,22 @@ def open(path, allow_unclosed=False):
     return Reader(path, allow_unclosed)
 
 
-def read(path, allow_unclosed=False):
+def read(path, allow_unclosed=False, columns=False, channels=None):
     """The records of a ZYK file as one structured array, one field per channel.
 
     Fields come in table order; a channel of arity 1 is a scalar field, any other arity a
     sub-array field of that length (0 included). The whole body is checked.
+
+    columns=True gives a dict of channel name -> its own C-contiguous array instead, in the
+    channel's type: shape (N,) for arity 1, (N, arity) for any other (0 included).
+    channels=[names] reads those channels only, in that order: columns of them, or without
+    columns a structured array of those fields alone, packed. Either way no array of whole
+    records is built (memory is the result and a block of about OUTPUT_PIECE bytes); a name
+    the file does not hold is a ZykError '<file>: no channel "<name>"'.
     """
     with Reader(path, allow_unclosed) as reader:
+        if columns:
+            return reader.read_columns(channels)
+        if channels is not None:
+            return _columns.read_chosen(reader, channels, False, OUTPUT_PIECE)
         return reader.read()

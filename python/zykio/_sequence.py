@@ -260,12 +260,14 @@ class Sequence:
     """The frames of a pattern, each read when asked (see the top of this module).
 
     pattern: as given; frames: the frame numbers in order. Iterating gives the frames,
-    seq[frame] the structured array of that frame's file (zykio.read, with its errors),
+    seq[frame] the structured array of that frame's file (zykio.read, with its errors; with
+    columns= or channels= given, what read gives with them),
     items() (frame, array) pairs, each read when reached.
     """
 
-    def __init__(self, pattern, frames=None):
+    def __init__(self, pattern, frames=None, columns=False, channels=None):
         self.pattern = pattern
+        self._read_options = {"columns": columns, "channels": channels}  # for zykio.read
         self._text = os.fsdecode(os.fspath(pattern))
         self._pattern = _Pattern(self._text)
         on_disk, others = self._pattern.frames_on_disk()
@@ -309,7 +311,7 @@ class Sequence:
             raise KeyError(frame)
         path = self.path(frame)
         try:
-            return read(path)
+            return read(path, **self._read_options)
         except NotRegularFileError as error:  # made a FIFO, say, since the sequence was found
             if error.frame is not None:
                 raise
@@ -326,7 +328,7 @@ class Sequence:
         return "<zykio.Sequence %r frames=%d>" % (self._text, len(self.frames))
 
 
-def sequence(pattern, frames=None):
+def sequence(pattern, frames=None, columns=False, channels=None):
     """The frames of a file-name pattern ("out.####.zyk", "out.%04d.zyk") on disk.
 
     frames=(A, B), (A, B, STEP) (a tuple) or "A:B[:STEP]" limits them; anything else (a
@@ -334,6 +336,6 @@ def sequence(pattern, frames=None):
     of the range is missing, NotRegularFileError (an OSError) for a frame of the range that
     is on disk as something other than a regular file, ValueError for a pattern without a
     frame field, for a name that is no pattern but an existing file (names_one_file) and for
-    a bad frames argument.
+    a bad frames argument. columns= and channels= are zykio.read's, for every frame read.
     """
-    return Sequence(pattern, frames)
+    return Sequence(pattern, frames, columns, channels)
