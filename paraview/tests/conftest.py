@@ -14,7 +14,8 @@ def pv():
     """paraview.simple with the plug-in loaded."""
     from paraview import simple
 
-    simple.LoadPlugin(os.environ["ZYK_PARAVIEW_PLUGIN"], remote=False, ns=globals())
+    # The new proxies (ZYKReader) go into paraview.simple, as they do for a script.
+    simple.LoadPlugin(os.environ["ZYK_PARAVIEW_PLUGIN"], remote=False, ns=vars(simple))
     return simple
 
 
@@ -24,6 +25,22 @@ def fetch(source, time=None):
 
     source.UpdatePipeline(time) if time is not None else source.UpdatePipeline()
     return servermanager.Fetch(source)
+
+
+def error_texts(vtk_object):
+    """The list that the texts of vtk_object's errors go into, from now on (they are then
+    not printed)."""
+    from vtkmodules.util.misc import calldata_type
+    from vtkmodules.util.vtkConstants import VTK_STRING
+
+    texts = []
+
+    @calldata_type(VTK_STRING)
+    def on_error(caller, event, text):
+        texts.append(text)
+
+    vtk_object.AddObserver("ErrorEvent", on_error)
+    return texts
 
 
 def as_numpy(array):
