@@ -53,7 +53,7 @@ run_step("configuring against the devkit"
     -DCMAKE_MODULE_LINKER_FLAGS=-Wl,--no-as-needed)
 string(REGEX MATCHALL "-- Left out of this build: [^\n]*" left_out "${step_output}")
 set(expected_left_out
-  "-- Left out of this build: zykinfo --preview (libpng not found); zykconvert (OpenVDB not found)")
+  "-- Left out of this build: zykinfo --preview (libpng not found); zykconvert (OpenVDB not found); the ParaView plug-in (a devkit build)")
 if(NOT left_out STREQUAL expected_left_out)
   message(FATAL_ERROR "the configure should say once what it left out:\n"
     "  ${expected_left_out}\nit said:\n${step_output}")
