@@ -23,6 +23,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -247,6 +248,13 @@ options parse_options(int argc, char** argv) {
   if (operands.empty()) throw usage_error("give the command to run");
   o.command = operands.front();
   o.args.assign(operands.begin() + 1, operands.end());
+  // Else every frame would be written over one file.
+  if (o.frames && std::none_of(o.args.begin(), o.args.end(),
+                               zykcommon::frame_pattern::names_sequence)) {
+    throw usage_error(
+        "--frames: no argument of the command names a frame (a run of # or %04d in its file "
+        "name)");
+  }
   if (!o.plugin) o.plugin = executable_folder() + ZYKHOST_PLUGIN_FILE;
   return o;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "common/option_parser.hpp"
@@ -178,15 +179,15 @@ options parse_options(int argc, const char* const argv[]) {
   if (files.size() != 2) throw usage_error("needs an INPUT and an OUTPUT file");
   parsed.input = files[0];
   parsed.output = files[1];
-  const bool input_sequence = zykcommon::frame_pattern::names_sequence(parsed.input);
-  const bool output_sequence = zykcommon::frame_pattern::names_sequence(parsed.output);
-  if (input_sequence && !output_sequence) {
-    throw usage_error("INPUT names a sequence; OUTPUT must name one too (a run of # or %04d)");
+  // The input decides: an OUTPUT is a pattern only beside a sequence, so that a file converts
+  // into "out#1.ply" as named.
+  zykcommon::named_input input(parsed.input);
+  if (input.is_sequence()) {
+    if (!zykcommon::frame_pattern::names_sequence(parsed.output)) {
+      throw usage_error("INPUT names a sequence; OUTPUT must name one too (a run of # or %04d)");
+    }
+    parsed.sequence = std::move(input);
   }
-  if (output_sequence && !input_sequence) {
-    throw usage_error("OUTPUT names a sequence but INPUT does not (a run of # or %04d)");
-  }
-  parsed.sequence = input_sequence;
   if (!parsed.sequence && parsed.frames) throw usage_error("--frames goes with a sequence");
   if (!parsed.sequence && jobs_given) throw usage_error("--jobs goes with a sequence");
   return parsed;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/frame_sequence.hpp"
+#include "common/named_input.hpp"
 
 namespace zykinfo {
 
@@ -16,7 +17,7 @@ enum class mode { header, stats, check, dump, preview, html, help, version };
 
 struct options {
   mode what = mode::header;
-  std::vector<std::string> files;
+  std::vector<zykcommon::named_input> files;  ///< each FILE: one file or a sequence
   bool allow_unclosed = false;                                     ///< --unclosed
   bool quiet = false;                                              ///< --quiet
   std::uint64_t head = std::numeric_limits<std::uint64_t>::max();  ///< --head N
