@@ -249,8 +249,8 @@ options parse_options(int argc, char** argv) {
   o.command = operands.front();
   o.args.assign(operands.begin() + 1, operands.end());
   // Else every frame would be written over one file.
-  if (o.frames && std::none_of(o.args.begin(), o.args.end(),
-                               zykcommon::frame_pattern::names_sequence)) {
+  if (o.frames &&
+      std::none_of(o.args.begin(), o.args.end(), zykcommon::frame_pattern::names_sequence)) {
     throw usage_error(
         "--frames: no argument of the command names a frame (a run of # or %04d in its file "
         "name)");

@@ -52,9 +52,7 @@ struct file_identity {
   bool operator<(const file_identity& o) const {
     return std::tie(device, inode) < std::tie(o.device, o.inode);
   }
-  bool operator==(const file_identity& o) const {
-    return device == o.device && inode == o.inode;
-  }
+  bool operator==(const file_identity& o) const { return device == o.device && inode == o.inode; }
 };
 
 /// The identity of the existing file at `path` (its symlinks followed); nullopt when there is

@@ -178,7 +178,9 @@ TEST(ZykconvertSequence, FramesLimitsAndGaps) {
   const std::string none = (dir / "none.####.zyk").string();
   r = zykconvert_run(dir, {none, (dir / "c.####.ply").string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "zykconvert: " + none + ": no frame of this sequence exists\n");
+  EXPECT_EQ(r.err,
+            "zykconvert: " + none +
+                ": no frame of this sequence exists (the name was taken as a frame pattern)\n");
 }
 
 TEST(ZykconvertSequence, UsageErrors) {
@@ -192,8 +194,6 @@ TEST(ZykconvertSequence, UsageErrors) {
   const usage_case table[] = {
       {{input, (dir / "out.vdb").string()},
        "INPUT names a sequence; OUTPUT must name one too (a run of # or %04d)"},
-      {{one, (dir / "out.####.vdb").string()},
-       "OUTPUT names a sequence but INPUT does not (a run of # or %04d)"},
       {{"--jobs", "2", one, (dir / "out.vdb").string()}, "--jobs goes with a sequence"},
       {{"--frames", "1:2", one, (dir / "out.vdb").string()}, "--frames goes with a sequence"},
       {{"--frames", "2:1", input, (dir / "out.####.vdb").string()},

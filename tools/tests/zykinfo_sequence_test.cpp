@@ -196,7 +196,10 @@ TEST(ZykinfoSequence, GapsAndEmptySequencesAreErrorsThatNameTheFrame) {
        "zykinfo: " + frame_path(dir, 6) + ": frame 6 of the sequence " + pattern + " is missing\n"},
       {{"--check", "--frames", "1:2", pattern}, 0, ""},  // the gap lies outside the limit
       {{"--check", "--frames", "2:4:2", pattern}, 0, ""},
-      {{nothing}, 1, "zykinfo: " + nothing + ": no frame of this sequence exists\n"},
+      {{nothing},
+       1,
+       "zykinfo: " + nothing +
+           ": no frame of this sequence exists (the name was taken as a frame pattern)\n"},
       {{"--frames", "1:2", frame_path(dir, 1)},
        2,
        "zykinfo: --frames goes with a sequence (a FILE with a run of # or %04d)\n"

@@ -58,10 +58,9 @@ void refuse_output_over_input(const zykcommon::frame_pattern& in,
     if (!id) continue;
     const auto input = inputs.find(*id);
     if (input == inputs.end()) continue;
-    throw conversion_error(path, "the output of frame " + std::to_string(frame) +
-                                     " is the input " + in.path(input->second) + " (frame " +
-                                     std::to_string(input->second) +
-                                     "); choose another output");
+    throw conversion_error(path, "the output of frame " + std::to_string(frame) + " is the input " +
+                                     in.path(input->second) + " (frame " +
+                                     std::to_string(input->second) + "); choose another output");
   }
 }
 

@@ -61,8 +61,9 @@ zykinfo::page_input page_input(const zykcommon::named_input& file,
 // The summary, --check or --stats of a sequence; false when a frame failed its check.
 bool run_sequence(const zykinfo::options& options, const zykcommon::named_input& input) {
   const std::vector<std::int64_t> frames = input.frames(options.frames);
-  const zykinfo::sequence_run sequence{
-      input.pattern(), frames, zykio::zyk_read_options{options.allow_unclosed}, progress_policy(options)};
+  const zykinfo::sequence_run sequence{input.pattern(), frames,
+                                       zykio::zyk_read_options{options.allow_unclosed},
+                                       progress_policy(options)};
   switch (options.what) {
     case zykinfo::mode::check:
       return zykinfo::check_sequence(std::cout, std::cerr, sequence);
