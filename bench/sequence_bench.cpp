@@ -172,7 +172,8 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 2; ++run) {
       best = best_of(best, time_of([&] {
                        const zykconvert::sequence_result result = zykconvert::convert_sequence(
-                           folder + "/in.####.zyk", output + "/out.####." + s.to, options);
+                           zykcommon::named_input(folder + "/in.####.zyk"),
+                           output + "/out.####." + s.to, options);
                        if (!result.failures.empty()) {
                          std::cerr << "zyk_sequence_bench: " << result.failures.front() << '\n';
                          std::exit(1);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "option_parser.hpp"
+#include "regular_input.hpp"
 
 namespace zykcommon {
 namespace {
@@ -100,6 +101,18 @@ bool frames_exist(const std::vector<std::int64_t>& on_disk, std::int64_t frame) 
   return std::binary_search(on_disk.begin(), on_disk.end(), frame);
 }
 
+// The error of a frame of the range that is not among the frames: missing, or a file of
+// another kind (a FIFO, a folder) under its name.
+sequence_error missing_frame(const frame_pattern& pattern, std::int64_t frame) {
+  const std::string path = pattern.path(frame);
+  const std::string number = std::to_string(frame);
+  if (exists_but_not_regular(path)) {
+    return sequence_error(path + ": not a regular file (frame " + number + ")", path);
+  }
+  return sequence_error(
+      path + ": frame " + number + " of the sequence " + pattern.text() + " is missing", path);
+}
+
 }  // namespace
 
 std::optional<std::int64_t> read_frame_number(std::string_view text) {
@@ -192,8 +205,9 @@ std::vector<std::int64_t> frame_pattern::frames_on_disk() const {
   std::vector<std::int64_t> frames;
   for (const fs::directory_entry& entry : entries) {
     const std::optional<std::int64_t> frame = frame_of(entry.path().filename().u8string());
+    // Only a regular file (or a link to one) is a frame: a FIFO opened to be read blocks.
     std::error_code type_error;
-    if (frame && !entry.is_directory(type_error)) frames.push_back(*frame);
+    if (frame && entry.is_regular_file(type_error)) frames.push_back(*frame);
   }
   std::sort(frames.begin(), frames.end());
   return frames;
@@ -203,7 +217,10 @@ std::vector<std::int64_t> select_frames(const frame_pattern& pattern,
                                         const std::vector<std::int64_t>& on_disk,
                                         const std::optional<frame_range>& range) {
   if (on_disk.empty()) {
-    throw sequence_error(pattern.text() + ": no frame of this sequence exists", pattern.text());
+    throw sequence_error(pattern.text() +
+                             ": no frame of this sequence exists (the name was taken as a "
+                             "frame pattern)",
+                         pattern.text());
   }
   const frame_range wanted = range.value_or(frame_range{on_disk.front(), on_disk.back(), 1});
   // Walks the range until its end or its first missing frame: never more steps than there
@@ -211,12 +228,7 @@ std::vector<std::int64_t> select_frames(const frame_pattern& pattern,
   std::vector<std::int64_t> frames;
   std::int64_t frame = wanted.first;
   while (true) {
-    if (!frames_exist(on_disk, frame)) {
-      const std::string path = pattern.path(frame);
-      throw sequence_error(path + ": frame " + std::to_string(frame) + " of the sequence " +
-                               pattern.text() + " is missing",
-                           path);
-    }
+    if (!frames_exist(on_disk, frame)) throw missing_frame(pattern, frame);
     frames.push_back(frame);
     // The distance left, in unsigned arithmetic so that a range of the whole 64 bits holds.
     const std::uint64_t left =

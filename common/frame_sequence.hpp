@@ -57,7 +57,8 @@ class frame_pattern {
   /// The frame that a file name of the folder (no folder part) stands for: the pattern with
   /// the field replaced by an optional '-' and digits that format back to exactly that name.
   std::optional<std::int64_t> frame_of(std::string_view file_name) const;
-  /// The frames whose files are in the folder (directories left out), in frame order.
+  /// The frames whose files are in the folder, in frame order: regular files (or links to
+  /// them) alone, never a folder, a FIFO or a device.
   /// Throws std::runtime_error when the folder exists but cannot be read.
   std::vector<std::int64_t> frames_on_disk() const;
 
@@ -74,8 +75,9 @@ class frame_pattern {
 /// The frames of a sequence, in order: those of `range` (every one must exist) or, without
 /// one, every frame from the lowest to the highest on disk. `on_disk` is sorted. Throws
 /// sequence_error for the first missing frame, or when no frame exists at all:
-///   "PATTERN: no frame of this sequence exists"
+///   "PATTERN: no frame of this sequence exists (the name was taken as a frame pattern)"
 ///   "PATH: frame F of the sequence PATTERN is missing"
+///   "PATH: not a regular file (frame F)"  (a FIFO, a folder... under a frame's name)
 std::vector<std::int64_t> select_frames(const frame_pattern& pattern,
                                         const std::vector<std::int64_t>& on_disk,
                                         const std::optional<frame_range>& range);

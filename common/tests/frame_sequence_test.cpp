@@ -12,7 +12,13 @@
 #include <vector>
 
 #include "common/frame_sequence.hpp"
+#include "common/named_input.hpp"
 #include "common/option_parser.hpp"
+#include "common/regular_input.hpp"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 using zykcommon::frame_pattern;
@@ -35,6 +41,17 @@ fs::path scratch(const std::string& name) {
 
 void touch(const fs::path& path) {
   std::ofstream(path) << "x";
+}
+
+// The message of the sequence_error that `f` throws; "" when it throws none.
+template <class F>
+std::string sequence_message(F f) {
+  try {
+    f();
+  } catch (const zykcommon::sequence_error& e) {
+    return e.what();
+  }
+  return "";
 }
 
 }  // namespace
@@ -172,8 +189,16 @@ TEST(SelectFrames, TheRangeOnDiskOrTheLimitAndEveryFrameInItMustExist) {
        {},
        "seq/out.-9223372036854775808.zyk: frame -9223372036854775808 of the sequence "
        "seq/out.####.zyk is missing"},
-      {{}, std::nullopt, {}, "seq/out.####.zyk: no frame of this sequence exists"},
-      {{}, frame_range{1, 3, 1}, {}, "seq/out.####.zyk: no frame of this sequence exists"},
+      {{},
+       std::nullopt,
+       {},
+       "seq/out.####.zyk: no frame of this sequence exists (the name was taken as a frame "
+       "pattern)"},
+      {{},
+       frame_range{1, 3, 1},
+       {},
+       "seq/out.####.zyk: no frame of this sequence exists (the name was taken as a frame "
+       "pattern)"},
   };
   for (const selection& row : table) {
     SCOPED_TRACE(row.message);
@@ -227,4 +252,97 @@ TEST(FramesOnDisk, AFolderThatDoesNotExistHoldsNoFrame) {
   const frame_pattern pattern((dir / "nowhere" / "out.####.zyk").string());
   EXPECT_TRUE(pattern.frames_on_disk().empty());
   EXPECT_THROW(zykcommon::sequence_frames(pattern, std::nullopt), zykcommon::sequence_error);
+}
+
+#if !defined(_WIN32)
+// A FIFO opened to be read blocks until a writer comes: only regular files are frames, and one
+// of another kind inside the range is named as such.
+TEST(FramesOnDisk, OnlyRegularFilesAreFramesAndAnotherKindInTheRangeIsNamed) {
+  const fs::path dir = scratch("kinds");
+  for (const char* name : {"a.0001.zyk", "a.0002.zyk", "a.0003.zyk"}) touch(dir / name);
+  ASSERT_EQ(mkfifo((dir / "a.0004.zyk").c_str(), 0600), 0);
+  fs::create_directory(dir / "a.0005.zyk");
+  fs::create_symlink(dir / "a.0001.zyk", dir / "a.0006.zyk");  // a link to a file is a frame
+  fs::create_symlink(dir / "nowhere", dir / "a.0007.zyk");     // a dangling one is missing
+  const frame_pattern pattern((dir / "a.####.zyk").string());
+  EXPECT_EQ(pattern.frames_on_disk(), frames({1, 2, 3, 6}));
+
+  struct in_range {
+    frame_range range;
+    std::string message;
+  };
+  const std::string fifo = (dir / "a.0004.zyk").string();
+  const std::string folder = (dir / "a.0005.zyk").string();
+  const std::string dangling = (dir / "a.0007.zyk").string();
+  const in_range table[] = {
+      {{1, 4, 1}, fifo + ": not a regular file (frame 4)"},
+      {{5, 6, 1}, folder + ": not a regular file (frame 5)"},
+      {{6, 7, 1}, dangling + ": frame 7 of the sequence " + pattern.text() + " is missing"},
+  };
+  for (const in_range& row : table) {
+    SCOPED_TRACE(row.message);
+    EXPECT_EQ(sequence_message([&] { zykcommon::sequence_frames(pattern, row.range); }),
+              row.message);
+  }
+  // Without a limit the sequence is 1 to 3 and 6, and frame 4 is the first gap.
+  EXPECT_EQ(sequence_message([&] { zykcommon::sequence_frames(pattern, std::nullopt); }),
+            fifo + ": not a regular file (frame 4)");
+  EXPECT_EQ(zykcommon::sequence_frames(pattern, frame_range{1, 3, 1}), frames({1, 2, 3}));
+}
+
+TEST(RegularInput, AnInputThatExistsAsAnotherKindOfFileIsRefusedBeforeAnyOpen) {
+  const fs::path dir = scratch("regular_input");
+  touch(dir / "file.zyk");
+  ASSERT_EQ(mkfifo((dir / "fifo.zyk").c_str(), 0600), 0);
+  fs::create_symlink(dir / "file.zyk", dir / "link.zyk");
+  for (const char* name : {"file.zyk", "link.zyk", "absent.zyk"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(zykcommon::exists_but_not_regular((dir / name).string()));
+    EXPECT_NO_THROW(zykcommon::require_regular_input((dir / name).string()));
+  }
+  for (const fs::path& other : {dir / "fifo.zyk", dir}) {
+    SCOPED_TRACE(other.string());
+    try {
+      zykcommon::require_regular_input(other.string());
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), other.string() + ": not a regular file");
+    }
+  }
+}
+#endif
+
+// Whether a name is one file or a sequence depends on the disk: a name with a frame field is
+// a file when it exists as a regular file and no frame of it does.
+TEST(NamedInput, AFileUnderANameWithAFieldIsThatFileUnlessFramesOfItExist) {
+  const fs::path dir = scratch("named_input");
+  touch(dir / "a#b.zyk");     // written by a tool under that very name
+  touch(dir / "both.#.zyk");  // a file, and frames of it as a pattern
+  touch(dir / "both.1.zyk");
+  touch(dir / "seq.0001.zyk");
+  fs::create_directory(dir / "folder#.zyk");  // not a regular file: no file, no frame
+  struct decision {
+    const char* name;
+    bool sequence;
+    frames frames_of;  // of a sequence; empty: none exists
+  };
+  const decision table[] = {
+      {"a#b.zyk", false, {}},      {"plain.zyk", false, {}},    {"both.#.zyk", true, {1}},
+      {"seq.####.zyk", true, {1}}, {"none.####.zyk", true, {}}, {"folder#.zyk", true, {}},
+  };
+  for (const decision& row : table) {
+    SCOPED_TRACE(row.name);
+    const std::string name = (dir / row.name).string();
+    const zykcommon::named_input input(name);
+    EXPECT_EQ(input.name(), name);
+    ASSERT_EQ(input.is_sequence(), row.sequence);
+    if (!row.sequence) continue;
+    EXPECT_EQ(input.pattern().text(), name);
+    if (!row.frames_of.empty()) {
+      EXPECT_EQ(input.frames(std::nullopt), row.frames_of);
+      continue;
+    }
+    EXPECT_EQ(sequence_message([&] { input.frames(std::nullopt); }),
+              name + ": no frame of this sequence exists (the name was taken as a frame pattern)");
+  }
 }

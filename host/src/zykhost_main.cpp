@@ -23,6 +23,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -67,9 +68,11 @@ constexpr const char* usage_text =
     "                     (the last run of # or %d / %0Nd after the last /) gets the\n"
     "                     frame there, padded to the field's width: out.####.zyk and\n"
     "                     out.%04d.zyk are out.0001.zyk at frame 1 and out.-001.zyk at\n"
-    "                     -1; the folder part is kept as it is (the tools' rule). With\n"
-    "                     --fountain, A and B lie within -2147483648 to 2147483647. The\n"
-    "                     first frame that fails ends the run with its exit status.\n"
+    "                     -1; the folder part is kept as it is (the tools' rule). At\n"
+    "                     least one argument must hold a field, else every frame would\n"
+    "                     write one file (a usage error). With --fountain, A and B lie\n"
+    "                     within -2147483648 to 2147483647. The first frame that fails\n"
+    "                     ends the run with its exit status.\n"
     "  COMMAND [ARG ...]  the command to run and its arguments, one string each\n"
     "  --help, --version  this text, or zykhost's version\n"
     "Options come before the command and take their value as --option VALUE or\n"
@@ -247,6 +250,13 @@ options parse_options(int argc, char** argv) {
   if (operands.empty()) throw usage_error("give the command to run");
   o.command = operands.front();
   o.args.assign(operands.begin() + 1, operands.end());
+  // Else every frame would be written over one file.
+  if (o.frames &&
+      std::none_of(o.args.begin(), o.args.end(), zykcommon::frame_pattern::names_sequence)) {
+    throw usage_error(
+        "--frames: no argument of the command names a frame (a run of # or %04d in its file "
+        "name)");
+  }
   if (!o.plugin) o.plugin = executable_folder() + ZYKHOST_PLUGIN_FILE;
   return o;
 }

@@ -224,17 +224,25 @@ TEST(ZykhostTest, EachRunGivesItsExactOutput) {
        test_lines("out.####.zyk|", 4),
        ""},
       {"a frame whose command fails ends the run and is named",
-       {"--plugin", good, "--fountain", "0", "--frames", "3:5", "zykhostTest", "fail"},
+       {"--plugin", good, "--fountain", "0", "--frames", "3:5", "zykhostTest", "fail", "f.#"},
        1,
        "",
        "Error: asked to fail\nzykhost: frame 3 failed (status 1)\n"},
       {"a frame whose scene cannot be built ends the run and is named",
        {"--plugin", good, "--fountain", "1", "--fps", "0.0000001", "--frames",
-        "1:2000000000:1999999999", "zykhostTest"},
+        "1:2000000000:1999999999", "zykhostTest", "f.#"},
        2,
-       test_lines("", 1),
+       test_lines("f.1|", 1),
        "zykhost: the fountain (1 particles, 1e-07 fps) cannot reach frame 2000000000: its "
        "particle ids would pass 2^52\nzykhost: frame 2000000000 failed (status 2)\n"},
+      {"--frames where no argument names a frame: every frame would write one file",
+       {"--plugin", good, "--fountain", "1", "--frames", "1:2", "zykhostTest", "out.zyk",
+        "take##/x.zyk", "a%%d", "%4d"},
+       2,
+       "",
+       "zykhost: --frames: no argument of the command names a frame (a run of # or %04d in its "
+       "file name)\n" +
+           try_help},
       {"--frame and --frames",
        {"--fountain", "1", "--frame", "1", "--frames", "1:2", "x"},
        2,
@@ -383,11 +391,20 @@ TEST(ZykhostTest, FramesNameFilesByTheSharedPatternRule) {
   fs::create_directories(dir / "take##");
   const run_result literal_folder =
       run_zykhost({"--plugin", plugin, "--fountain", "10", "--frames", "1:2", "ZYKExporter",
-                   (dir / "take##" / "x.zyk").string(), "nParticle1"},
+                   (dir / "take##" / "x.#.zyk").string(), "nParticle1"},
                   dir);
   EXPECT_EQ(literal_folder.exit_status, 0) << literal_folder.err;
-  EXPECT_TRUE(fs::exists(dir / "take##" / "x.zyk"));
+  EXPECT_TRUE(fs::exists(dir / "take##" / "x.1.zyk"));
+  EXPECT_TRUE(fs::exists(dir / "take##" / "x.2.zyk"));
   EXPECT_FALSE(fs::exists(dir / "take01"));
+
+  // A folder's run of # alone names no frame: two frames over one file are refused.
+  const run_result folder_only =
+      run_zykhost({"--plugin", plugin, "--fountain", "10", "--frames", "1:2", "ZYKExporter",
+                   (dir / "take##" / "x.zyk").string(), "nParticle1"},
+                  dir);
+  EXPECT_EQ(folder_only.exit_status, 2);
+  EXPECT_FALSE(fs::exists(dir / "take##" / "x.zyk"));
 }
 
 TEST(ZykhostTest, HelpGoesToStandardOutputAndFailsWhenItCannotBeWritten) {

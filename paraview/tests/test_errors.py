@@ -53,7 +53,8 @@ def test_one_error_naming_the_file_and_paraview_goes_on(tmp_path, kind):
     write_frame(good, 1, [1, 2, 3])
     if kind == "no frame of a pattern":
         opened = tmp_path / "s.####.zyk"
-        expected = "%s: no frame of this sequence exists" % opened
+        expected = ("%s: no frame of this sequence exists (the name was taken as a frame pattern)"
+                        % opened)
     elif kind == "missing file":
         opened = tmp_path / "gone.zyk"
         expected = "%s: cannot open for reading (No such file or directory)" % opened

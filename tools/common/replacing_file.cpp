@@ -98,11 +98,15 @@ void replacing_file::commit() {
   release_temporary(temp_path_);
 }
 
+std::optional<file_identity> identity_of(const std::string& path) {
+  struct stat s {};
+  if (stat(path.c_str(), &s) != 0) return std::nullopt;
+  return file_identity{static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino)};
+}
+
 bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa {};
-  struct stat sb {};
-  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  const std::optional<file_identity> ia = identity_of(a);
+  return ia && ia == identity_of(b);
 }
 
 }  // namespace zyktools

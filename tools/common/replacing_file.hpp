@@ -2,7 +2,10 @@
 #ifndef ZYKTOOLS_REPLACING_FILE_HPP
 #define ZYKTOOLS_REPLACING_FILE_HPP
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <tuple>
 
 namespace zyktools {
 
@@ -41,6 +44,20 @@ class replacing_file {
   std::string temp_path_;
   bool committed_ = false;
 };
+
+/// Which file a path names: its device and inode (on Windows its volume and file index).
+struct file_identity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator<(const file_identity& o) const {
+    return std::tie(device, inode) < std::tie(o.device, o.inode);
+  }
+  bool operator==(const file_identity& o) const { return device == o.device && inode == o.inode; }
+};
+
+/// The identity of the existing file at `path` (its symlinks followed); nullopt when there is
+/// none. Never opens the file for reading, so a FIFO does not block it.
+std::optional<file_identity> identity_of(const std::string& path);
 
 /// True when both paths name one existing file (the same device and inode), so that a tool
 /// can refuse to write its output over its input.

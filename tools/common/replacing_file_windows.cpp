@@ -48,7 +48,7 @@ HANDLE open_for_identity(const std::string& path) {
 
 /// The volume serial number and the file index of the file at `path`: false when it cannot
 /// be opened.
-bool file_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+bool file_information(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
   const HANDLE file = open_for_identity(path);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool known = GetFileInformationByHandle(file, &info) != 0;
@@ -94,12 +94,16 @@ void replacing_file::commit() {
   release_temporary(temp_path_);
 }
 
+std::optional<file_identity> identity_of(const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file_information(path, info)) return std::nullopt;
+  return file_identity{info.dwVolumeSerialNumber,
+                       (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 bool same_file(const std::string& a, const std::string& b) {
-  BY_HANDLE_FILE_INFORMATION ia{};
-  BY_HANDLE_FILE_INFORMATION ib{};
-  if (!file_identity(a, ia) || !file_identity(b, ib)) return false;
-  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+  const std::optional<file_identity> ia = identity_of(a);
+  return ia && ia == identity_of(b);
 }
 
 }  // namespace zyktools

@@ -238,6 +238,16 @@ inline tool_result run_tool(const std::vector<std::string>& argv, const std::fil
   return r;
 }
 
+/// run_tool under timeout(1): a tool that blocks (on a FIFO, say) ends with status 124 after
+/// `seconds` rather than holding up the tests with no end.
+inline tool_result run_tool_bounded(const std::vector<std::string>& argv,
+                                    const std::filesystem::path& dir, int seconds = 30,
+                                    const tool_run_options& options = {}) {
+  std::vector<std::string> bounded = {"timeout", "-s", "KILL", std::to_string(seconds)};
+  bounded.insert(bounded.end(), argv.begin(), argv.end());
+  return run_tool(bounded, dir, options);
+}
+
 #endif
 
 }  // namespace zyk_test

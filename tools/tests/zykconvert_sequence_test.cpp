@@ -11,6 +11,10 @@
 
 #include "zykconvert_support.hpp"
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 namespace fs = std::filesystem;
 using namespace zyk_test;
 
@@ -73,6 +77,19 @@ std::vector<std::string> names_starting(const fs::path& dir, const std::string& 
   std::sort(names.begin(), names.end());
   return names;
 }
+
+#if !defined(_WIN32)
+// zykconvert_run under a time bound: a FIFO opened to be read would block it with no end.
+tool_result zykconvert_bounded(const fs::path& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {ZYKCONVERT_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  tool_run_options options;
+  options.environment = {std::string("LSAN_OPTIONS=suppressions=") + ZYKCONVERT_LSAN_SUPPRESSIONS +
+                             ":print_suppressions=0",
+                         std::string("TSAN_OPTIONS=suppressions=") + ZYKCONVERT_TSAN_SUPPRESSIONS};
+  return run_tool_bounded(argv, dir, 60, options);
+}
+#endif
 
 bool no_temporary_files(const fs::path& dir) {
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -178,7 +195,9 @@ TEST(ZykconvertSequence, FramesLimitsAndGaps) {
   const std::string none = (dir / "none.####.zyk").string();
   r = zykconvert_run(dir, {none, (dir / "c.####.ply").string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "zykconvert: " + none + ": no frame of this sequence exists\n");
+  EXPECT_EQ(r.err,
+            "zykconvert: " + none +
+                ": no frame of this sequence exists (the name was taken as a frame pattern)\n");
 }
 
 TEST(ZykconvertSequence, UsageErrors) {
@@ -192,8 +211,6 @@ TEST(ZykconvertSequence, UsageErrors) {
   const usage_case table[] = {
       {{input, (dir / "out.vdb").string()},
        "INPUT names a sequence; OUTPUT must name one too (a run of # or %04d)"},
-      {{one, (dir / "out.####.vdb").string()},
-       "OUTPUT names a sequence but INPUT does not (a run of # or %04d)"},
       {{"--jobs", "2", one, (dir / "out.vdb").string()}, "--jobs goes with a sequence"},
       {{"--frames", "1:2", one, (dir / "out.vdb").string()}, "--frames goes with a sequence"},
       {{"--frames", "2:1", input, (dir / "out.####.vdb").string()},
@@ -208,4 +225,87 @@ TEST(ZykconvertSequence, UsageErrors) {
     EXPECT_EQ(r.err, "zykconvert: " + c.message + "\nTry 'zykconvert --help'.\n");
   }
   EXPECT_TRUE(names_starting(dir, "out.").empty());
+}
+
+#if !defined(_WIN32)
+// Only a regular file is a frame or an input: a FIFO beside the frames is no frame, and one in
+// the --frames range or named as the input is refused before anything is written.
+TEST(ZykconvertSequence, AFifoIsNoFrameAndNoInputAndNothingWaitsOnIt) {
+  const fs::path dir = scratch_dir();
+  const std::string input = write_frames(dir, 1, 3);
+  const std::string fifo = (dir / frame_name("in", 4, "zyk")).string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string single = (dir / "single.zyk").string();
+  ASSERT_EQ(mkfifo(single.c_str(), 0600), 0);
+
+  tool_result r = zykconvert_bounded(dir, {"--jobs", "2", input, (dir / "out.####.ply").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(names_starting(dir, "out."),
+            (std::vector<std::string>{"out.0001.ply", "out.0002.ply", "out.0003.ply"}));
+
+  r = zykconvert_bounded(dir, {"--frames", "1:4", input, (dir / "ranged.####.ply").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykconvert: " + fifo + ": not a regular file (frame 4)\n");
+  EXPECT_TRUE(names_starting(dir, "ranged.").empty());
+
+  r = zykconvert_bounded(dir, {single, (dir / "single.ply").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykconvert: " + single + ": not a regular file\n");
+  EXPECT_FALSE(fs::exists(dir / "single.ply"));
+  EXPECT_TRUE(no_temporary_files(dir));
+}
+#endif
+
+// A name is a pattern only where it can be one: an input that exists as a file under a name
+// with a field is that file, and the output of one file is one file, whatever its name.
+TEST(ZykconvertSequence, ANameWithAFieldIsAFileUnlessItNamesFramesOfASequence) {
+  const fs::path dir = scratch_dir();
+  const fs::path odd = dir / "a#b.zyk";
+  write_export_file(odd, frame_particles(2));
+  tool_result r = zykconvert_run(dir, {odd.string(), (dir / "ab.ply").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "ab.ply"));
+
+  const std::string one = (dir / "one.zyk").string();
+  write_export_file(one, frame_particles(1));
+  for (const char* name : {"out#1.ply", "out.####.ply", "out.%04d.zyk"}) {
+    SCOPED_TRACE(name);
+    r = zykconvert_run(dir, {one, (dir / name).string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / name));
+  }
+
+  const std::string none = (dir / "c#d.zyk").string();
+  r = zykconvert_run(dir, {none, (dir / "cd.#.ply").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykconvert: " + none +
+                       ": no frame of this sequence exists (the name was taken as a frame "
+                       "pattern)\n");
+}
+
+// An output of the run that is any input frame of it (by name or by a hard link), not only
+// its own, would replace a frame before it is read: the run is refused before its first frame.
+TEST(ZykconvertSequence, AnOutputThatIsAnyInputOfTheRunIsRefusedBeforeTheFirstFrame) {
+  const fs::path dir = scratch_dir();
+  const std::string input = write_frames(dir, 1, 2);
+  write_frames(dir, 10001, 10001);
+  const fs::path frame_10001 = dir / "in.10001.zyk";
+  const bytes before = read_file(frame_10001);
+  tool_result r =
+      zykconvert_run(dir, {"--frames", "1:10001:10000", input, (dir / "in.1####.zyk").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykconvert: " + frame_10001.string() + ": the output of frame 1 is the input " +
+                       frame_10001.string() + " (frame 10001); choose another output\n");
+  EXPECT_EQ(read_file(frame_10001), before);
+
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+  fs::create_hard_link(dir / "in.0001.zyk", out / "o.0002.zyk");
+  r = zykconvert_run(dir, {"--frames", "1:2", input, (out / "o.####.zyk").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zykconvert: " + (out / "o.0002.zyk").string() +
+                       ": the output of frame 2 is the input " + (dir / "in.0001.zyk").string() +
+                       " (frame 1); choose another output\n");
+  EXPECT_EQ(names_starting(out, "o."), std::vector<std::string>{"o.0002.zyk"});
+  EXPECT_TRUE(no_temporary_files(dir));
 }

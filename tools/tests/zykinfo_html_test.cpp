@@ -782,8 +782,9 @@ TEST(ZykinfoHtmlSequence, WithoutIdChannelByIndexAndMissingFrames) {
   EXPECT_FALSE(fs::exists(html));
   r = run_zykinfo(dir, {"--html", html.string(), (dir / "none.####.zyk").string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "zykinfo: " + (dir / "none.####.zyk").string() +
-                       ": no frame of this sequence exists\n");
+  EXPECT_EQ(r.err,
+            "zykinfo: " + (dir / "none.####.zyk").string() +
+                ": no frame of this sequence exists (the name was taken as a frame pattern)\n");
   // An output that is one of the frames is refused.
   r = run_zykinfo(dir, {"--html", (dir / "plain.2.zyk").string(), pattern, "--frames", "1:2"});
   EXPECT_EQ(r.status, 1);

@@ -15,6 +15,10 @@
 
 #include "zykinfo_run.hpp"
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -196,7 +200,10 @@ TEST(ZykinfoSequence, GapsAndEmptySequencesAreErrorsThatNameTheFrame) {
        "zykinfo: " + frame_path(dir, 6) + ": frame 6 of the sequence " + pattern + " is missing\n"},
       {{"--check", "--frames", "1:2", pattern}, 0, ""},  // the gap lies outside the limit
       {{"--check", "--frames", "2:4:2", pattern}, 0, ""},
-      {{nothing}, 1, "zykinfo: " + nothing + ": no frame of this sequence exists\n"},
+      {{nothing},
+       1,
+       "zykinfo: " + nothing +
+           ": no frame of this sequence exists (the name was taken as a frame pattern)\n"},
       {{"--frames", "1:2", frame_path(dir, 1)},
        2,
        "zykinfo: --frames goes with a sequence (a FILE with a run of # or %04d)\n"
@@ -215,4 +222,99 @@ TEST(ZykinfoSequence, GapsAndEmptySequencesAreErrorsThatNameTheFrame) {
     EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(r.err, row.err);
   }
+}
+
+#if !defined(_WIN32)
+// zykinfo under a time bound: a FIFO opened to be read would block it with no end.
+zyk_test::tool_result run_zykinfo_bounded(const fs::path& dir,
+                                          const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {ZYKINFO_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return zyk_test::run_tool_bounded(argv, dir);
+}
+
+// Only a regular file is a frame or an input: a FIFO beside the frames is no frame, one in
+// the --frames range or named as the input is refused, and no mode waits on it.
+TEST(ZykinfoSequence, AFifoIsNoFrameAndNoInputAndNothingWaitsOnIt) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const std::string pattern = write_sequence(dir, 1, 3);
+  const std::string fifo = frame_path(dir, 4);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string single = (dir / "single.zyk").string();
+  ASSERT_EQ(mkfifo(single.c_str(), 0600), 0);
+  const std::string not_frame = "zykinfo: " + fifo + ": not a regular file (frame 4)\n";
+  const std::string not_file = "zykinfo: " + single + ": not a regular file\n";
+  struct run_case {
+    std::vector<std::string> args;
+    int status;
+    std::string out_start;
+    std::string err;
+  };
+  const run_case table[] = {
+    {{pattern}, 0, pattern + "\n  frames               1 to 3 (3 files)\n", ""},
+    {{"--check", pattern}, 0, pattern + ": ok (3 frames, 6 particles)\n", ""},
+    {{"--stats", pattern}, 0, pattern + ": 3 frames (1 to 3), 6 particles\n", ""},
+    {{"--frames", "1:4", pattern}, 1, "", not_frame},
+    {{"--check", "--frames", "2:4", pattern}, 1, "", not_frame},
+    {{"--stats", "--frames", "4:4", pattern}, 1, "", not_frame},
+    {{"--html", (dir / "page.html").string(), "--frames", "1:4", pattern}, 1, "", not_frame},
+    {{single}, 1, "", not_file},
+    {{"--check", single}, 1, "", not_file},
+    {{"--stats", single}, 1, "", not_file},
+    {{"--dump", single}, 1, "", not_file},
+    {{"--html", (dir / "page.html").string(), single}, 1, "", not_file},
+#if ZYKINFO_HAS_PREVIEW
+    {{"--preview", (dir / "p.png").string(), single}, 1, "", not_file},
+#endif
+  };
+  for (const run_case& row : table) {
+    SCOPED_TRACE(row.args.front() + " " + row.args.back());
+    const zyk_test::tool_result r = run_zykinfo_bounded(dir, row.args);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.out.substr(0, row.out_start.size()), row.out_start);
+    EXPECT_EQ(r.err, row.err);
+  }
+  EXPECT_FALSE(fs::exists(dir / "page.html"));
+}
+#endif
+
+// A file written under a name that holds a frame field ("a#b.zyk") is read as that file when
+// no frame of it exists; taken as a pattern, a name that matches nothing says so.
+TEST(ZykinfoSequence, AFileNamedWithAFieldIsThatFileWhenNoFrameOfItExists) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const std::string file = (dir / "a#b.zyk").string();
+  zyk_test::write_export_file(file, frame_particles(2));
+  struct run_case {
+    std::vector<std::string> args;
+    int status;
+    std::string out_start;
+    std::string err;
+  };
+  const run_case table[] = {
+      {{"--check", file}, 0, file + ": ok (2 particles)\n", ""},
+      {{"--dump", "--head", "1", file}, 0, "Position.x,", ""},
+      {{file}, 0, file + "\n", ""},
+      {{"--frames", "1:2", file},
+       2,
+       "",
+       "zykinfo: --frames goes with a sequence (a FILE with a run of # or %04d)\n"
+       "Try 'zykinfo --help'.\n"},
+      {{(dir / "c#d.zyk").string()},
+       1,
+       "",
+       "zykinfo: " + (dir / "c#d.zyk").string() +
+           ": no frame of this sequence exists (the name was taken as a frame pattern)\n"},
+  };
+  for (const run_case& row : table) {
+    SCOPED_TRACE(row.args.front());
+    const zyk_test::tool_result r = run_zykinfo(dir, row.args);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.out.substr(0, row.out_start.size()), row.out_start);
+    EXPECT_EQ(r.err, row.err);
+  }
+  // Once a frame of it exists, the name is the pattern again: "a1b.zyk" is frame 1.
+  zyk_test::write_export_file(dir / "a1b.zyk", frame_particles(1));
+  const zyk_test::tool_result r = run_zykinfo(dir, {"--check", file});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, file + ": ok (1 frame, 1 particles)\n");
 }

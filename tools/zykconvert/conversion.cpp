@@ -7,6 +7,7 @@
 
 #include "batch_reader.hpp"
 #include "channel_table.hpp"
+#include "common/regular_input.hpp"
 #include "tools/common/progress_line.hpp"
 #include "tools/common/replacing_file.hpp"
 
@@ -87,6 +88,8 @@ void convert(const std::string& input, const std::string& output,
     throw conversion_error(output, "is the input file; choose another output");
   }
 
+  // Before the open: opening a FIFO to read it would block.
+  zykcommon::require_regular_input(input);
   const std::unique_ptr<record_source> source = open_input(in_format, input, options);
   zyktools::replacing_file file(output);
   const output_file written{file.temp_path(), output};

@@ -7,6 +7,16 @@
 
 namespace zykconvert {
 
+unsigned pool_workers(unsigned jobs, std::size_t frames, unsigned cores) {
+  cores = std::max(1u, cores);
+  const unsigned wanted = jobs == 0 ? cores : std::min(jobs, cores);
+  return static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(wanted, frames)));
+}
+
+unsigned machine_cores() {
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 pool_result frame_pool::run(const std::vector<std::int64_t>& frames, const job& job,
                             const progress& progress) {
   {

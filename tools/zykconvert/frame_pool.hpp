@@ -25,6 +25,15 @@ struct pool_result {
   std::vector<frame_failure> failures;  ///< in frame order
 };
 
+/// The workers a run of `frames` frames gets for `--jobs jobs` (0: one per core) on `cores`
+/// cores: never more than the cores, since a frame beyond them runs no sooner and only holds
+/// its memory (a VDB output its whole grid), nor than the frames; at least one.
+unsigned pool_workers(unsigned jobs, std::size_t frames, unsigned cores);
+
+/// The cores of this machine as the standard library sees them (hardware threads); 1 when
+/// it cannot tell.
+unsigned machine_cores();
+
 /// Runs one job per frame on N workers, handing the frames out one at a time in order. After
 /// a job throws no other frame is started; those in flight finish.
 class frame_pool {

@@ -30,7 +30,7 @@ int convert_sequence(const zykconvert::options& options,
   sequence.progress = conversion.progress;
   sequence.frames = options.frames;
   const zykconvert::sequence_result result =
-      zykconvert::convert_sequence(options.input, options.output, sequence);
+      zykconvert::convert_sequence(*options.sequence, options.output, sequence);
   for (const std::string& failure : result.failures) {
     std::cerr << "zykconvert: " << zykcommon::printable(failure) << '\n';
   }

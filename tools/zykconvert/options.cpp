@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "common/option_parser.hpp"
@@ -133,11 +134,14 @@ const char* help_text() {
          "  --quiet           no progress line (drawn only when standard error is a terminal)\n"
          "\n"
          "Sequences: an INPUT with a run of # or a %04d field (in.####.zyk) names one file\n"
-         "per frame, every one from the first to the last on disk; each is converted into\n"
-         "the OUTPUT pattern's file of the same frame number (OUTPUT must be a pattern too).\n"
-         "  --jobs N          frames converted at once (0, the default: one per core); while\n"
-         "                    several run, each frame's writer uses one thread unless\n"
-         "                    --threads says otherwise\n"
+         "per frame, every one from the first to the last on disk (a file of that very name\n"
+         "is read as itself when no frame exists); each is converted into the OUTPUT\n"
+         "pattern's file of the same frame number (OUTPUT must be a pattern too; beside one\n"
+         "INPUT file, OUTPUT is one file whatever its name).\n"
+         "  --jobs N          frames converted at once, never more than the cores (more\n"
+         "                    would only hold frames in memory); 0, the default: one per\n"
+         "                    core. While several run, each frame's writer uses one thread\n"
+         "                    unless --threads says otherwise\n"
          "  --frames A:B[:STEP]\n"
          "                    only frames A to B (every STEP-th); each must exist\n"
          "A frame that fails is named and stops the run; the frames written are kept.\n"
@@ -163,7 +167,8 @@ const char* help_text() {
 #endif
          "\n"
          "The output is written beside OUTPUT and renamed over it only when complete; an\n"
-         "OUTPUT that is the INPUT is refused.\n"
+         "OUTPUT that is the INPUT (for a sequence: any output that is any input frame) is\n"
+         "refused, and so is an INPUT that is not a regular file (a FIFO, a device).\n"
          "An option's value may also follow it after '=': --threads=4.\n"
          "Exit status: 0 success, 1 a file could not be converted, 2 bad usage.\n";
 }
@@ -182,15 +187,15 @@ options parse_options(int argc, const char* const argv[]) {
   if (files.size() != 2) throw usage_error("needs an INPUT and an OUTPUT file");
   parsed.input = files[0];
   parsed.output = files[1];
-  const bool input_sequence = zykcommon::frame_pattern::names_sequence(parsed.input);
-  const bool output_sequence = zykcommon::frame_pattern::names_sequence(parsed.output);
-  if (input_sequence && !output_sequence) {
-    throw usage_error("INPUT names a sequence; OUTPUT must name one too (a run of # or %04d)");
+  // The input decides: an OUTPUT is a pattern only beside a sequence, so that a file converts
+  // into "out#1.ply" as named.
+  zykcommon::named_input input(parsed.input);
+  if (input.is_sequence()) {
+    if (!zykcommon::frame_pattern::names_sequence(parsed.output)) {
+      throw usage_error("INPUT names a sequence; OUTPUT must name one too (a run of # or %04d)");
+    }
+    parsed.sequence = std::move(input);
   }
-  if (output_sequence && !input_sequence) {
-    throw usage_error("OUTPUT names a sequence but INPUT does not (a run of # or %04d)");
-  }
-  parsed.sequence = input_sequence;
   if (parsed.ascii && format_of(parsed.output) != format_named("ply")) {
     throw usage_error("--ascii goes with a .ply OUTPUT");
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/frame_sequence.hpp"
+#include "common/named_input.hpp"
 
 namespace zykconvert {
 
@@ -20,8 +21,9 @@ struct options {
   bool ascii = false;             ///< --ascii: PLY output as text
   unsigned jobs = 0;              ///< --jobs N: frames of a sequence at once; 0: one per core
   std::optional<zykcommon::frame_range> frames;  ///< --frames A:B[:STEP]
-  bool sequence = false;                         ///< INPUT and OUTPUT name sequences (out.####.zyk)
   std::string input;
+  /// INPUT as a sequence, when it is one (then OUTPUT is a pattern too); unset for one file.
+  std::optional<zykcommon::named_input> sequence;
   std::string output;
 };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
-#include <thread>
+#include <map>
 #include <utility>
 
 #if ZYKCONVERT_HAS_VDB
@@ -16,6 +16,7 @@
 
 #include "common/printable.hpp"
 #include "tools/common/progress_line.hpp"
+#include "tools/common/replacing_file.hpp"
 
 namespace zykconvert {
 namespace {
@@ -41,9 +42,26 @@ void convert_frame(const std::string& input, const std::string& output,
   convert(input, output, options);
 }
 
-unsigned frames_at_once(unsigned jobs, std::size_t frames) {
-  if (jobs == 0) jobs = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::min<std::size_t>(jobs, frames));
+// Refuses the run when a frame's output is the file of any input frame of the run, not only
+// its own: writing it would replace a frame not yet read. By (device, inode), one look at
+// each file.
+void refuse_output_over_input(const zykcommon::frame_pattern& in,
+                              const zykcommon::frame_pattern& out,
+                              const std::vector<std::int64_t>& frames) {
+  std::map<zyktools::file_identity, std::int64_t> inputs;
+  for (const std::int64_t frame : frames) {
+    if (const auto id = zyktools::identity_of(in.path(frame))) inputs.emplace(*id, frame);
+  }
+  for (const std::int64_t frame : frames) {
+    const std::string path = out.path(frame);
+    const auto id = zyktools::identity_of(path);
+    if (!id) continue;
+    const auto input = inputs.find(*id);
+    if (input == inputs.end()) continue;
+    throw conversion_error(path, "the output of frame " + std::to_string(frame) + " is the input " +
+                                     in.path(input->second) + " (frame " +
+                                     std::to_string(input->second) + "); choose another output");
+  }
 }
 
 // How each frame is converted while `workers` frames run at once in `pool`: no progress line
@@ -78,15 +96,16 @@ sequence_result result_of(std::size_t frames, pool_result&& run) {
 
 }  // namespace
 
-sequence_result convert_sequence(const std::string& input, const std::string& output,
+sequence_result convert_sequence(const zykcommon::named_input& input, const std::string& output,
                                  const sequence_options& options) {
-  const zykcommon::frame_pattern in_pattern(input);
+  const zykcommon::frame_pattern& in_pattern = input.pattern();
   const zykcommon::frame_pattern out_pattern(output);
-  require_format(input);
+  require_format(input.name());
   require_format(output);
-  const std::vector<std::int64_t> frames = zykcommon::sequence_frames(in_pattern, options.frames);
+  const std::vector<std::int64_t> frames = input.frames(options.frames);
+  refuse_output_over_input(in_pattern, out_pattern, frames);
 
-  const unsigned workers = frames_at_once(options.jobs, frames.size());
+  const unsigned workers = pool_workers(options.jobs, frames.size(), machine_cores());
   frame_pool pool(workers);
   zyktools::progress_line progress(std::cerr, options.progress,
                                    "zykconvert: " + zykcommon::printable(output), "frames");

@@ -10,6 +10,7 @@
 #include "conversion.hpp"
 
 #include "common/frame_sequence.hpp"
+#include "common/named_input.hpp"
 
 namespace zykconvert {
 
@@ -17,7 +18,7 @@ struct sequence_options {
   /// How each frame is converted; its progress is not drawn (the sequence has one line), and
   /// its threads, when 0, become 1 while several frames run at once.
   conversion_options frame;
-  unsigned jobs = 0;      ///< frames converted at once; 0: one per core
+  unsigned jobs = 0;      ///< frames converted at once, at most one per core; 0: one per core
   bool progress = false;  ///< draw one progress line for the sequence on standard error
   std::optional<zykcommon::frame_range> frames;  ///< --frames
 };
@@ -29,13 +30,13 @@ struct sequence_result {
   std::vector<std::string> failures;  ///< "FILE: problem (frame F)", in frame order
 };
 
-/// Converts every frame of the `input` pattern into the frame of the same number of the
+/// Converts every frame of the sequence `input` into the frame of the same number of the
 /// `output` pattern, each as convert() converts one file (its own temporary file, renamed
 /// when complete). After a frame fails no other frame is started; those in flight finish, and
-/// every frame written is kept. Throws zykcommon::sequence_error
-/// for a missing frame (before any is converted) and conversion_error for a pattern of no
-/// known format.
-sequence_result convert_sequence(const std::string& input, const std::string& output,
+/// every frame written is kept. Throws, before any frame is converted,
+/// zykcommon::sequence_error for a missing frame and conversion_error for a pattern of no
+/// known format or an output of the run that is one of its inputs.
+sequence_result convert_sequence(const zykcommon::named_input& input, const std::string& output,
                                  const sequence_options& options);
 
 }  // namespace zykconvert

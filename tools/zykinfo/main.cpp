@@ -23,8 +23,10 @@
 #include "stats_report.hpp"
 
 #include "common/frame_sequence.hpp"
+#include "common/named_input.hpp"
 #include "common/option_parser.hpp"
 #include "common/printable.hpp"
+#include "common/regular_input.hpp"
 #include "tools/common/held_temporaries.hpp"
 #include "tools/common/is_terminal.hpp"
 #include "tools/common/plain_line_ends.hpp"
@@ -46,22 +48,22 @@ zykinfo::progress_policy progress_policy(const zykinfo::options& options) {
 }
 
 // The files of a page: `file`, or every frame of the sequence it names.
-zykinfo::page_input page_input(const std::string& file, const zykinfo::options& options) {
-  zykinfo::page_input input{file, {file}, {}};
-  if (!zykcommon::frame_pattern::names_sequence(file)) return input;
-  const zykcommon::frame_pattern pattern(file);
-  input.frames = zykcommon::sequence_frames(pattern, options.frames);
+zykinfo::page_input page_input(const zykcommon::named_input& file,
+                               const zykinfo::options& options) {
+  zykinfo::page_input input{file.name(), {file.name()}, {}};
+  if (!file.is_sequence()) return input;
+  input.frames = file.frames(options.frames);
   input.files.clear();
-  for (const std::int64_t frame : input.frames) input.files.push_back(pattern.path(frame));
+  for (const std::int64_t frame : input.frames) input.files.push_back(file.pattern().path(frame));
   return input;
 }
 
 // The summary, --check or --stats of a sequence; false when a frame failed its check.
-bool run_sequence(const zykinfo::options& options, const std::string& text) {
-  const zykcommon::frame_pattern pattern(text);
-  const std::vector<std::int64_t> frames = zykcommon::sequence_frames(pattern, options.frames);
-  const zykinfo::sequence_run sequence{
-      pattern, frames, zykio::zyk_read_options{options.allow_unclosed}, progress_policy(options)};
+bool run_sequence(const zykinfo::options& options, const zykcommon::named_input& input) {
+  const std::vector<std::int64_t> frames = input.frames(options.frames);
+  const zykinfo::sequence_run sequence{input.pattern(), frames,
+                                       zykio::zyk_read_options{options.allow_unclosed},
+                                       progress_policy(options)};
   switch (options.what) {
     case zykinfo::mode::check:
       return zykinfo::check_sequence(std::cout, std::cerr, sequence);
@@ -81,10 +83,11 @@ bool is_text_mode(zykinfo::mode what) {
 
 // Runs the chosen mode on one file or sequence; false when a frame of a sequence failed its
 // check. Throws what the reader or the mode throws.
-bool run(const zykinfo::options& options, const std::string& file) {
-  if (is_text_mode(options.what) && zykcommon::frame_pattern::names_sequence(file)) {
-    return run_sequence(options, file);
-  }
+bool run(const zykinfo::options& options, const zykcommon::named_input& input) {
+  if (is_text_mode(options.what) && input.is_sequence()) return run_sequence(options, input);
+  const std::string& file = input.name();
+  // Before any open: opening a FIFO to read it would block.
+  if (!input.is_sequence()) zykcommon::require_regular_input(file);
   const zykinfo::progress_policy progress = progress_policy(options);
   zykio::zyk_read_options read_options{options.allow_unclosed};
 #if ZYKINFO_HAS_PREVIEW
@@ -98,7 +101,7 @@ bool run(const zykinfo::options& options, const std::string& file) {
     const zykinfo::html_settings settings{
         options.html_path,      options.max_points, options.color_channels_given,
         options.color_channels, progress,           options.fps};
-    zykinfo::write_html_page(page_input(file, options), read_options, settings);
+    zykinfo::write_html_page(page_input(input, options), read_options, settings);
     return true;
   }
   // The header view shows an unclosed file too: it reads no record.
@@ -165,7 +168,7 @@ int main(int argc, char* argv[]) {
 
   int status = 0;
   bool first = true;
-  for (const std::string& file : options.files) {
+  for (const zykcommon::named_input& file : options.files) {
     if (!first && options.what == zykinfo::mode::header) std::cout << '\n';
     first = false;
     try {

@@ -153,7 +153,8 @@ const char* help_text() {
       "                     of a sequence, only frames A to B (every STEP-th)\n"
       "A FILE with a run of # or a %04d field (out.####.zyk) is a sequence: one file\n"
       "per frame, the frames on disk in order, every one from the first to the last\n"
-      "present (or of --frames) must exist. Without a mode: the frames in brief;\n"
+      "present (or of --frames) must exist; a file of that very name is read as\n"
+      "itself when no frame of it exists. Without a mode: the frames in brief;\n"
       "--check: a line per frame that fails and one for the whole; --stats: over\n"
       "every frame.\n"
       "An option's value may also follow it after '=': --head=10.\n"
@@ -168,8 +169,11 @@ std::string version_text() {
 options parse_options(int argc, const char* const argv[]) {
   parse_state state;
   options& parsed = state.parsed;
-  parsed.files = zykcommon::parse_arguments(argc, argv, option_table(state));
+  const std::vector<std::string> names =
+      zykcommon::parse_arguments(argc, argv, option_table(state));
   if (parsed.what == mode::help || parsed.what == mode::version) return parsed;
+  // Whether each FILE is a sequence depends on what is on disk ("a#b.zyk" may be a file).
+  for (const std::string& name : names) parsed.files.emplace_back(name);
   if (state.head_given && parsed.what != mode::dump) throw usage_error("--head goes with --dump");
   if (state.size_given && parsed.what != mode::preview) {
     throw usage_error("--size goes with --preview");
@@ -182,8 +186,9 @@ options parse_options(int argc, const char* const argv[]) {
     throw usage_error("--color-channels goes with --html");
   }
   if (parsed.files.empty()) throw usage_error("no file given");
-  const bool any_sequence = std::any_of(parsed.files.begin(), parsed.files.end(),
-                                        zykcommon::frame_pattern::names_sequence);
+  const bool any_sequence =
+      std::any_of(parsed.files.begin(), parsed.files.end(),
+                  [](const zykcommon::named_input& file) { return file.is_sequence(); });
   if (parsed.frames && !any_sequence) {
     throw usage_error("--frames goes with a sequence (a FILE with a run of # or %04d)");
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/frame_sequence.hpp"
+#include "common/named_input.hpp"
 
 namespace zykinfo {
 
@@ -16,9 +17,9 @@ enum class mode { header, stats, check, dump, preview, html, help, version };
 
 struct options {
   mode what = mode::header;
-  std::vector<std::string> files;
-  bool allow_unclosed = false;                                     ///< --unclosed
-  bool quiet = false;                                              ///< --quiet
+  std::vector<zykcommon::named_input> files;  ///< each FILE: one file or a sequence
+  bool allow_unclosed = false;                ///< --unclosed
+  bool quiet = false;                         ///< --quiet
   std::uint64_t head = std::numeric_limits<std::uint64_t>::max();  ///< --head N
   std::string preview_path;                                        ///< --preview OUT.png
   std::uint32_t size = 512;                                        ///< --size PIXELS

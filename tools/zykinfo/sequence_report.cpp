@@ -12,6 +12,7 @@
 #include "text_table.hpp"
 
 #include "common/printable.hpp"
+#include "common/regular_input.hpp"
 
 namespace zykinfo {
 namespace {
@@ -63,6 +64,17 @@ std::string frame_suffix(std::int64_t frame) {
   return " (frame " + std::to_string(frame) + ")";
 }
 
+// Opens a frame, once it is seen to be a regular file: a FIFO put in its place since the
+// folder was listed would block the open.
+void open_frame(zykio::zyk_ifstream& in, const sequence_run& run, std::int64_t frame,
+                zykio::zyk_read_options options) {
+  const std::string path = run.pattern.path(frame);
+  if (zykcommon::exists_but_not_regular(path)) {
+    throw zykio::zyk_read_error(path, "not a regular file");
+  }
+  in.open(path, options);
+}
+
 // Runs f on one frame; a reader's error gets the frame number added.
 template <class F>
 void in_frame(std::int64_t frame, F f) {
@@ -106,7 +118,7 @@ sequence_headers read_headers(const sequence_run& run) {
   sequence_headers headers;
   for (std::size_t i = 0; i < run.frames.size(); ++i) {
     zykio::zyk_ifstream in;
-    in_frame(run.frames[i], [&] { in.open(run.pattern.path(run.frames[i]), options); });
+    in_frame(run.frames[i], [&] { open_frame(in, run, run.frames[i], options); });
     headers.total_size += in.file_size();
     if (in.particle_count() >= 0) {
       const auto count = static_cast<std::uint64_t>(in.particle_count());
@@ -166,7 +178,7 @@ bool check_sequence(std::ostream& out, std::ostream& err, const sequence_run& ru
   for (std::size_t i = 0; i < run.frames.size(); ++i) {
     try {
       zykio::zyk_ifstream in;
-      in.open(run.pattern.path(run.frames[i]), run.read_options);
+      open_frame(in, run, run.frames[i], run.read_options);
       read_every_record(in, run.progress);
       particles += in.records_read();
     } catch (const std::exception& e) {
@@ -194,7 +206,7 @@ void print_sequence_stats(std::ostream& out, const sequence_run& run) {
   for (std::size_t i = 0; i < run.frames.size(); ++i) {
     const std::int64_t frame = run.frames[i];
     zykio::zyk_ifstream in;
-    in_frame(frame, [&] { in.open(run.pattern.path(frame), run.read_options); });
+    in_frame(frame, [&] { open_frame(in, run, frame, run.read_options); });
     if (i == 0) {
       table = in.get_layout();
       totals.emplace(table);
