@@ -77,7 +77,7 @@ class FountainImport(support.BlenderTest):
         np.testing.assert_allclose(cloud_values(cloud, "radius"), expected, rtol=1e-6)
 
     def test_scale_and_axes_apply_to_positions_and_velocities(self):
-        _, (obj,) = self.import_zyk(self.path, axis_conversion=False, scale=2.0)
+        _, (obj,) = self.import_zyk(self.path, axis_forward="Y", axis_up="Z", scale=2.0)
         p = self.records
         np.testing.assert_array_equal(vertex_positions(obj.data), p["Position"] * np.float32(2))
         np.testing.assert_array_equal(attribute_values(obj.data, "velocity"),

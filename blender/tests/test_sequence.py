@@ -286,8 +286,7 @@ class FileNames(support.BlenderTest):
                                     "cannot be written in a frame pattern, so its sequence is "
                                     "not imported" % chosen])
         warnings.clear()
-        import_zyk.load(bpy.context, str(chosen), import_zyk.Options(use_sequence=False),
-                        warnings.append)
+        import_zyk.load(bpy.context, str(chosen), warnings.append, use_sequence=False)
         self.assertEqual(warnings, [])
 
 
