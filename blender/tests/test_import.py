@@ -77,7 +77,7 @@ class FountainImport(support.BlenderTest):
         np.testing.assert_allclose(cloud_values(cloud, "radius"), expected, rtol=1e-6)
 
     def test_scale_and_axes_apply_to_positions_and_velocities(self):
-        _, (obj,) = self.import_zyk(self.path, axis_conversion=False, scale=2.0)
+        _, (obj,) = self.import_zyk(self.path, axis_forward="Y", axis_up="Z", scale=2.0)
         p = self.records
         np.testing.assert_array_equal(vertex_positions(obj.data), p["Position"] * np.float32(2))
         np.testing.assert_array_equal(attribute_values(obj.data, "velocity"),
@@ -203,6 +203,82 @@ class Directions(support.BlenderTest):
         np.testing.assert_array_equal(attribute_values(mesh, "velocity"), turned * 2)
         np.testing.assert_array_equal(attribute_values(mesh, "Normal"), turned)
         np.testing.assert_array_equal(attribute_values(mesh, "Other"), vectors)
+
+
+AXES = ("X", "Y", "Z", "-X", "-Y", "-Z")
+# Every Forward and Up the import dialog offers that are two different axes.
+AXIS_CHOICES = [(forward, up) for forward in AXES for up in AXES if forward[-1] != up[-1]]
+# A direction channel under one of its names, and the attribute it lands as.
+DIRECTION_NAMES = [("Velocity", "velocity"), ("velocity", "velocity.001"), ("v", "v"),
+                   ("Normal", "Normal"), ("normal", "normal.001"), ("N", "N")]
+
+
+def turned(vectors, forward, up):
+    """Vectors in Blender's axes, by Blender's own axis conversion of Forward and Up."""
+    from bpy_extras.io_utils import axis_conversion
+
+    matrix = np.array(axis_conversion(from_forward=forward, from_up=up), np.float64)
+    return (np.asarray(vectors, np.float64) @ matrix.T).astype(np.float32)
+
+
+class AxisChoices(support.BlenderTest):
+    def test_positions_velocities_and_normals_turn_alike_under_every_axis_choice(self):
+        position = np.array([[1, 2, 3], [-0.5, 0.25, 4]], np.float32)
+        velocity = np.array([[10, -20, 30], [0.125, 0, -1.5]], np.float32)
+        normal = np.array([[0.6, 0, 0.8], [0, -1, 0]], np.float32)
+        channels = {"Position": position, "Other": velocity}
+        for name, _ in DIRECTION_NAMES:
+            channels[name] = normal if "n" in name.lower() else velocity
+        path = self.folder / "directions.zyk"
+        zykio.write(path, channels)
+        self.assertEqual(turned(position, "-Z", "Y").tobytes(),
+                         y_up_to_z_up(position).tobytes())  # the default is Y up to Z up
+        for forward, up in AXIS_CHOICES:
+            with self.subTest(forward=forward, up=up):
+                _, (obj,) = self.import_zyk(path, axis_forward=forward, axis_up=up, scale=2.0)
+                mesh = obj.data
+                np.testing.assert_array_equal(vertex_positions(mesh),
+                                              turned(position, forward, up) * 2)
+                for name, attribute in DIRECTION_NAMES:
+                    values = attribute_values(mesh, attribute)
+                    if channels[name] is normal:  # turned, not scaled: still unit length
+                        np.testing.assert_array_equal(values, turned(normal, forward, up))
+                        np.testing.assert_allclose(np.linalg.norm(values, axis=1), 1, 1e-6)
+                    else:
+                        np.testing.assert_array_equal(values,
+                                                      turned(velocity, forward, up) * 2)
+                np.testing.assert_array_equal(attribute_values(mesh, "Other"), velocity)
+
+    def test_a_sequence_turns_by_its_own_axis_choice(self):
+        # Two imports of one sequence: each frame read under each object's own axes.
+        velocity = np.array([[1, 2, 3]], np.float32)
+        for frame in (1, 2):
+            zykio.write(self.folder / ("s.%d.zyk" % frame),
+                        {"Position": velocity * frame, "Velocity": velocity})
+        _, (turned_obj,) = self.import_zyk(self.folder / "s.1.zyk")
+        _, (kept_obj,) = self.import_zyk(self.folder / "s.1.zyk", axis_forward="Y", axis_up="Z")
+        for frame in (2, 1):
+            bpy.context.scene.frame_set(frame)
+            for obj, expected in [(turned_obj, y_up_to_z_up(velocity)), (kept_obj, velocity)]:
+                with self.subTest(object=obj.name, frame=frame):
+                    np.testing.assert_array_equal(attribute_values(obj.data, "velocity"),
+                                                  expected)
+                    np.testing.assert_array_equal(vertex_positions(obj.data), expected * frame)
+
+    def test_forward_and_up_on_one_axis_are_refused_by_the_import_function(self):
+        # (The operator's properties move Up off Forward's axis, as Blender's importers do.)
+        from zyk_import import import_zyk
+
+        path = self.folder / "one.zyk"
+        zykio.write(path, {"Position": np.zeros((1, 3), np.float32)})
+        blocks = support.datablocks()
+        for forward, up, message in [("-Y", "Y", "Forward (-Y) and Up (Y) are the same axis"),
+                                     ("W", "Y", "Forward (W) and Up (Y) must each be one of")]:
+            with self.subTest(forward=forward, up=up):
+                with self.assertRaises(ValueError) as caught:
+                    import_zyk.load(bpy.context, str(path), axis_forward=forward, axis_up=up)
+                self.assertIn(message, str(caught.exception))
+        self.assertEqual(support.datablocks(), blocks)
 
 
 class ImportErrors(support.BlenderTest):

@@ -146,4 +146,94 @@ class Render(support.BlenderTest):
         shutil.copy(self.folder / "fountain.png", PICTURES / "blender-fountain.png")
 
 
+# Motion blur: an orthographic camera looking along Blender's +Y at 5 units across 200 x 60
+# pixels (40 a unit): Blender (x, 0, z) lands at column 100 + 40 x, row 30 - 40 z.
+BLUR_WIDTH, BLUR_HEIGHT, PIXELS_A_UNIT = 200, 60, 40
+FPS, SHUTTER = 24, 0.5
+MOVING_AT, STILL_AT, SPEED = 1.0, -1.2, 48.0  # Blender units and units a second along x
+POINT_RADIUS = 0.15  # 12 pixels across
+
+
+def half_maximum_width(profile):
+    """The width in pixels where a profile is at least half its maximum, interpolated."""
+    profile = np.asarray(profile, np.float64)
+    half = profile.max() / 2
+    above = np.nonzero(profile >= half)[0]
+    first, last = above[0], above[-1]
+    # Where the profile crosses half between a pixel below it and one above, on each side.
+    left = first - (profile[first] - half) / (profile[first] - profile[first - 1])
+    right = last + (profile[last] - half) / (profile[last] - profile[last + 1])
+    return right - left
+
+
+def glowing(obj):
+    """The object's points emit white, so that a pixel's value is how long a point covers it."""
+    tree = obj.material_slots[0].material.node_tree
+    emission = tree.nodes.new("ShaderNodeEmission")
+    emission.inputs["Color"].default_value = (1, 1, 1, 1)
+    tree.links.new(emission.outputs["Emission"], tree.nodes["Material Output"].inputs["Surface"])
+
+
+class MotionBlur(support.BlenderTest):
+    def setUp(self):
+        super().setUp()
+        self.scene = bpy.context.scene
+        set_up_render(self.scene, BLUR_WIDTH, BLUR_HEIGHT, samples=16)
+        self.scene.cycles.pixel_filter_type = "BOX"
+        self.scene.view_settings.view_transform = "Raw"  # pixels linear in the light
+        self.scene.render.fps, self.scene.render.motion_blur_shutter = FPS, SHUTTER
+        add_camera(self.scene, (0, -10, 0), (0, 0, 0), orthographic_scale=5)
+
+    def render_particles(self, forward, up, scale, **options):
+        """Renders a still and a moving particle written so that, after the import's axis
+        conversion and scale, they sit on Blender's x axis and the moving one goes along +x
+        at SPEED; returns the rendered pixels' brightness."""
+        from bpy_extras.io_utils import axis_conversion
+
+        to_file = np.array(axis_conversion(from_forward=forward, from_up=up),
+                           np.float64).T / scale  # Blender's axes back to the file's
+        position = np.array([[MOVING_AT, 0, 0], [STILL_AT, 0, 0]]) @ to_file.T
+        velocity = np.array([[SPEED, 0, 0], [0, 0, 0]]) @ to_file.T
+        path = self.folder / "blur.zyk"
+        zykio.write(path, {"Position": position.astype(np.float32),
+                           "Velocity": (velocity, "float32")})
+        _, (obj,) = self.import_zyk(path, axis_forward=forward, axis_up=up, scale=scale,
+                                    radius=POINT_RADIUS, **options)
+        glowing(obj)
+        picture = self.folder / "blur.png"
+        self.scene.render.filepath = str(picture)
+        bpy.ops.render.render(write_still=True)
+        return rendered_pixels(picture).mean(axis=2)
+
+    @staticmethod
+    def widths(brightness, blender_x):
+        """The half-maximum widths, along x and along z, of the particle at `blender_x`."""
+        column = int(BLUR_WIDTH / 2 + PIXELS_A_UNIT * blender_x)
+        around = brightness[:, max(column - 45, 0):column + 45]
+        return half_maximum_width(around.sum(axis=0)), half_maximum_width(around.sum(axis=1))
+
+    def test_the_streak_is_velocity_times_shutter_over_fps_under_each_axis_choice(self):
+        travel = SPEED * SHUTTER / FPS * PIXELS_A_UNIT  # 40 pixels
+        for forward, up, scale in [("-Z", "Y", 1.0), ("Y", "Z", 1.0), ("X", "-Y", 1.0),
+                                   ("-Z", "Y", 2.5)]:
+            with self.subTest(forward=forward, up=up, scale=scale):
+                self.scene.render.use_motion_blur = False
+                brightness = self.render_particles(forward, up, scale, use_motion_blur=True)
+                self.assertTrue(self.scene.render.use_motion_blur)
+                still_x, still_z = self.widths(brightness, STILL_AT)
+                moving_x, moving_z = self.widths(brightness, MOVING_AT)
+                # A box of the travel's length blurred by a disc: half its height at the
+                # travel's ends, whatever the disc.
+                self.assertAlmostEqual(moving_x, travel, delta=2.0)
+                self.assertAlmostEqual(moving_z, still_z, delta=1.5)  # along x only
+                self.assertAlmostEqual(still_x, still_z, delta=1.5)  # the still one round
+                self.assertLess(still_x, 14)
+
+    def test_without_the_option_the_scene_keeps_its_motion_blur_off(self):
+        brightness = self.render_particles("-Z", "Y", 1.0)
+        self.assertFalse(self.scene.render.use_motion_blur)
+        moving_x, moving_z = self.widths(brightness, MOVING_AT)
+        self.assertAlmostEqual(moving_x, moving_z, delta=1.5)
+
+
 support.run(globals())

@@ -241,6 +241,96 @@ class SequenceFailures(support.BlenderTest):
                     frame_offset=offset)
 
 
+class FrameRange(support.BlenderTest):
+    def setUp(self):
+        super().setUp()
+        self.first = write_sequence(self.folder, [1, 2, 3])
+        self.scene = bpy.context.scene
+        self.scene.frame_start, self.scene.frame_end = 1, 250
+
+    def load(self, **options):
+        from zyk_import import import_zyk
+
+        warnings = []
+        obj = import_zyk.load(bpy.context, str(self.first), warnings.append, **options)
+        return obj, warnings
+
+    def test_a_sequence_sets_the_scene_frame_range_to_its_scene_frames(self):
+        cases = [  # options, the scene's frame range after
+            ({}, (1, 3)),
+            ({"frame_offset": 5}, (6, 8)),
+            ({"frame_offset": 299}, (300, 302)),  # a start after the old end of 250
+            ({"frame_offset": 5, "set_frame_range": False}, (1, 250)),
+            ({"use_sequence": False}, (1, 250)),  # one file: no frames to set
+        ]
+        for options, frame_range in cases:
+            with self.subTest(**options):
+                self.scene.frame_start, self.scene.frame_end = 1, 250
+                self.load(**options)
+                self.assertEqual((self.scene.frame_start, self.scene.frame_end), frame_range)
+
+    def test_the_operator_sets_it_and_the_frames_outside_still_hold(self):
+        self.scene.frame_set(1)
+        _, (obj,) = self.import_zyk(self.first, frame_offset=2)
+        self.assertEqual((self.scene.frame_start, self.scene.frame_end), (3, 5))
+        for frame, shown in [(1, 1), (3, 1), (5, 3), (9, 3)]:
+            self.scene.frame_set(frame)
+            self.assertEqual(shown_frame(self, obj), shown, "scene frame %d" % frame)
+
+    def test_scene_frames_before_0_are_cut_or_left_with_a_warning(self):
+        # A scene's frame range starts at 0 at the earliest (frame_current goes below).
+        _, warnings = self.load(frame_offset=-2)  # scene frames -1 to 1
+        self.assertEqual((self.scene.frame_start, self.scene.frame_end), (0, 1))
+        self.assertEqual(warnings, ["the scene's frame range is set to 0 to 1: the sequence's "
+                                    "scene frames start at -1, and a scene's frame range at 0 "
+                                    "at the earliest"])
+        self.scene.frame_start, self.scene.frame_end = 1, 250
+        _, warnings = self.load(frame_offset=-10)  # scene frames -9 to -7
+        self.assertEqual((self.scene.frame_start, self.scene.frame_end), (1, 250))
+        self.assertEqual(len(warnings), 1)
+        self.assertIn("frame range is left as it was", warnings[0])
+
+
+class SeveralFiles(support.BlenderTest):
+    def setUp(self):
+        super().setUp()
+        write_sequence(self.folder, [1, 2, 3])
+        for name, frame in [("a.zyk", 1), ("b.zyk", 2)]:
+            zykio.write(self.folder / name, frame_records(frame))
+
+    def import_files(self, names, **options):
+        return self.import_zyk("", files=[{"name": name} for name in names],
+                               directory=str(self.folder), **options)
+
+    def test_each_file_is_an_object_and_a_sequence_is_imported_once(self):
+        bpy.context.scene.frame_set(2)
+        result, made = self.import_files(["a.zyk", "seq.0001.zyk", "seq.0003.zyk", "b.zyk"])
+        self.assertEqual(result, {"FINISHED"})
+        made = sorted(made, key=lambda obj: obj.name)  # bpy.data keeps them by name
+        self.assertEqual([obj.name for obj in made], ["a", "b", "seq"])
+        a, b, seq = made
+        self.assertEqual([shown_frame(self, obj) for obj in made], [1, 2, 2])
+        self.assertEqual(seq["zyk_sequence"]["pattern"], str(self.folder / "seq.####.zyk"))
+        self.assertNotIn("zyk_sequence", a)
+        self.assertEqual(set(bpy.context.selected_objects), set(made))
+        self.assertEqual((bpy.context.scene.frame_start, bpy.context.scene.frame_end), (1, 3))
+        bpy.context.scene.frame_set(3)
+        self.assertEqual([shown_frame(self, obj) for obj in made], [1, 2, 3])
+
+    def test_with_sequence_off_each_frame_is_its_own_object(self):
+        _, made = self.import_files(["seq.0001.zyk", "seq.0003.zyk"], use_sequence=False)
+        self.assertEqual(sorted(shown_frame(self, obj) for obj in made), [1, 3])
+        self.assertFalse(any("zyk_sequence" in obj for obj in made))
+
+    def test_one_file_that_fails_fails_the_import_with_nothing_made(self):
+        (self.folder / "bad.zyk").write_bytes(b"\x00" * 300)
+        blocks = support.datablocks()
+        with self.assertRaises(RuntimeError) as caught:
+            self.import_files(["a.zyk", "seq.0002.zyk", "bad.zyk"])
+        self.assertIn("%s: not a ZYK file" % (self.folder / "bad.zyk"), str(caught.exception))
+        self.assertEqual(support.datablocks(), blocks)
+
+
 class FileNames(support.BlenderTest):
     def test_a_name_with_a_field_that_is_one_file_imports_as_that_file(self):
         for name in ["take#1.0002.zyk", "x%d.0001.zyk", "a#b.zyk"]:
@@ -286,8 +376,7 @@ class FileNames(support.BlenderTest):
                                     "cannot be written in a frame pattern, so its sequence is "
                                     "not imported" % chosen])
         warnings.clear()
-        import_zyk.load(bpy.context, str(chosen), import_zyk.Options(use_sequence=False),
-                        warnings.append)
+        import_zyk.load(bpy.context, str(chosen), warnings.append, use_sequence=False)
         self.assertEqual(warnings, [])
 
 

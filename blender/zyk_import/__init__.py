@@ -1,8 +1,8 @@
 """ZYK particles for Blender: File > Import > ZYK particles (.zyk), and bpy.ops.import_scene.zyk.
 
-The import makes one object whose mesh holds one vertex per particle and every channel as a
-point attribute, a geometry-nodes modifier that turns the vertices into points, and a
-material of their Color. A file whose name holds a frame number imports its whole sequence,
+The import makes one object per chosen file, whose mesh holds one vertex per particle and
+every channel as a point attribute, a geometry-nodes modifier that turns the vertices into
+points, and a material of their Color. A file whose name holds a frame number imports its whole sequence,
 which then follows the scene's frame. The zykio package is bundled in the add-on's zip.
 """
 
@@ -16,16 +16,22 @@ bl_info = {
     "category": "Import-Export",
 }
 
+import os
+
 import bpy
-from bpy.props import BoolProperty, EnumProperty, FloatProperty, IntProperty, StringProperty
-from bpy_extras.io_utils import ImportHelper
+from bpy.props import (BoolProperty, CollectionProperty, EnumProperty, FloatProperty,
+                       IntProperty, StringProperty)
+from bpy.types import OperatorFileListElement
+from bpy_extras.io_utils import ImportHelper, orientation_helper
 
 from . import frame_follower, import_zyk
 from .failure import failure_text
 
 
+# Maya's Y up to Blender's Z up by default: a position (x, y, z) becomes (x, -z, y).
+@orientation_helper(axis_forward="-Z", axis_up="Y")
 class ImportZYK(bpy.types.Operator, ImportHelper):
-    """Import a ZYK particle file, or the sequence it is a frame of, as points"""
+    """Import ZYK particle files, or the sequences they are frames of, as points"""
 
     bl_idname = "import_scene.zyk"
     bl_label = "Import ZYK"
@@ -33,11 +39,10 @@ class ImportZYK(bpy.types.Operator, ImportHelper):
 
     filename_ext = ".zyk"
     filter_glob: StringProperty(default="*.zyk", options={"HIDDEN"})
+    # Several files chosen in the file browser: each its own object.
+    files: CollectionProperty(type=OperatorFileListElement, options={"HIDDEN", "SKIP_SAVE"})
+    directory: StringProperty(subtype="DIR_PATH", options={"HIDDEN", "SKIP_SAVE"})
 
-    axis_conversion: BoolProperty(
-        name="Y Up to Z Up", default=True,
-        description="Turn Maya's Y-up axes into Blender's Z-up ones (x, y, z becomes "
-                    "x, -z, y) for positions and velocities")
     scale: FloatProperty(
         name="Scale", default=1.0, min=1e-6, soft_min=0.001, soft_max=1000.0,
         description="Multiply positions, velocities and a radius channel by this")
@@ -64,11 +69,20 @@ class ImportZYK(bpy.types.Operator, ImportHelper):
                                          "no points")),
         default="HOLD",
         description="What the sequence shows at scene frames it has no file for")
+    set_frame_range: BoolProperty(
+        name="Set Frame Range", default=True,
+        description="Set the scene's frame start and end to the sequence's frames (plus "
+                    "the frame offset)")
+    use_motion_blur: BoolProperty(
+        name="Motion Blur", default=False,
+        description="Turn on the scene's motion blur, which Cycles draws along the points' "
+                    "velocity attribute")
 
     def draw(self, context):
         layout = self.layout
         layout.use_property_split = True
-        layout.prop(self, "axis_conversion")
+        layout.prop(self, "axis_forward")
+        layout.prop(self, "axis_up")
         layout.prop(self, "scale")
         layout.prop(self, "radius")
         layout.prop(self, "radius_channel")
@@ -77,19 +91,30 @@ class ImportZYK(bpy.types.Operator, ImportHelper):
         column.enabled = self.use_sequence
         column.prop(self, "frame_offset")
         column.prop(self, "outside")
+        column.prop(self, "set_frame_range")
+        layout.prop(self, "use_motion_blur")
+
+    def chosen_paths(self):
+        """The files chosen: those of `files` in `directory`, else `filepath`."""
+        names = [chosen.name for chosen in self.files if chosen.name]
+        if not names:
+            return [self.filepath]
+        return [os.path.join(self.directory, name) for name in names]
 
     def execute(self, context):
-        options = import_zyk.Options(
-            self.axis_conversion, self.scale, self.radius, self.radius_channel.strip(),
-            self.use_sequence, self.frame_offset, self.outside)
+        options = self.as_keywords(ignore=("filepath", "files", "directory", "filter_glob"))
+        options["radius_channel"] = options["radius_channel"].strip()
         try:
-            obj = import_zyk.load(context, self.filepath, options,
-                                  lambda text: self.report({"WARNING"}, text))
+            objects = import_zyk.load_files(
+                context, self.chosen_paths(), lambda text: self.report({"WARNING"}, text),
+                **options)
         except Exception as error:  # noqa: BLE001  (any failure: one report naming the file)
-            self.report({"ERROR"}, failure_text(error, self.filepath))
+            self.report({"ERROR"}, failure_text(error, getattr(error, "zyk_file",
+                                                               self.filepath)))
             return {"CANCELLED"}
-        self.report({"INFO"}, "Imported %d particles as %s" % (len(obj.data.vertices),
-                                                               obj.name))
+        self.report({"INFO"}, "Imported %d particles as %s" % (
+            sum(len(obj.data.vertices) for obj in objects),
+            ", ".join(obj.name for obj in objects)))
         return {"FINISHED"}
 
 

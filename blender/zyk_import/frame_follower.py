@@ -21,7 +21,7 @@ import bpy
 
 from . import points_mesh, zykio
 from .failure import failure_text
-from .point_data import point_data
+from .point_data import axes_of, point_data
 
 SETTINGS_KEY = "zyk_sequence"
 CACHED_FRAMES = 4
@@ -64,7 +64,7 @@ def load_frame(path, axis_conversion, scale, frame=None):
     """The PointData of one file (the sequence's frame `frame`), from the cache when the file
     has not changed since."""
     status = os.stat(path)
-    key = (path, status.st_mtime_ns, status.st_size, bool(axis_conversion), float(scale))
+    key = (path, status.st_mtime_ns, status.st_size, axes_of(axis_conversion), float(scale))
     data = _cache.get(key)
     if data is None:
         try:

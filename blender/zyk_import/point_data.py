@@ -17,10 +17,11 @@ An empty, reserved or already taken name is made another (attribute_names).
 float16 and float32 values are kept exactly, float64 values are rounded to the nearest
 float32. Integers are kept exactly: a uint32, int64 or uint64 value outside the 32-bit
 signed range is refused (an error naming the file and the channel), never wrapped.
-The axis conversion (Y up to Z up: x, y, z -> x, -z, y) applies to the directions of the
-direction rule that land as float vectors: Position, Velocity and Normal; the scale to
-Position and Velocity (Normal keeps its length). Without a scale the positions are the
-file's float32 values bit for bit.
+The axis conversion (by default Y up to Z up: x, y, z -> x, -z, y) applies to the directions
+of the direction rule that land as float vectors, under any of their names: Position,
+Velocity (also "velocity", "v") and Normal (also "normal", "N"); the scale to Position and
+Velocity. Normal is only turned: a conversion moves and negates components, so a unit normal
+stays unit. Without a scale the positions are the file's float32 values bit for bit.
 """
 
 import collections
@@ -39,6 +40,24 @@ Attribute = collections.namedtuple("Attribute", "name data_type values")
 # The attribute types and the foreach_set key of their values.
 VALUE_KEYS = {"FLOAT": "value", "INT": "value", "FLOAT_VECTOR": "vector",
               "FLOAT_COLOR": "color"}
+
+
+# An axis conversion as signed axes: for Blender's x, y and z in turn, the file's axis it
+# takes (1 x, 2 y, 3 z), negative when negated. Y_UP is Maya's Y up to Blender's Z up.
+Y_UP = (1, -3, 2)
+NO_TURN = (1, 2, 3)
+
+
+def axes_of(axis_conversion):
+    """The signed axes of an axis conversion given as signed axes, or as True (Y_UP) or
+    False (NO_TURN), as a .blend saved by an earlier version keeps it."""
+    if isinstance(axis_conversion, (bool, int)):
+        return Y_UP if axis_conversion else NO_TURN
+    axes = tuple(int(axis) for axis in axis_conversion)
+    if sorted(abs(axis) for axis in axes) != [1, 2, 3]:
+        raise ValueError("%r is no axis conversion: each of the axes 1, 2, 3 once, signed"
+                         % (axes,))
+    return axes
 
 
 class ImportProblem(ValueError):
@@ -102,16 +121,19 @@ def _scalar(name, values, file_name, channel):
     return Attribute(name, "INT", _int32(values, file_name, channel))
 
 
-def _vectors(values, axis_conversion, scale):
-    """Position or Velocity values (N, 3) as float32, converted to Blender's axes."""
-    if axis_conversion:
+def _vectors(values, axes, scale):
+    """Direction values (N, 3) as float32, turned to Blender's axes (signed axes), flat."""
+    if axes == NO_TURN:
+        converted = _float32(values)
+    else:
         # One pass from the records: rounding to float32 and negating commute.
         converted = np.empty(values.shape, np.float32)
-        converted[:, 0] = values[:, 0]
-        np.negative(values[:, 2], out=converted[:, 1], casting="unsafe")
-        converted[:, 2] = values[:, 1]
-    else:
-        converted = _float32(values)
+        for blender_axis, axis in enumerate(axes):
+            column = values[:, abs(axis) - 1]
+            if axis < 0:
+                np.negative(column, out=converted[:, blender_axis], casting="unsafe")
+            else:
+                converted[:, blender_axis] = column
     if scale != 1.0:
         converted *= np.float32(scale)
     return converted.reshape(-1)
@@ -127,28 +149,28 @@ def _colors(values, full):
     return rgba.reshape(-1)
 
 
-def _plain_attributes(name, values, arity, file_name, axis_conversion, scale):
+def _plain_attributes(name, values, arity, file_name, axes, scale):
     """The attributes a channel becomes by its type and arity alone."""
     if arity == 1:
         return [_scalar(name, values, file_name, name)]
     if arity == 3 and _is_float(values):
-        turns = _channels.turning(name)
+        turns = _channels.turning_under_any_name(name)
         if turns:
             return [Attribute(name, "FLOAT_VECTOR", _vectors(
-                values, axis_conversion, scale if turns == "scaled" else 1.0))]
+                values, axes, scale if turns == "scaled" else 1.0))]
         return [Attribute(name, "FLOAT_VECTOR", _float32(values).reshape(-1))]
     return [_scalar("%s_%s" % (name, _component_suffix(arity, i)), values[:, i], file_name,
                     name) for i in range(arity)]
 
 
-def _channel_attributes(name, values, file_name, axis_conversion, scale):
+def _channel_attributes(name, values, file_name, axes, scale):
     """The attributes one channel (not Position) becomes."""
     arity = 1 if values.ndim == 1 else values.shape[1]  # zykio gives arity 1 as scalars
     full = _channels.colour_full(name, values.dtype.name, arity)
     if full:
         made = [Attribute(name, "FLOAT_COLOR", _colors(values, full))]
     else:
-        made = _plain_attributes(name, values, arity, file_name, axis_conversion, scale)
+        made = _plain_attributes(name, values, arity, file_name, axes, scale)
     known = _channels.BY_NAME.get(name)
     if (known and known.blender and known.arity == arity and len(made) == 1
             and known.blender_type in (None, made[0].data_type)):
@@ -162,7 +184,9 @@ def _text(name):
 
 
 def point_data(records, file_name, axis_conversion=True, scale=1.0):
-    """The PointData of a structured array of records (zykio.read's result)."""
+    """The PointData of a structured array of records (zykio.read's result); axis_conversion
+    as axes_of takes it."""
+    axes = axes_of(axis_conversion)
     names = records.dtype.names or ()
     if "Position" not in names or records.dtype["Position"].shape != (3,):
         raise ImportProblem("%s: no Position channel of arity 3, so no particle positions"
@@ -170,13 +194,13 @@ def point_data(records, file_name, axis_conversion=True, scale=1.0):
     if len(records) > MAX_VERTICES:
         raise ImportProblem("%s: %d particles, more than a Blender mesh holds (%d)"
                            % (file_name, len(records), MAX_VERTICES))
-    positions = _vectors(records["Position"], axis_conversion, scale)
+    positions = _vectors(records["Position"], axes, scale)
     attributes, owners, channels = [], [], {}
     for name in names:
         values = records[name]
         if name == "Position" or records.dtype[name].shape == (0,):
             continue
-        made = _channel_attributes(_text(name), values, file_name, axis_conversion, scale)
+        made = _channel_attributes(_text(name), values, file_name, axes, scale)
         attributes += made
         owners += [name] * len(made)
     # Names Blender keeps as given: an empty, taken or reserved one gets another.

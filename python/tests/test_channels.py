@@ -23,3 +23,11 @@ def test_the_table_and_the_rules_are_the_tools():
     # The rule as written, so that a change made the same way on both sides shows too.
     assert cpp["colour_full"]["Color"]["uint16"] == [0, 0, 0, 65535, 65535, 0]
     assert cpp["colour_full"]["Colour"]["float32"] == [0] * 6
+
+
+def test_a_direction_turns_under_any_of_its_names():
+    cases = {"Position": "scaled", "position": "scaled", "P": "scaled",
+             "Velocity": "scaled", "velocity": "scaled", "v": "scaled",
+             "Normal": "unit", "normal": "unit", "N": "unit",
+             "vx": None, "Color": None, "Cd": None, "id": None, "Other": None, "": None}
+    assert {name: _channels.turning_under_any_name(name) for name in cases} == cases

@@ -60,3 +60,25 @@ def turning(name):
     """How a channel of this name moves with the positions: None, "scaled" or "unit"."""
     channel = BY_NAME.get(name)
     return channel.turns if channel else None
+
+
+def _other_names(channel):
+    """A channel's names elsewhere that a ZYK channel may carry: its VDB and Blender names and
+    the stem of its PLY spellings ("velocity" of velocity_x ...)."""
+    names = {channel.vdb, channel.blender}
+    names.update(spelling[0].rpartition("_")[0] for spelling in channel.ply_also)
+    return names - {None, "", channel.name}
+
+
+# Each direction under any of its names: Velocity, velocity, v; Normal, normal, N; ...
+_TURNING_UNDER_ANY_NAME = {other: channel.turns for channel in WELL_KNOWN if channel.turns
+                           for other in _other_names(channel)}
+_TURNING_UNDER_ANY_NAME.update((channel.name, channel.turns) for channel in WELL_KNOWN
+                               if channel.turns)
+
+
+def turning_under_any_name(name):
+    """turning() of the direction that `name` is one of the names of (the ZYK name, the
+    Blender or VDB name, the stem of a PLY spelling): a channel another program wrote as
+    "velocity" or "N" turns as Velocity or Normal does."""
+    return _TURNING_UNDER_ANY_NAME.get(name)
