@@ -24,6 +24,10 @@ from . import frame_follower, import_zyk
 from .failure import failure_text
 
 
+# The options import_zyk.load takes as keywords.
+VIEW_AND_INSTANCE_OPTIONS = ("frame_camera", "add_light", "use_instances", "instance_object")
+
+
 class ImportZYK(bpy.types.Operator, ImportHelper):
     """Import a ZYK particle file, or the sequence it is a frame of, as points"""
 
@@ -65,6 +69,23 @@ class ImportZYK(bpy.types.Operator, ImportHelper):
         default="HOLD",
         description="What the sequence shows at scene frames it has no file for")
 
+    # A first render that shows the points, and instancing: passed to the import as keywords.
+    frame_camera: BoolProperty(
+        name="Frame the Camera", default=False,
+        description="Place the scene's camera (a new one if it has none) to see every point "
+                    "of every frame, keeping its direction")
+    add_light: BoolProperty(
+        name="Add a Light", default=False,
+        description="Add a sun light when the scene has no light")
+    use_instances: BoolProperty(
+        name="Instance on Points", default=False,
+        description="Put an object on every particle (Geometry Nodes' Instance on Points), "
+                    "scaled by the point's radius, in the particle's Color")
+    instance_object: StringProperty(
+        name="Instance Object", default="",
+        description="The object to instance on the particles; empty for a small ico sphere "
+                    "of radius 1 before the scaling")
+
     def draw(self, context):
         layout = self.layout
         layout.use_property_split = True
@@ -77,6 +98,12 @@ class ImportZYK(bpy.types.Operator, ImportHelper):
         column.enabled = self.use_sequence
         column.prop(self, "frame_offset")
         column.prop(self, "outside")
+        layout.prop(self, "frame_camera")
+        layout.prop(self, "add_light")
+        layout.prop(self, "use_instances")
+        column = layout.column()
+        column.enabled = self.use_instances
+        column.prop_search(self, "instance_object", bpy.data, "objects")
 
     def execute(self, context):
         options = import_zyk.Options(
@@ -84,7 +111,9 @@ class ImportZYK(bpy.types.Operator, ImportHelper):
             self.use_sequence, self.frame_offset, self.outside)
         try:
             obj = import_zyk.load(context, self.filepath, options,
-                                  lambda text: self.report({"WARNING"}, text))
+                                  lambda text: self.report({"WARNING"}, text),
+                                  **{name: getattr(self, name)
+                                     for name in VIEW_AND_INSTANCE_OPTIONS})
         except Exception as error:  # noqa: BLE001  (any failure: one report naming the file)
             self.report({"ERROR"}, failure_text(error, self.filepath))
             return {"CANCELLED"}

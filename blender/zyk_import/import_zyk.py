@@ -10,8 +10,8 @@ import sys
 
 import bpy
 
-from . import frame_follower, points_mesh, render_setup, zykio
-from .point_data import ImportProblem, point_data
+from . import frame_follower, points_mesh, render_setup, scene_view, zykio
+from .point_data import ImportProblem, _vectors, point_data
 
 Options = collections.namedtuple(
     "Options", "axis_conversion scale radius radius_channel use_sequence frame_offset outside")
@@ -73,6 +73,23 @@ def _radius_attribute(data, channel, file_name):
     return names[0]
 
 
+def _instance_object(name, file_name):
+    """The object to instance, None for the ico sphere (an empty name)."""
+    if not name:
+        return None
+    obj = bpy.data.objects.get(name)
+    if obj is None:
+        raise ImportProblem('%s: no object "%s" to instance on the points' % (file_name, name))
+    if obj.type not in GEOMETRY_TYPES:
+        raise ImportProblem('%s: the object "%s" to instance is a %s, which has no geometry'
+                            % (file_name, name, obj.type.lower()))
+    return obj
+
+
+# The object types whose geometry Instance on Points can take.
+GEOMETRY_TYPES = {"MESH", "CURVE", "SURFACE", "FONT", "META", "CURVES", "POINTCLOUD", "VOLUME"}
+
+
 def _print_warning(text):
     print("ZYK import: %s" % text, file=sys.stderr)
 
@@ -89,8 +106,14 @@ def _remove(made):
             bpy.data.node_groups.remove(block)
 
 
-def load(context, filepath, options=Options(), warn=None):
+def load(context, filepath, options=Options(), warn=None, *, frame_camera=False,
+         add_light=False, use_instances=False, instance_object=""):
     """Imports `filepath` (a file, or a pattern "name.####.zyk"); returns the new object.
+
+    frame_camera: place the scene's camera (a new one when it has none) to see every point
+    of every frame. add_light: a sun when the scene has no light. use_instances: instance
+    the object named `instance_object` (a unit ico sphere for "") on every point, scaled by
+    its radius.
 
     Raises OSError (a file that cannot be opened, a missing frame) or ValueError (a damaged
     file, a channel Blender cannot hold, frames a scene cannot hold), with the message
@@ -122,6 +145,16 @@ def load(context, filepath, options=Options(), warn=None):
         key, data = frame_follower.load_frame(path, options.axis_conversion, options.scale,
                                               checked)
     radius_attribute = _radius_attribute(data, options.radius_channel, path)
+    instanced = _instance_object(instance_object, path) if use_instances else None
+    box = None
+    if frame_camera:
+        paths = [path] if sequence is None else [sequence.path(f) for f in sequence.frames]
+        box = scene_view.bounds(
+            paths, lambda xyz: _vectors(xyz, options.axis_conversion, options.scale),
+            options.radius, options.radius_channel, options.scale)
+        if box is None:
+            warn("%s: no point has a finite position, so the camera is left where it is"
+                 % path)
 
     made = []
     try:
@@ -132,7 +165,8 @@ def load(context, filepath, options=Options(), warn=None):
         obj = bpy.data.objects.new(name, mesh)
         made.append(obj)
         made += render_setup.add_points_setup(obj, options.radius, radius_attribute,
-                                              options.scale, data.attribute("Color") is not None)
+                                              options.scale, data.attribute("Color") is not None,
+                                              use_instances, instanced)
         if sequence is not None:
             if shown is None:
                 points_mesh.clear(mesh)
@@ -148,4 +182,8 @@ def load(context, filepath, options=Options(), warn=None):
         other.select_set(False)
     obj.select_set(True)
     context.view_layer.objects.active = obj
+    if box is not None:
+        scene_view.frame_camera(context, *box)
+    if add_light and not scene_view.has_light(context.scene):
+        scene_view.add_light(context)
     return obj
