@@ -5,6 +5,8 @@ import os
 import subprocess
 import sys
 import tempfile
+import tomllib
+import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
@@ -37,6 +39,31 @@ class CommandLineInstall(support.BlenderTest):
         imported = self.blender(env, IMPORT % str(path))
         self.assertEqual(imported.returncode, 0, imported.stderr)
         self.assertIn("vertices 50\n", imported.stdout)
+
+
+
+class ExtensionManifest(support.BlenderTest):
+    def test_the_zip_holds_a_manifest_that_agrees_with_bl_info(self):
+        # Blender 4.2+ reads blender_manifest.toml beside __init__.py (3.4 cannot load it:
+        # this checks that it is in the zip, is TOML and says what bl_info says).
+        import zyk_import
+        with zipfile.ZipFile(support.ADDON_ZIP) as archive:
+            manifest = tomllib.loads(
+                archive.read("zyk_import/blender_manifest.toml").decode("utf-8"))
+            self.assertIn("zyk_import/__init__.py", archive.namelist())
+        info = zyk_import.bl_info
+        required = {"schema_version", "id", "version", "name", "tagline", "maintainer", "type",
+                    "blender_version_min", "license"}
+        self.assertLessEqual(required, set(manifest))
+        self.assertEqual(manifest["id"], "zyk_import")
+        self.assertEqual(manifest["type"], "add-on")
+        self.assertEqual(manifest["version"], ".".join(map(str, info["version"])))
+        self.assertEqual(manifest["name"], info["name"])
+        self.assertEqual(manifest["tagline"], info["description"])
+        self.assertGreaterEqual(tuple(map(int, manifest["blender_version_min"].split("."))),
+                                (4, 2, 0))
+        self.assertTrue(all(item.startswith("SPDX:") for item in manifest["license"]))
+        self.assertFalse(manifest["tagline"].endswith("."))
 
 
 support.run(globals())

@@ -78,6 +78,23 @@ class ImportZYK(bpy.types.Operator, ImportHelper):
         description="Turn on the scene's motion blur, which Cycles draws along the points' "
                     "velocity attribute")
 
+    # A first render that shows the points, and instancing: passed to the import as keywords.
+    frame_camera: BoolProperty(
+        name="Frame the Camera", default=False,
+        description="Place the scene's camera (a new one if it has none) to see every point "
+                    "of every frame, keeping its direction")
+    add_light: BoolProperty(
+        name="Add a Light", default=False,
+        description="Add a sun light when the scene has no light")
+    use_instances: BoolProperty(
+        name="Instance on Points", default=False,
+        description="Put an object on every particle (Geometry Nodes' Instance on Points), "
+                    "scaled by the point's radius, in the particle's Color")
+    instance_object: StringProperty(
+        name="Instance Object", default="",
+        description="The object to instance on the particles; empty for a small ico sphere "
+                    "of radius 1 before the scaling")
+
     def draw(self, context):
         layout = self.layout
         layout.use_property_split = True
@@ -93,6 +110,12 @@ class ImportZYK(bpy.types.Operator, ImportHelper):
         column.prop(self, "outside")
         column.prop(self, "set_frame_range")
         layout.prop(self, "use_motion_blur")
+        layout.prop(self, "frame_camera")
+        layout.prop(self, "add_light")
+        layout.prop(self, "use_instances")
+        column = layout.column()
+        column.enabled = self.use_instances
+        column.prop_search(self, "instance_object", bpy.data, "objects")
 
     def chosen_paths(self):
         """The files chosen: those of `files` in `directory`, else `filepath`."""

@@ -11,14 +11,16 @@ import sys
 import bpy
 from bpy_extras.io_utils import axis_conversion
 
-from . import frame_follower, points_mesh, render_setup, zykio
-from .point_data import ImportProblem, point_data
+from . import frame_follower, points_mesh, render_setup, scene_view, zykio
+from .point_data import ImportProblem, _vectors, point_data
 
 # The import's options, the operator's properties of the same names.
 Options = collections.namedtuple(
     "Options", "axis_forward axis_up scale radius radius_channel use_sequence frame_offset "
-               "outside set_frame_range use_motion_blur")
-Options.__new__.__defaults__ = ("-Z", "Y", 1.0, 0.05, "", True, 0, "HOLD", True, False)
+               "outside set_frame_range use_motion_blur frame_camera add_light use_instances "
+               "instance_object")
+Options.__new__.__defaults__ = ("-Z", "Y", 1.0, 0.05, "", True, 0, "HOLD", True, False, False,
+                                False, False, "")
 
 def _sequence_of(filepath, options, warn):
     """The zykio.Sequence to import for `filepath`, or None for the one file."""
@@ -71,6 +73,23 @@ def _radius_attribute(data, channel, file_name):
         raise ImportProblem('%s: no channel "%s" of arity 1 for the point radius'
                             % (file_name, channel))
     return names[0]
+
+
+def _instance_object(name, file_name):
+    """The object to instance, None for the ico sphere (an empty name)."""
+    if not name:
+        return None
+    obj = bpy.data.objects.get(name)
+    if obj is None:
+        raise ImportProblem('%s: no object "%s" to instance on the points' % (file_name, name))
+    if obj.type not in GEOMETRY_TYPES:
+        raise ImportProblem('%s: the object "%s" to instance is a %s, which has no geometry'
+                            % (file_name, name, obj.type.lower()))
+    return obj
+
+
+# The object types whose geometry Instance on Points can take.
+GEOMETRY_TYPES = {"MESH", "CURVE", "SURFACE", "FONT", "META", "CURVES", "POINTCLOUD", "VOLUME"}
 
 
 def _print_warning(text):
@@ -129,6 +148,8 @@ def _make(context, filepath, sequence, options, axes, made):
     path, settings, shown, key, data = _read(filepath, sequence, options, axes,
                                              context.scene.frame_current)
     radius_attribute = _radius_attribute(data, options.radius_channel, path)
+    instanced = (_instance_object(options.instance_object, path) if options.use_instances
+                 else None)
     name = display_name(filepath if sequence is None else sequence.pattern)
     mesh = bpy.data.meshes.new(name)
     made.append(mesh)
@@ -136,7 +157,8 @@ def _make(context, filepath, sequence, options, axes, made):
     obj = bpy.data.objects.new(name, mesh)
     made.append(obj)
     made += render_setup.add_points_setup(obj, options.radius, radius_attribute,
-                                          options.scale, data.attribute("Color") is not None)
+                                          options.scale, data.attribute("Color") is not None,
+                                          options.use_instances, instanced)
     if sequence is not None:
         if shown is None:
             points_mesh.clear(mesh)
@@ -188,7 +210,7 @@ def load_files(context, filepaths, warn=None, **options):
         warn = _print_warning
     options = Options(**options)
     axes = signed_axes(options.axis_forward, options.axis_up)
-    made, objects, sequences = [], [], {}
+    made, objects, sequences, objects_paths = [], [], {}, []
     for filepath in map(_absolute, filepaths):
         try:
             sequence = _sequence_of(filepath, options, warn)
@@ -201,6 +223,15 @@ def load_files(context, filepaths, warn=None, **options):
             raise
         if sequence is not None:
             sequences[sequence.pattern] = sequence
+        objects_paths += ([filepath] if sequence is None
+                          else [sequence.path(frame) for frame in sequence.frames])
+    try:
+        # Reads every frame's positions when the camera is framed: a frame that cannot be
+        # read fails the import, as a chosen file does.
+        _set_the_view(context, objects_paths, options, axes, warn)
+    except BaseException:
+        _remove(made)
+        raise
     scene = context.scene
     if sequences and options.set_frame_range:
         _set_frame_range(scene, sequences.values(), options.frame_offset, warn)
@@ -214,6 +245,20 @@ def load_files(context, filepaths, warn=None, **options):
     if objects:
         context.view_layer.objects.active = objects[-1]
     return objects
+
+
+def _set_the_view(context, paths, options, axes, warn):
+    """Frame the camera on every point of every frame imported, and add a light, as asked."""
+    if options.frame_camera and paths:
+        box = scene_view.bounds(paths, lambda xyz: _vectors(xyz, axes, options.scale),
+                                options.radius, options.radius_channel, options.scale)
+        if box is None:
+            warn("%s: no point has a finite position, so the camera is left where it is"
+                 % paths[0])
+        else:
+            scene_view.frame_camera(context, *box)
+    if options.add_light and not scene_view.has_light(context.scene):
+        scene_view.add_light(context)
 
 
 def load(context, filepath, warn=None, **options):
