@@ -11,6 +11,13 @@
 
 #if ZYK_WITH_ISAL
 #include "isal_inflater.hpp"
+#else
+namespace zykio {
+namespace detail {
+/// Without ISA-L there is no such road: never made, complete only for the unique_ptr.
+class isal_inflater {};
+}  // namespace detail
+}  // namespace zykio
 #endif
 
 namespace zykio {
