@@ -61,8 +61,8 @@ struct zyk_read_options {
   /// are then read until the zlib stream ends or the file does; a record cut short by the
   /// end of the file is dropped, and particle_count() stays -1.
   bool allow_unclosed = false;
-  /// Inflate with zlib even where zykio is built with ISA-L (whose inflate is about twice as
-  /// fast). The records and every message are the same on both roads; this is for checking
+  /// Inflate with zlib even where zykio is built with ISA-L (whose inflate is
+  /// faster). The records and every message are the same on both roads; this is for checking
   /// that they are.
   bool inflate_with_zlib = false;
 };
