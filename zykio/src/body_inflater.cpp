@@ -9,6 +9,17 @@
 
 #include "read_messages.hpp"
 
+#if ZYK_WITH_ISAL
+#include "isal_inflater.hpp"
+#else
+namespace zykio {
+namespace detail {
+/// Without ISA-L there is no such road: never made, complete only for the unique_ptr.
+class isal_inflater {};
+}  // namespace detail
+}  // namespace zykio
+#endif
+
 namespace zykio {
 namespace detail {
 namespace {
@@ -20,15 +31,25 @@ constexpr std::uint64_t max_inflate_piece = std::uint64_t{1} << 30;
 
 }  // namespace
 
-body_inflater::body_inflater(std::istream& in, const std::string& file_name)
-    : in(in), file_name(file_name), in_buffer(input_buffer_size), out_buffer(output_buffer_size) {
+body_inflater::body_inflater(std::istream& in, const std::string& file_name, bool with_isal)
+    : in(in),
+      file_name(file_name),
+      in_buffer(input_buffer_size),
+      out_buffer(output_buffer_size),
+      body_start(in.tellg()) {
   const int result = inflateInit(&z);
   if (result != Z_OK) {
     throw zyk_read_error(file_name,
                          std::string("cannot start decompressing the body: ") + zError(result));
   }
+#if ZYK_WITH_ISAL
+  if (with_isal) isal = std::make_unique<isal_inflater>();
+#else
+  (void)with_isal;
+#endif
 }
 
+// isal_inflater is complete here, so its unique_ptr can be destroyed.
 body_inflater::~body_inflater() {
   inflateEnd(&z);
 }
@@ -87,11 +108,78 @@ std::uint64_t body_inflater::most_inflated(std::uint64_t compressed) {
 }
 
 bool body_inflater::input_follows() {
+#if ZYK_WITH_ISAL
+  if (isal != nullptr && isal->bytes_held() > 0) return true;
+#endif
   if (z.avail_in == 0) refill_input();
   return z.avail_in > 0;
 }
 
 std::uint64_t body_inflater::inflate_into(unsigned char* destination, std::uint64_t size) {
+  std::uint64_t got = 0;
+  if (isal != nullptr) {
+    if (isal_inflate_into(destination, size, got)) return got;
+    take_zlib_road();
+  }
+  return zlib_inflate_into(destination, size);
+}
+
+// False when ISA-L gives up; what it wrote to destination in this call is then written again.
+bool body_inflater::isal_inflate_into(unsigned char* destination, std::uint64_t size,
+                                      std::uint64_t& got) {
+#if ZYK_WITH_ISAL
+  if (!isal_header_checked) {
+    if (z.avail_in < 2) refill_input();
+    if (z.avail_in < 2 || !isal_inflater::header_as_zlib_takes(z.next_in[0], z.next_in[1])) {
+      return false;
+    }
+    z.next_in += 2;
+    z.avail_in -= 2;
+    isal_header_checked = true;
+  }
+  auto avail_out = static_cast<std::uint32_t>(size);
+  unsigned char* next_out = destination;
+  while (avail_out > 0 && !stream_ended) {
+    if (z.avail_in == 0) refill_input();
+    const unsigned char* next_in = z.next_in;
+    std::size_t avail_in = z.avail_in;
+    const isal_inflater::outcome result = isal->step(next_in, avail_in, next_out, avail_out);
+    z.next_in = const_cast<unsigned char*>(next_in);
+    z.avail_in = static_cast<uInt>(avail_in);
+    if (result == isal_inflater::outcome::gave_up) return false;
+    if (result == isal_inflater::outcome::ended) stream_ended = true;
+  }
+  got = size - avail_out;
+  isal_given += got;
+  return true;
+#else
+  (void)destination;
+  (void)size;
+  (void)got;
+  return false;
+#endif
+}
+
+// Starts the body again with zlib and inflates, to nothing, what ISA-L has already given.
+void body_inflater::take_zlib_road() {
+  isal.reset();
+  in.clear();
+  in.seekg(body_start);
+  if (!in) fail("cannot go back to the start of the compressed body");
+  input_ended = false;
+  stream_ended = false;
+  z.next_in = nullptr;
+  z.avail_in = 0;
+  std::uint64_t again = isal_given;
+  while (again > 0) {
+    const std::uint64_t got =
+        zlib_inflate_into(out_buffer.data(), std::min<std::uint64_t>(again, out_buffer.size()));
+    if (got == 0) break;
+    again -= got;
+  }
+}
+
+std::uint64_t body_inflater::zlib_inflate_into(unsigned char* destination, std::uint64_t size) {
   z.next_out = destination;
   z.avail_out = static_cast<uInt>(size);
   while (z.avail_out > 0 && !stream_ended) {

@@ -7,20 +7,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace zykio {
 namespace detail {
 
+class isal_inflater;
+
 /// Inflates a body from `in`, which stands at its first byte, through 64 KiB of compressed
 /// input and 64 KiB of inflated output. Every problem is thrown as zyk_read_error naming the
 /// file. Neither copied nor moved: zlib's state points back at the z_stream.
+///
+/// Two roads: ISA-L's inflate where zykio is built with it (and the caller allows it), else
+/// zlib's. ISA-L names no damage: when it fails, finds a wrong Adler-32 or runs out of input
+/// before the end, the body is inflated again from its first byte with zlib, up to where
+/// ISA-L had got, and zlib goes on from there. So every record and every message is zlib's.
 class body_inflater {
  public:
   /// Starts inflate. Throws zyk_read_error "<file>: cannot start decompressing the body:
-  /// <zlib's text>" when zlib refuses.
-  body_inflater(std::istream& in, const std::string& file_name);
+  /// <zlib's text>" when zlib refuses. with_isal: take ISA-L's road where it is built.
+  body_inflater(std::istream& in, const std::string& file_name, bool with_isal);
   ~body_inflater();
 
   body_inflater(const body_inflater&) = delete;
@@ -45,13 +53,16 @@ class body_inflater {
   bool ended() const { return stream_ended; }
 
   /// True while inflate has taken no compressed byte at all.
-  bool nothing_taken() const { return z.total_in == 0; }
+  bool nothing_taken() const { return isal == nullptr && z.total_in == 0; }
 
   /// After the end of the stream: true when the file has more bytes.
   bool input_follows();
 
  private:
   std::uint64_t inflate_into(unsigned char* destination, std::uint64_t size);
+  std::uint64_t zlib_inflate_into(unsigned char* destination, std::uint64_t size);
+  bool isal_inflate_into(unsigned char* destination, std::uint64_t size, std::uint64_t& got);
+  void take_zlib_road();
   void refill_input();
   [[noreturn]] void fail(const std::string& problem) const;
 
@@ -63,7 +74,11 @@ class body_inflater {
   std::size_t out_end = 0;                ///< end of the inflated bytes in out_buffer
   bool stream_ended = false;              ///< inflate returned Z_STREAM_END
   bool input_ended = false;               ///< the file has no more bytes
-  z_stream z{};
+  z_stream z{};                           ///< zlib's state; its next_in/avail_in on both roads
+  std::streampos body_start;              ///< where zlib's road starts again
+  std::unique_ptr<isal_inflater> isal;    ///< ISA-L's state while on its road
+  bool isal_header_checked = false;       ///< the two zlib header bytes were passed to ISA-L
+  std::uint64_t isal_given = 0;           ///< bytes ISA-L inflated, as zlib must again
 };
 
 }  // namespace detail

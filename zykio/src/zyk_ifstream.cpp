@@ -94,7 +94,7 @@ void zyk_ifstream::open_file::start(std::istream& stream, const std::string& fil
   if (end < 0 || !input) throw zyk_read_error(name, "cannot find the size of the file");
   size = static_cast<std::uint64_t>(end);
   header = detail::read_file_header(input, name, size, options.allow_unclosed);
-  body.emplace(input, name);
+  body.emplace(input, name, !options.inflate_with_zlib);
 }
 
 // The record of read_next_record, allocated at the first call, and only when the rest of

@@ -32,6 +32,16 @@ namespace {
 
 using zyk_test::export_record;
 
+// This file is built twice: as is, reading on the default road (ISA-L's where zykio has
+// it), and with ZYK_TEST_INFLATE_WITH_ZLIB=1, where every open asks for zlib's road.
+#ifndef ZYK_TEST_INFLATE_WITH_ZLIB
+#define ZYK_TEST_INFLATE_WITH_ZLIB 0
+#endif
+zyk_read_options road(zyk_read_options options = {}) {
+  options.inflate_with_zlib = ZYK_TEST_INFLATE_WITH_ZLIB != 0;
+  return options;
+}
+
 // Particle i of the export files these tests write.
 void fill(export_record& r, int i) {
   r.position[0] = 0.25f * i;
@@ -84,7 +94,7 @@ TEST(ReaderRoundTrip, ExportChannelsComeBackThroughBoundVariables) {
   write_export_file(path, 1000);
 
   zyk_ifstream in;
-  in.open(path.string());
+  in.open(path.string(), road());
   EXPECT_EQ(in.particle_count(), 1000);
   EXPECT_EQ(in.record_size(), 34u);
   EXPECT_EQ(in.body_offset(), 288u);
@@ -129,13 +139,13 @@ TEST(ReaderRoundTrip, RecordsReadInAnyBatchesAreTheInflatedBody) {
   for (const std::uint64_t batch : {1u, 7u, 4096u, 100000u}) {
     SCOPED_TRACE(batch);
     zyk_ifstream in;
-    in.open(path.string());
+    in.open(path.string(), road());
     EXPECT_EQ(read_all_records(in, batch), body);
     EXPECT_EQ(in.records_read(), 20000u);
   }
 
   zyk_ifstream in;
-  in.open(path.string());
+  in.open(path.string(), road());
   bytes mixed;
   for (int i = 0; i < 3; ++i) {
     const char* record = in.read_next_record();
@@ -154,7 +164,7 @@ TEST(ReaderRoundTrip, SkipToEndPassesWhatIsLeftAndChecksTheEnd) {
   const fs::path path = dir / "export.zyk";
   write_export_file(path, 20000);
   zyk_ifstream in;
-  in.open(path.string());
+  in.open(path.string(), road());
   ASSERT_NE(in.read_next_record(), nullptr);
   EXPECT_EQ(in.skip_to_end(), 19999u);
   EXPECT_EQ(in.records_read(), 20000u);
@@ -164,7 +174,7 @@ TEST(ReaderRoundTrip, SkipToEndPassesWhatIsLeftAndChecksTheEnd) {
   file.push_back(0);
   const fs::path trailing = dir / "trailing.zyk";
   zyk_test::write_file(trailing, file);
-  in.open(trailing.string());
+  in.open(trailing.string(), road());
   EXPECT_THROW(in.skip_to_end(), zyk_read_error);
   EXPECT_EQ(in.records_read(), 20000u);
 }
@@ -265,7 +275,7 @@ class EveryTypeAndArity : public ::testing::TestWithParam<std::tuple<type_case, 
     const data_types::enum_t type = std::get<0>(GetParam()).type;
     const int arity = std::get<1>(GetParam());
     zyk_ifstream in;
-    in.open(path.string());
+    in.open(path.string(), road());
     std::vector<T> values(arity);
     if (!detail::is_compatible(data_types::traits<T>::data_type(), type)) {
       EXPECT_THROW(in.bind("Value", values.data(), arity), std::logic_error);
@@ -287,7 +297,7 @@ TEST_P(EveryTypeAndArity, ReadsBackRawAndThroughEachCompatibleType) {
   const data_types::enum_t type = std::get<0>(GetParam()).type;
 
   zyk_ifstream in;
-  in.open(path.string());
+  in.open(path.string(), road());
   const std::uint64_t record = data_types::sizes[type] * arity + (written_by_hand() ? 1 : 0);
   EXPECT_EQ(in.record_size(), record);
   const bytes raw = read_all_records(in, 4);
@@ -432,7 +442,7 @@ TEST(Binding, AcceptsExactlyTheCompatiblePairs) {
     using T = std::remove_pointer_t<decltype(element)>;
     const data_types::enum_t caller = data_types::traits<T>::data_type();
     zyk_ifstream in;
-    in.open(file);
+    in.open(file, road());
     T values[data_types::type_count] = {};
     for (int code = 0; code < data_types::type_count; ++code) {
       const auto type = static_cast<data_types::enum_t>(code);
@@ -477,7 +487,7 @@ TEST(ReadConverter, EveryElementTypeWrittenAndReadAsStored) {
     out.close();
   }
   zyk_ifstream in;
-  in.open(path.string());
+  in.open(path.string(), road());
   std::int8_t r8[2];
   std::int64_t r64[2];
   std::uint64_t ru64[2];
@@ -561,7 +571,7 @@ struct outcome {
 outcome read_whole(const fs::path& path, zyk_read_options options = {}) {
   zyk_ifstream in;
   try {
-    in.open(path.string(), options);
+    in.open(path.string(), road(options));
   } catch (const zyk_read_error& e) {
     EXPECT_FALSE(in.is_open());
     return {"open", e.what()};
@@ -706,7 +716,7 @@ TEST(DamagedFiles, AfterAFailedReadEveryReadRepeatsTheError) {
   zyk_test::write_file(path, file);
 
   zyk_ifstream in;
-  in.open(path.string());
+  in.open(path.string(), road());
   char buffer[3 * 14];
   EXPECT_EQ(in.read_records(buffer, 3), 3u);
   const std::string message = path.string() + ": data after the end of the compressed body";
@@ -718,7 +728,7 @@ TEST(DamagedFiles, AfterAFailedReadEveryReadRepeatsTheError) {
       EXPECT_EQ(e.what(), message);
     }
   }
-  in.open((dir / "base.zyk").string());  // the stream can be reused
+  in.open((dir / "base.zyk").string(), road());  // the stream can be reused
   EXPECT_EQ(in.skip_records(10), 3u);
   EXPECT_EQ(in.skip_records(10), 0u);
 }
@@ -727,7 +737,7 @@ TEST(DamagedFiles, MissingFileOrFolderIsNamed) {
   const fs::path path = zyk_test::scratch_dir() / "missing.zyk";
   zyk_ifstream in;
   try {
-    in.open(path.string());
+    in.open(path.string(), road());
     ADD_FAILURE() << "no error";
   } catch (const zyk_read_error& e) {
     EXPECT_EQ(e.what(), path.string() + ": cannot open for reading (No such file or directory)");
@@ -736,7 +746,7 @@ TEST(DamagedFiles, MissingFileOrFolderIsNamed) {
 
   const fs::path folder = path.parent_path();
   try {
-    in.open(folder.string());
+    in.open(folder.string(), road());
     ADD_FAILURE() << "no error";
   } catch (const zyk_read_error& e) {
 #if defined(_WIN32)
@@ -769,7 +779,7 @@ TEST(UnclosedFiles, AreReadWhenAskedUpToWhereTheBodyStops) {
     EXPECT_EQ(read_whole(path).message,
               path.string() + ": file was not closed (particle count is -1)");
     zyk_ifstream in;
-    in.open(path.string(), allow);
+    in.open(path.string(), road(allow));
     EXPECT_EQ(in.particle_count(), -1);
     EXPECT_EQ(read_all_records(in, 2).size(), c.records * 14);
     EXPECT_EQ(in.records_read(), c.records);
@@ -805,7 +815,7 @@ TEST(UnclosedFiles, FileCopiedWhileItIsWrittenGivesItsFirstRecords) {
   }
 
   zyk_ifstream in;
-  in.open(copy.string(), {true});
+  in.open(copy.string(), road({true}));
   const bytes got = read_all_records(in, 1000);
   EXPECT_GT(got.size(), 0u);
   EXPECT_LT(got.size(), written.size());
@@ -830,7 +840,7 @@ TEST(Binding, RefusesWhatTheFileCannotGive) {
     EXPECT_STREQ(e.what(), "cannot bind channel \"Position\": no file is open");
   }
 
-  in.open(file);
+  in.open(file, road());
   try {
     in.bind("Mass", f, 1);
     ADD_FAILURE() << "no error";
@@ -904,7 +914,7 @@ TEST(WriterLayouts, ManyChannelsAndLongRecordsAreRead) {
       stream.close();
     }
     zyk_ifstream in;
-    in.open(path.string());
+    in.open(path.string(), road());
     ASSERT_EQ(in.get_layout().num_channels(), c.channels);
     ASSERT_EQ(in.record_size(), 2 * values.size());
     const std::string last = "c" + std::to_string(c.channels - 1);
@@ -933,7 +943,7 @@ TEST(BodyBeyondTheCount, IsReportedAtItsFirstByteWithoutInflatingTheRest) {
       {{"Position", data_types::float32, 3, 0}, {"ID", data_types::uint16, 1, 12}}, 2, raw);
   std::istringstream stream(std::string(file.begin(), file.end()));
   zyk_ifstream in;
-  in.open(stream, "bomb.zyk");
+  in.open(stream, "bomb.zyk", road());
   EXPECT_EQ(in.skip_records(2), 2u);
   try {
     in.skip_to_end();
@@ -958,7 +968,7 @@ TEST(CallersStream, WithExceptionsEnabledAValidFileIsReadAndTheStreamKeepsItsMas
   stream.exceptions(mask);
 
   zyk_ifstream in;
-  in.open(stream, "caller.zyk");
+  in.open(stream, "caller.zyk", road());
   export_record record;
   record.bind_to(in);
   export_record written;
@@ -986,7 +996,7 @@ TEST(EmptyRecords, CountWithoutCostAndMustInflateToNothing) {
   }
   bytes file = zyk_test::read_file(path);
   zyk_ifstream in;
-  in.open(path.string());
+  in.open(path.string(), road());
   EXPECT_EQ(in.record_size(), 0u);
   EXPECT_EQ(in.body_offset(), 68u);
   EXPECT_NE(in.read_next_record(), nullptr);
@@ -996,7 +1006,7 @@ TEST(EmptyRecords, CountWithoutCostAndMustInflateToNothing) {
   const std::uint64_t huge = std::uint64_t{1} << 62;
   zyk_test::put_le(file, 48, huge, 8);
   zyk_test::write_file(path, file);
-  in.open(path.string());
+  in.open(path.string(), road());
   EXPECT_EQ(in.skip_records(std::numeric_limits<std::uint64_t>::max()), huge);
   EXPECT_EQ(in.skip_records(1), 0u);
 

@@ -24,7 +24,13 @@
 // until a read returns false (or 0). Nothing past count * R is inflated: the first byte
 // beyond it is reported, however much more the body would give.
 //
-// Memory: 64 KiB of compressed input, 64 KiB of inflated output, zlib's 32 KiB window and,
+// Inflating: with ISA-L where zykio is built with it (ZYK_WITH_ISAL), else with zlib. A body
+// that ISA-L cannot take to its end (damaged, cut, a wrong checksum, a header other than
+// the usual 0x78) is inflated again from its start with zlib, so the records and messages
+// are zlib's on both roads.
+//
+// Memory: 64 KiB of compressed input, 64 KiB of inflated output, zlib's 32 KiB window (and,
+// on ISA-L's road, its state of about 85 KiB) and,
 // once read_next_record or read_next_particle is called, one record, whatever the file's
 // size. What a damaged table could make large is checked against the file's size first:
 // the channel table must be in the file, and the record is allocated only when the rest of
@@ -55,6 +61,10 @@ struct zyk_read_options {
   /// are then read until the zlib stream ends or the file does; a record cut short by the
   /// end of the file is dropped, and particle_count() stays -1.
   bool allow_unclosed = false;
+  /// Inflate with zlib even where zykio is built with ISA-L (whose inflate is
+  /// faster). The records and every message are the same on both roads; this is for checking
+  /// that they are.
+  bool inflate_with_zlib = false;
 };
 
 class zyk_ifstream {
