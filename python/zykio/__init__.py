@@ -33,6 +33,6 @@ from ._writer import Writer, create, write
 __version__ = "1.0.0"
 
 # Not "open": a star import would hide the built-in open.
-__all__ = ["Channel", "NotRegularFileError", "ReadAhead", "Reader", "TYPES", "Writer", "ZykError", "convert",
-           "create", "is_pattern", "names_one_file", "pattern_of", "read", "sequence",
+__all__ = ["Channel", "NotRegularFileError", "ReadAhead", "Reader", "TYPES", "Writer", "ZykError",
+           "convert", "create", "is_pattern", "names_one_file", "pattern_of", "read", "sequence",
            "why_no_pattern", "without_frame_field", "write"]
