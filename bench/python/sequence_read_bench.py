@@ -11,7 +11,9 @@ Prints the machine's core count and load, then:
     pure Python, zlib.decompress of each body (already in memory) plus numpy.frombuffer;
   - seq.read_ahead(threads=T, frames_ahead=K) for each T of --threads (default 1, 2, 4, 8 and
     every usable core; K default twice T), each run paired with a one-thread run in the same
-    round: time, speed-up, efficiency (speed-up / T), with the load average during the rounds.
+    round: time, speed-up, efficiency (speed-up / T) and the processor time over one thread's,
+    with the load average during the rounds (on a loaded machine the processor time says
+    whether the work grew or the threads only waited for a free core).
 The frames are read once before timing, so every run reads from the page cache. Each frame's
 records are dropped as soon as they are taken: memory stays K frames. The table gives the
 medians over N rounds (default 3) of each count's time and of its time over its round's one
@@ -38,6 +40,13 @@ def timed(run):
     start = time.perf_counter()
     run()
     return time.perf_counter() - start
+
+
+def timed_with_processor(run):
+    """(wall time, this process's processor time) of a run."""
+    start, processor = time.perf_counter(), time.process_time()
+    run()
+    return time.perf_counter() - start, time.process_time() - processor
 
 
 def thread_counts(listed, cores):
@@ -95,23 +104,26 @@ def main():
 
     times = {threads: [] for threads in counts}
     ratios = {threads: [] for threads in counts}
+    work = {threads: [] for threads in counts}
     loads = []
     for _ in range(args.repeat):
         loads.append(os.getloadavg()[0])
         for threads in counts:
-            single = timed(lambda: read_through(seq, 1))
-            took = timed(lambda: read_through(seq, threads, args.frames_ahead))
+            single, single_work = timed_with_processor(lambda: read_through(seq, 1))
+            took, took_work = timed_with_processor(
+                lambda: read_through(seq, threads, args.frames_ahead))
             times[threads].append(took)
             ratios[threads].append(took / single)
+            work[threads].append(took_work / single_work)
         loads.append(os.getloadavg()[0])
     print("Threads: %d rounds, frames ahead %s, load average (1 min) %.1f to %.1f during them"
           % (args.repeat, args.frames_ahead or "2 x threads", min(loads), max(loads)))
-    print("threads  time s   vs 1 thread  speed-up  efficiency")
+    print("threads  time s   vs 1 thread  speed-up  efficiency  processor time vs 1 thread")
     for threads in counts:
         ratio = statistics.median(ratios[threads])
-        print("%7d  %6.3f   %10.3fx  %8.2f  %9.0f %%"
+        print("%7d  %6.3f   %10.3fx  %8.2f  %9.0f %%  %25.2fx"
               % (threads, statistics.median(times[threads]), ratio, 1 / ratio,
-                 100 / ratio / threads))
+                 100 / ratio / threads, statistics.median(work[threads])))
 
 
 if __name__ == "__main__":
