@@ -312,13 +312,7 @@ class Sequence:
     def __getitem__(self, frame):
         if isinstance(frame, bool) or frame not in self._members:
             raise KeyError(frame)
-        path = self.path(frame)
-        try:
-            return read(path, **self._read_options)
-        except NotRegularFileError as error:  # made a FIFO, say, since the sequence was found
-            if error.frame is not None:
-                raise
-            raise NotRegularFileError(error.filename, frame) from None
+        return self._read(frame)
 
     def keys(self):
         return list(self.frames)
@@ -331,7 +325,8 @@ class Sequence:
         """(frame, array) pairs in frame order, the next frames read on `threads` worker
         threads meanwhile (0: every core), at most `frames_ahead` of them read or held ahead
         (default twice the threads). A frame's error is raised at its turn; close() or
-        dropping the iterator stops the workers. read_options go to each frame's read."""
+        dropping the iterator stops the workers. read_options go to each frame's read, beside
+        (and over) those the sequence was made with."""
         return ReadAhead(self.frames, lambda frame: self._read(frame, **read_options),
                          threads, frames_ahead, self._text)
 
@@ -341,10 +336,10 @@ class Sequence:
             return dict(frames)
 
     def _read(self, frame, **read_options):
-        # seq[frame] with the read's keywords.
+        # seq[frame], with the sequence's read options and these over them.
         try:
-            return read(self.path(frame), **read_options)
-        except NotRegularFileError as error:
+            return read(self.path(frame), **{**self._read_options, **read_options})
+        except NotRegularFileError as error:  # made a FIFO, say, since the sequence was found
             if error.frame is not None:
                 raise
             raise NotRegularFileError(error.filename, frame) from None
