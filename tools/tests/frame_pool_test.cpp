@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "tools/zykconvert/frame_pool.hpp"
+#include "tools/common/frame_pool.hpp"
 
 TEST(FramePool, WorkersAreTheJobsBoundByTheCoresAndTheFrames) {
   struct bound {
@@ -30,7 +30,7 @@ TEST(FramePool, WorkersAreTheJobsBoundByTheCoresAndTheFrames) {
   for (const bound& row : table) {
     SCOPED_TRACE(std::to_string(row.jobs) + " jobs, " + std::to_string(row.frames) + " frames, " +
                  std::to_string(row.cores) + " cores");
-    EXPECT_EQ(zykconvert::pool_workers(row.jobs, row.frames, row.cores), row.workers);
+    EXPECT_EQ(zyktools::pool_workers(row.jobs, row.frames, row.cores), row.workers);
   }
-  EXPECT_GE(zykconvert::machine_cores(), 1u);
+  EXPECT_GE(zyktools::machine_cores(), 1u);
 }

@@ -361,7 +361,9 @@ TEST(Zykinfo, HelpAndVersionGoToStandardOutputOrFail) {
     SCOPED_TRACE(option);
     const result help = run_zykinfo(dir, {option, "--no-such-option"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: zykinfo [--frames A:B[:STEP]] [--unclosed] FILE...\n", 0), 0u);
+    EXPECT_EQ(
+        help.out.rfind("usage: zykinfo [--jobs N] [--frames A:B[:STEP]] [--unclosed] FILE...\n", 0),
+        0u);
     EXPECT_EQ(help.err, "");
   }
   const result version = run_zykinfo(dir, {"--version"});

@@ -12,7 +12,7 @@
 
 #include "conversion_error.hpp"
 #include "file_formats.hpp"
-#include "frame_pool.hpp"
+#include "tools/common/frame_pool.hpp"
 
 #include "common/printable.hpp"
 #include "tools/common/progress_line.hpp"
@@ -67,7 +67,7 @@ void refuse_output_over_input(const zykcommon::frame_pattern& in,
 // How each frame is converted while `workers` frames run at once in `pool`: no progress line
 // of its own, one thread each unless told, and warnings printed under the pool's lock.
 conversion_options frame_options(const sequence_options& options, unsigned workers,
-                                 frame_pool& pool, zyktools::progress_line& progress) {
+                                 zyktools::frame_pool& pool, zyktools::progress_line& progress) {
   conversion_options frame = options.frame;
   frame.progress = false;
   if (workers > 1 && frame.threads == 0) frame.threads = 1;
@@ -83,11 +83,11 @@ conversion_options frame_options(const sequence_options& options, unsigned worke
   return frame;
 }
 
-sequence_result result_of(std::size_t frames, pool_result&& run) {
+sequence_result result_of(std::size_t frames, zyktools::pool_result&& run) {
   sequence_result result;
   result.frames = frames;
   result.written = run.finished - run.failures.size();
-  for (frame_failure& failure : run.failures) {
+  for (zyktools::frame_failure& failure : run.failures) {
     result.failures.push_back(std::move(failure.message) + " (frame " +
                               std::to_string(failure.frame) + ")");
   }
@@ -105,13 +105,14 @@ sequence_result convert_sequence(const zykcommon::named_input& input, const std:
   const std::vector<std::int64_t> frames = input.frames(options.frames);
   refuse_output_over_input(in_pattern, out_pattern, frames);
 
-  const unsigned workers = pool_workers(options.jobs, frames.size(), machine_cores());
-  frame_pool pool(workers);
+  const unsigned workers =
+      zyktools::pool_workers(options.jobs, frames.size(), zyktools::machine_cores());
+  zyktools::frame_pool pool(workers);
   zyktools::progress_line progress(std::cerr, options.progress,
                                    "zykconvert: " + zykcommon::printable(output), "frames");
   const conversion_options each = frame_options(options, workers, pool, progress);
 
-  pool_result run = pool.run(
+  zyktools::pool_result run = pool.run(
       frames,
       [&](std::int64_t frame) {
         convert_frame(in_pattern.path(frame), out_pattern.path(frame), each);

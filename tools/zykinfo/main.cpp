@@ -63,7 +63,7 @@ bool run_sequence(const zykinfo::options& options, const zykcommon::named_input&
   const std::vector<std::int64_t> frames = input.frames(options.frames);
   const zykinfo::sequence_run sequence{input.pattern(), frames,
                                        zykio::zyk_read_options{options.allow_unclosed},
-                                       progress_policy(options)};
+                                       progress_policy(options), options.jobs};
   switch (options.what) {
     case zykinfo::mode::check:
       return zykinfo::check_sequence(std::cout, std::cerr, sequence);

@@ -21,6 +21,7 @@ struct parse_state {
   bool size_given = false;
   bool max_points_given = false;
   bool fps_given = false;
+  bool jobs_given = false;
 };
 
 std::uint64_t parse_count(const std::string& option, const std::string& text) {
@@ -113,6 +114,16 @@ std::vector<option_rule> option_table(parse_state& s) {
        }},
       {"--frames", true,
        [&s](value n, value v) { s.parsed.frames = zykcommon::parse_frame_range(v, n); }},
+      {"--jobs", true,
+       [&s](value n, value v) {
+         std::uint64_t jobs = 0;
+         if (!zykcommon::read_whole_number(v, jobs) || jobs > max_jobs) {
+           throw usage_error(n + " needs a whole number from 0 to " + std::to_string(max_jobs) +
+                             ", not \"" + v + "\"");
+         }
+         s.parsed.jobs = static_cast<unsigned>(jobs);
+         s.jobs_given = true;
+       }},
       {"--unclosed", false, [&s](value, value) { s.parsed.allow_unclosed = true; }},
       {"--quiet", false, [&s](value, value) { s.parsed.quiet = true; }},
   };
@@ -123,9 +134,9 @@ std::vector<option_rule> option_table(parse_state& s) {
 const char* help_text() {
   static const std::string text =
       std::string(
-          "usage: zykinfo [--frames A:B[:STEP]] [--unclosed] FILE...\n"
-          "       zykinfo --stats [--frames A:B[:STEP]] [--unclosed] FILE...\n"
-          "       zykinfo --check [--frames A:B[:STEP]] [--unclosed] FILE...\n"
+          "usage: zykinfo [--jobs N] [--frames A:B[:STEP]] [--unclosed] FILE...\n"
+          "       zykinfo --stats [--jobs N] [--frames A:B[:STEP]] [--unclosed] FILE...\n"
+          "       zykinfo --check [--jobs N] [--frames A:B[:STEP]] [--unclosed] FILE...\n"
           "       zykinfo --dump [--head N] [--unclosed] FILE\n") +
       (has_preview ? "       zykinfo --preview OUT.png [--size PIXELS] [--unclosed] FILE\n" : "") +
       "       zykinfo --html OUT.html [--max-points N] [--color-channels A,B...]\n"
@@ -151,12 +162,14 @@ const char* help_text() {
       "  --quiet            no progress line on a terminal during long runs\n"
       "  --frames A:B[:STEP]\n"
       "                     of a sequence, only frames A to B (every STEP-th)\n"
+      "  --jobs N           frames of a sequence read at once, never more than the\n"
+      "                     cores; 0, the default: one per core\n"
       "A FILE with a run of # or a %04d field (out.####.zyk) is a sequence: one file\n"
       "per frame, the frames on disk in order, every one from the first to the last\n"
       "present (or of --frames) must exist; a file of that very name is read as\n"
       "itself when no frame of it exists. Without a mode: the frames in brief;\n"
       "--check: a line per frame that fails and one for the whole; --stats: over\n"
-      "every frame.\n"
+      "every frame; the output is the same for any --jobs.\n"
       "An option's value may also follow it after '=': --head=10.\n"
       "Exit status: 0 success, 1 a file could not be read, 2 bad usage.\n";
   return text.c_str();
@@ -189,6 +202,10 @@ options parse_options(int argc, const char* const argv[]) {
   const bool any_sequence =
       std::any_of(parsed.files.begin(), parsed.files.end(),
                   [](const zykcommon::named_input& file) { return file.is_sequence(); });
+  if (state.jobs_given && !any_sequence) throw usage_error("--jobs goes with a sequence");
+  if (state.jobs_given && parsed.what == mode::html) {
+    throw usage_error("--jobs goes with the summary, --check or --stats");
+  }
   if (parsed.frames && !any_sequence) {
     throw usage_error("--frames goes with a sequence (a FILE with a run of # or %04d)");
   }

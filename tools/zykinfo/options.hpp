@@ -29,10 +29,14 @@ struct options {
   std::vector<std::string> color_channels;                         ///< --color-channels A,B
   std::uint32_t fps = 24;                                          ///< --fps N
   std::optional<zykcommon::frame_range> frames;                    ///< --frames A:B[:STEP]
+  unsigned jobs = 0;  ///< --jobs N: frames of a sequence read at once; 0, every core
 };
 
 /// Most frames a second a page plays.
 inline constexpr std::uint32_t max_fps = 1000;
+
+/// Largest --jobs, as zykconvert's.
+inline constexpr std::uint64_t max_jobs = 4096;
 
 /// Largest preview side in pixels.
 inline constexpr std::uint32_t max_preview_size = 4096;

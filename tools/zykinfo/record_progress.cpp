@@ -30,6 +30,32 @@ record_progress::record_progress(const progress_policy& policy, const zykio::zyk
     : in(in),
       total(records_to_read(in, limit)),
       line(std::cerr, policy.allowed && is_long_run(policy, in, total),
-           "zykinfo: " + step + " " + zykcommon::printable(in.get_file_name())) {}
+           "zykinfo: " + step + " " + zykcommon::printable(in.get_file_name())),
+      shared(policy.shared) {
+  // Beside other frames, only the line that the shared one takes is drawn.
+  if (shared != nullptr && line.shown() && !shared->take(line)) drawn = false;
+}
+
+record_progress::~record_progress() {
+  clear();
+}
+
+void record_progress::update() {
+  if (!drawn) return;
+  const std::uint64_t done = in.records_read();
+  if (shared == nullptr) {
+    line.update(done, total);
+  } else {
+    shared->draw(line, [&](zyktools::progress_line& l) { l.update(done, total); });
+  }
+}
+
+void record_progress::clear() {
+  if (shared == nullptr) {
+    line.clear();
+  } else {
+    shared->release(line);
+  }
+}
 
 }  // namespace zykinfo

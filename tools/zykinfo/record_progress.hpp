@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 
+#include "shared_line.hpp"
 #include "tools/common/progress_line.hpp"
 
 namespace zykinfo {
@@ -23,6 +24,8 @@ struct progress_policy {
   std::uint64_t long_run_bytes = std::uint64_t{16} << 20;
   /// The same for an unclosed file, in compressed bytes.
   std::uint64_t long_unclosed_body = std::uint64_t{1} << 20;
+  /// For frames read side by side: the one line they share; none for one file.
+  shared_line* shared = nullptr;
 };
 
 class record_progress {
@@ -31,16 +34,21 @@ class record_progress {
   record_progress(const progress_policy& policy, const zykio::zyk_ifstream& in,
                   const std::string& step,
                   std::uint64_t limit = std::numeric_limits<std::uint64_t>::max());
+  ~record_progress();
+  record_progress(const record_progress&) = delete;
+  record_progress& operator=(const record_progress&) = delete;
 
   /// Redraws the line with the records read so far.
-  void update() { line.update(in.records_read(), total); }
+  void update();
   /// Blanks the line before what follows the run.
-  void clear() { line.clear(); }
+  void clear();
 
  private:
   const zykio::zyk_ifstream& in;
   std::uint64_t total;  ///< records the run reads; 0 when unknown
   zyktools::progress_line line;
+  shared_line* shared;  ///< the line shared with other frames, or none
+  bool drawn = true;    ///< false while another frame draws the shared line
 };
 
 }  // namespace zykinfo

@@ -1,18 +1,23 @@
 #include "sequence_report.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "check_report.hpp"
+#include "frames_in_order.hpp"
 #include "header_report.hpp"
+#include "shared_line.hpp"
 #include "stats_report.hpp"
 #include "text_table.hpp"
 
 #include "common/printable.hpp"
 #include "common/regular_input.hpp"
+#include "tools/common/frame_pool.hpp"
 
 namespace zykinfo {
 namespace {
@@ -111,28 +116,57 @@ struct sequence_headers {
   std::uint64_t total_size = 0;  ///< bytes of every file
 };
 
+unsigned workers(const sequence_run& run) {
+  return zyktools::pool_workers(run.jobs, run.frames.size(), zyktools::machine_cores());
+}
+
+// What one frame's header says, or why it could not be read.
+struct frame_header {
+  std::uint64_t size = 0;
+  std::int64_t count = 0;
+  zykio::zyk_layout table;
+  std::exception_ptr error;
+};
+
 sequence_headers read_headers(const sequence_run& run) {
   zykio::zyk_read_options options = run.read_options;
   options.allow_unclosed = true;  // as for one file: the header view reads no record
 
   sequence_headers headers;
-  for (std::size_t i = 0; i < run.frames.size(); ++i) {
-    zykio::zyk_ifstream in;
-    in_frame(run.frames[i], [&] { open_frame(in, run, run.frames[i], options); });
-    headers.total_size += in.file_size();
-    if (in.particle_count() >= 0) {
-      const auto count = static_cast<std::uint64_t>(in.particle_count());
+  std::vector<std::optional<frame_header>> read(run.frames.size());
+  const auto job = [&](std::size_t i) {
+    frame_header& header = read[i].emplace();
+    try {
+      zykio::zyk_ifstream in;
+      in_frame(run.frames[i], [&] { open_frame(in, run, run.frames[i], options); });
+      header.size = in.file_size();
+      header.count = in.particle_count();
+      header.table = in.get_layout();
+    } catch (...) {
+      header.error = std::current_exception();
+      return false;
+    }
+    return true;
+  };
+  const auto done = [&](std::size_t i) {
+    const frame_header header = std::move(*read[i]);
+    read[i].reset();
+    if (header.error) std::rethrow_exception(header.error);
+    headers.total_size += header.size;
+    if (header.count >= 0) {
+      const auto count = static_cast<std::uint64_t>(header.count);
       headers.least = std::min(headers.least, count);
       headers.most = std::max(headers.most, count);
     } else {
       headers.unclosed.add(i, run.frames[i]);
     }
     if (i == 0) {
-      headers.first_table = in.get_layout();
-    } else if (!same_channel_table(headers.first_table, in.get_layout())) {
+      headers.first_table = header.table;
+    } else if (!same_channel_table(headers.first_table, header.table)) {
       headers.other_tables.add(i, run.frames[i]);
     }
-  }
+  };
+  run_in_order(run.frames.size(), workers(run), job, done);
   return headers;
 }
 
@@ -173,20 +207,44 @@ void print_sequence_summary(std::ostream& out, const sequence_run& run) {
 }
 
 bool check_sequence(std::ostream& out, std::ostream& err, const sequence_run& run) {
+  shared_line line;
+  progress_policy progress = run.progress;
+  progress.shared = &line;
+
+  // Per frame: the particles read, or the line that says why it failed.
+  struct frame_check {
+    std::uint64_t particles = 0;
+    std::optional<std::string> failure;
+  };
+  std::vector<std::optional<frame_check>> checked(run.frames.size());
   frame_list failed;
   std::uint64_t particles = 0;
-  for (std::size_t i = 0; i < run.frames.size(); ++i) {
+  const auto job = [&](std::size_t i) {
+    frame_check& check = checked[i].emplace();
     try {
       zykio::zyk_ifstream in;
       open_frame(in, run, run.frames[i], run.read_options);
-      read_every_record(in, run.progress);
-      particles += in.records_read();
+      read_every_record(in, progress);
+      check.particles = in.records_read();
     } catch (const std::exception& e) {
-      out.flush();
-      err << "zykinfo: " << zykcommon::printable(e.what() + frame_suffix(run.frames[i])) << '\n';
-      failed.add(i, run.frames[i]);
+      check.failure = e.what() + frame_suffix(run.frames[i]);
     }
-  }
+    return true;  // every frame is checked
+  };
+  const auto done = [&](std::size_t i) {
+    const frame_check check = std::move(*checked[i]);
+    checked[i].reset();
+    if (!check.failure) {
+      particles += check.particles;
+      return;
+    }
+    line.write([&] {
+      out.flush();
+      err << "zykinfo: " << zykcommon::printable(*check.failure) << '\n';
+    });
+    failed.add(i, run.frames[i]);
+  };
+  run_in_order(run.frames.size(), workers(run), job, done);
 
   const std::string pattern = zykcommon::printable(run.pattern.text());
   const std::size_t total = run.frames.size();
@@ -201,22 +259,64 @@ bool check_sequence(std::ostream& out, std::ostream& err, const sequence_run& ru
 }
 
 void print_sequence_stats(std::ostream& out, const sequence_run& run) {
+  shared_line line;
+  progress_policy progress = run.progress;
+  progress.shared = &line;
+
+  // Per frame: its table and totals, or why it could not be opened or read.
+  struct frame_stats {
+    std::string name;
+    zykio::zyk_layout table;
+    std::unique_ptr<stats_totals> totals;
+    std::exception_ptr open_error;
+    std::exception_ptr read_error;
+  };
+  std::vector<std::optional<frame_stats>> read(run.frames.size());
   zykio::zyk_layout table;
-  std::optional<stats_totals> totals;
-  for (std::size_t i = 0; i < run.frames.size(); ++i) {
+  std::unique_ptr<stats_totals> totals;
+  const auto job = [&](std::size_t i) {
     const std::int64_t frame = run.frames[i];
+    frame_stats& stats = read[i].emplace();
     zykio::zyk_ifstream in;
-    in_frame(frame, [&] { open_frame(in, run, frame, run.read_options); });
+    try {
+      in_frame(frame, [&] { open_frame(in, run, frame, run.read_options); });
+      stats.name = in.get_file_name();
+      stats.table = in.get_layout();
+    } catch (...) {
+      stats.open_error = std::current_exception();
+      return false;
+    }
+    try {
+      stats.totals = std::make_unique<stats_totals>(stats.table);
+      in_frame(frame, [&] { stats.totals->add(in, progress); });
+    } catch (...) {
+      stats.read_error = std::current_exception();
+      return false;
+    }
+    return true;
+  };
+  // In frame order, as one file's records: a frame's table is checked before its records.
+  const auto done = [&](std::size_t i) {
+    frame_stats stats = std::move(*read[i]);
+    read[i].reset();
+    if (stats.open_error) std::rethrow_exception(stats.open_error);
     if (i == 0) {
-      table = in.get_layout();
-      totals.emplace(table);
-    } else if (!same_channel_table(table, in.get_layout())) {
-      throw std::runtime_error(in.get_file_name() + ": the channel table differs from frame " +
-                               std::to_string(run.frames.front()) + "'s" + frame_suffix(frame) +
+      table = stats.table;
+    } else if (!same_channel_table(table, stats.table)) {
+      throw std::runtime_error(stats.name + ": the channel table differs from frame " +
+                               std::to_string(run.frames.front()) + "'s" +
+                               frame_suffix(run.frames[i]) +
                                "; --stats of a sequence needs one table in every frame");
     }
-    in_frame(frame, [&] { totals->add(in, run.progress); });
-  }
+    if (stats.read_error) std::rethrow_exception(stats.read_error);
+    if (i == 0) {
+      totals = std::move(stats.totals);
+    } else {
+      totals->add(*stats.totals);
+    }
+  };
+  run_in_order(run.frames.size(), workers(run), job, done);
+
   const std::size_t count = run.frames.size();
   out << zykcommon::printable(run.pattern.text()) << ": " << count
       << (count == 1 ? " frame (" : " frames (") << run.frames.front();

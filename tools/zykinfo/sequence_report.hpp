@@ -1,6 +1,7 @@
 // zykinfo FILE.####.zyk: the text forms over a sequence of frames (the summary, --check and
-// --stats). One frame is open at a time, and what is kept between frames does not grow with
-// their number, so a sequence of thousands of frames costs what its largest frame does.
+// --stats). Frames are read side by side on --jobs threads (one frame's records on one
+// thread), their results taken in frame order, so the output is the same for any number of
+// jobs. Memory: a frame in flight per thread, and a few bytes per frame.
 #ifndef ZYKINFO_SEQUENCE_REPORT_HPP
 #define ZYKINFO_SEQUENCE_REPORT_HPP
 
@@ -22,6 +23,7 @@ struct sequence_run {
   const std::vector<std::int64_t>& frames;  ///< in order, each on disk
   zykio::zyk_read_options read_options;
   progress_policy progress;
+  unsigned jobs = 0;  ///< frames read at once, bound by the cores and the frames; 0: every core
 };
 
 /// The pattern, then the frame range and the number of files, the particles per frame (least

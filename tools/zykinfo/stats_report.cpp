@@ -42,6 +42,15 @@ struct stats_totals::summary {
       ++finite;
     }
   }
+
+  void add(const summary& other) {
+    min = std::min(min, other.min);
+    max = std::max(max, other.max);
+    sum += other.sum;
+    finite += other.finite;
+    nans += other.nans;
+    infinities += other.infinities;
+  }
 };
 
 // A channel as the summing loop needs it; its components are consecutive summaries.
@@ -158,6 +167,11 @@ void stats_totals::add(zykio::zyk_ifstream& in, const progress_policy& policy) {
     }
   }
   particles_ += in.records_read() - before;
+}
+
+void stats_totals::add(const stats_totals& other) {
+  for (std::size_t c = 0; c < summaries_.size(); ++c) summaries_[c].add(other.summaries_[c]);
+  particles_ += other.particles_;
 }
 
 void stats_totals::print_table(std::ostream& out) const {

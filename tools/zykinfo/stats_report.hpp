@@ -32,6 +32,9 @@ class stats_totals {
   /// Reads every record left of `in`, whose channel table is the one given above, and adds
   /// them; as `progress` allows, a long run shows a progress line.
   void add(zykio::zyk_ifstream& in, const progress_policy& progress);
+  /// Adds the totals of other files of the same channel table. Sums are then added frame by
+  /// frame: a float64 mean may differ in its last digits from the sum of every value in turn.
+  void add(const stats_totals& other);
   /// Records added so far.
   std::uint64_t particles() const { return particles_; }
   /// The table (none for records of no channel), as print_stats prints it.

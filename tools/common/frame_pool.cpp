@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-namespace zykconvert {
+namespace zyktools {
 
 unsigned pool_workers(unsigned jobs, std::size_t frames, unsigned cores) {
   cores = std::max(1u, cores);
@@ -118,4 +118,4 @@ void frame_pool::report_until_done(const progress& progress) {
   }
 }
 
-}  // namespace zykconvert
+}  // namespace zyktools

@@ -1,6 +1,6 @@
-// A sequence's frames run as jobs on a few worker threads at once.
-#ifndef ZYKCONVERT_FRAME_POOL_HPP
-#define ZYKCONVERT_FRAME_POOL_HPP
+// A sequence's frames run as jobs on a few worker threads at once (zykconvert, zykinfo).
+#ifndef ZYKTOOLS_FRAME_POOL_HPP
+#define ZYKTOOLS_FRAME_POOL_HPP
 
 #include <condition_variable>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace zykconvert {
+namespace zyktools {
 
 /// A frame whose job threw: its number and the exception's message.
 struct frame_failure {
@@ -76,6 +76,6 @@ class frame_pool {
   std::vector<frame_failure> failures_;
 };
 
-}  // namespace zykconvert
+}  // namespace zyktools
 
-#endif  // ZYKCONVERT_FRAME_POOL_HPP
+#endif  // ZYKTOOLS_FRAME_POOL_HPP
