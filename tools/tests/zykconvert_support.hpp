@@ -30,6 +30,18 @@ namespace zyk_test {
 constexpr bool has_vdb = ZYKCONVERT_HAS_VDB;
 constexpr const char* no_vdb = "this build has no OpenVDB support";
 
+// The sanitizers' settings for a zykconvert run: leaks inside OpenVDB's own reader (on
+// damaged files) are not ours, nor, under ThreadSanitizer, the threading library's own
+// hand-overs (tbb.tsan.supp, for the tests that define ZYKCONVERT_TSAN_SUPPRESSIONS).
+inline std::vector<std::string> zykconvert_environment() {
+  std::vector<std::string> environment = {std::string("LSAN_OPTIONS=suppressions=") +
+                                          ZYKCONVERT_LSAN_SUPPRESSIONS + ":print_suppressions=0"};
+#if defined(ZYKCONVERT_TSAN_SUPPRESSIONS)
+  environment.push_back(std::string("TSAN_OPTIONS=suppressions=") + ZYKCONVERT_TSAN_SUPPRESSIONS);
+#endif
+  return environment;
+}
+
 // Runs zykconvert with `args`, standard output and error captured in `dir` (or on a terminal,
 // as `output` says).
 inline tool_result run_zykconvert(const std::filesystem::path& dir,
@@ -38,9 +50,7 @@ inline tool_result run_zykconvert(const std::filesystem::path& dir,
   std::vector<std::string> argv = {ZYKCONVERT_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   tool_run_options options;
-  // Under LeakSanitizer, leaks inside OpenVDB's own reader (on damaged files) are not ours.
-  options.environment = {std::string("LSAN_OPTIONS=suppressions=") + ZYKCONVERT_LSAN_SUPPRESSIONS +
-                         ":print_suppressions=0"};
+  options.environment = zykconvert_environment();
   options.output = output;
   return run_tool(argv, dir, options);
 }

@@ -26,9 +26,7 @@ tool_result zykconvert_run(const fs::path& dir, const std::vector<std::string>& 
   std::vector<std::string> argv = {"/bin/sh", "-c", limit + "exec \"$0\" \"$@\"", ZYKCONVERT_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   tool_run_options options;
-  options.environment = {std::string("LSAN_OPTIONS=suppressions=") + ZYKCONVERT_LSAN_SUPPRESSIONS +
-                             ":print_suppressions=0",
-                         std::string("TSAN_OPTIONS=suppressions=") + ZYKCONVERT_TSAN_SUPPRESSIONS};
+  options.environment = zykconvert_environment();
   return run_tool(argv, dir, options);
 }
 
