@@ -4,6 +4,8 @@
     seq.frames, len(seq), seq.path(7)
     for frame in seq: seq[frame]                  # each frame read when asked
     for frame, p in seq.items(): ...
+    for frame, p in seq.read_ahead(threads=4): ...  # frames read ahead on threads, in order
+    seq.read_all(threads=0)                       # {frame: array}, on every core
 
 The frame field is the last run of "#" or printf-style "%d" / "%0Nd" in the file-name part
 (after the last separator; the folder part is taken as it is); "%%" is a literal "%". A frame
@@ -34,6 +36,7 @@ import operator
 import os
 import re
 
+from ._read_ahead import ReadAhead
 from ._reader import read
 from ._regular_file import NotRegularFileError
 from ._regular_file import is_regular as _is_regular
@@ -323,6 +326,28 @@ class Sequence:
     def items(self):
         for frame in self.frames:
             yield frame, self[frame]
+
+    def read_ahead(self, threads=1, frames_ahead=None, **read_options):
+        """(frame, array) pairs in frame order, the next frames read on `threads` worker
+        threads meanwhile (0: every core), at most `frames_ahead` of them read or held ahead
+        (default twice the threads). A frame's error is raised at its turn; close() or
+        dropping the iterator stops the workers. read_options go to each frame's read."""
+        return ReadAhead(self.frames, lambda frame: self._read(frame, **read_options),
+                         threads, frames_ahead, self._text)
+
+    def read_all(self, threads=1, **read_options):
+        """{frame: array} of every frame, in frame order, read on `threads` threads."""
+        with self.read_ahead(threads, len(self.frames), **read_options) as frames:
+            return dict(frames)
+
+    def _read(self, frame, **read_options):
+        # seq[frame] with the read's keywords.
+        try:
+            return read(self.path(frame), **read_options)
+        except NotRegularFileError as error:
+            if error.frame is not None:
+                raise
+            raise NotRegularFileError(error.filename, frame) from None
 
     def __repr__(self):
         return "<zykio.Sequence %r frames=%d>" % (self._text, len(self.frames))
