@@ -19,11 +19,23 @@ import numpy as np  # noqa: E402
 
 import support  # noqa: E402
 from support import attribute_values, vertex_positions, zykio  # noqa: E402
-from test_sequence import write_sequence  # noqa: E402
 from zyk_import import frame_follower, read_ahead  # noqa: E402
 from zyk_import.point_data import PointData, point_data  # noqa: E402
 
 LAST = 12
+
+
+def write_sequence(folder, frames):
+    """Frame F: 100 + F particles with positions, velocities, ids and colours of F."""
+    rng = np.random.default_rng(0)
+    for frame in frames:
+        count = 100 + frame
+        zykio.write(folder / ("seq.%04d.zyk" % frame), {
+            "Position": rng.normal(frame, 1, (count, 3)).astype(np.float32),
+            "Velocity": rng.normal(0, 1, (count, 3)).astype(np.float32),
+            "ID": np.arange(count, dtype=np.uint32),
+            "Color": (np.full((count, 3), frame / LAST), "float16")})
+    return folder / ("seq.%04d.zyk" % frames[0])
 
 
 def workers():
