@@ -1,5 +1,7 @@
 """Benchmark of the add-on: importing 10^6 particles against the floor (zykio.read plus
-setting the positions alone), and a frame change of a 10^5-particle sequence.
+setting the positions alone), the import with each option on, the same file through
+Blender's own PLY importer, and a frame change of a 10^5-particle sequence (playback_bench.py
+plays a big sequence).
 
     scripts/bench-blender        (builds the zip, installs it in a scratch folder, runs this)
 
@@ -27,7 +29,7 @@ RUNS = 5
 bpy.ops.preferences.addon_install(filepath=str(ZIP), overwrite=True)
 bpy.ops.preferences.addon_enable(module="zyk_import")
 assert addon_utils.check("zyk_import") == (True, True)
-from zyk_import import import_zyk, zykio  # noqa: E402
+from zyk_import import frame_follower, import_zyk, zykio  # noqa: E402
 
 
 def best(*steps, prepare=lambda: None):
@@ -74,6 +76,52 @@ def import_bench(folder):
                                                                          load / floor_time))
     print("  the operator (with undo step) %.3f s  = %.2f x the floor" % (whole,
                                                                          whole / floor_time))
+    options_bench(path)
+    ply_bench(path)
+
+
+# Each import option on its own; set_frame_range acts on a sequence only, so it imports a
+# 2-frame sequence of the file (off and on) where the others import the one file.
+OPTIONS = [("motion blur", {"use_motion_blur": True}),
+           ("frame the camera", {"frame_camera": True}),
+           ("add a light", {"add_light": True}),
+           ("instancing (ico sphere)", {"use_instances": True})]
+
+
+def fresh_scene():
+    # A sequence's frames stay in the add-on's cache: each import reads its files anew.
+    empty_scene()
+    frame_follower._cache.clear()
+
+
+def options_bench(path):
+    pair = [path.with_name("pair.0001.zyk"), path.with_name("pair.0002.zyk")]
+    for frame in pair:
+        if not frame.exists():
+            os.link(path, frame)
+    steps = [lambda: bpy.ops.import_scene.zyk(filepath=str(path))]
+    steps += [lambda options=options: bpy.ops.import_scene.zyk(filepath=str(path), **options)
+              for _, options in OPTIONS]
+    steps += [lambda on=on: bpy.ops.import_scene.zyk(filepath=str(pair[0]), set_frame_range=on)
+              for on in (False, True)]
+    times = best(*steps, prepare=fresh_scene)
+    print("  the operator with each option on (the same file):")
+    print("    every option off              %.3f s" % times[0])
+    for (name, _), taken in zip(OPTIONS, times[1:]):
+        print("    %-29s %.3f s" % (name, taken))
+    print("    a 2-frame sequence, set frame range off %.3f s, on %.3f s" % tuple(times[-2:]))
+
+
+def ply_bench(path):
+    ply = path.with_suffix(".ply")
+    subprocess.run([str(BIN / "zykconvert"), str(path), str(ply)], check=True,
+                   stdout=subprocess.DEVNULL)
+    zyk, blender_ply = best(lambda: bpy.ops.import_scene.zyk(filepath=str(path)),
+                            lambda: bpy.ops.import_mesh.ply(filepath=str(ply)),
+                            prepare=empty_scene)
+    print("  the same file as PLY (%d bytes, zykconvert) through Blender's own PLY importer "
+          "(import_mesh.ply): %.3f s, against %.3f s for this import in the same run"
+          % (ply.stat().st_size, blender_ply, zyk))
 
 
 def frame_change_bench(folder, count=100_000, frames=8):
@@ -110,8 +158,8 @@ def frame_change_bench(folder, count=100_000, frames=8):
 
 
 with tempfile.TemporaryDirectory(prefix="zyk-bench-") as scratch:
-    print("Blender %s, Python %s, NumPy %s, %d cores usable" % (
+    print("Blender %s, Python %s, NumPy %s, %d cores usable, load %s" % (
         bpy.app.version_string, sys.version.split()[0], np.__version__,
-        len(os.sched_getaffinity(0))))
+        len(os.sched_getaffinity(0)), " ".join("%.1f" % load for load in os.getloadavg())))
     import_bench(Path(scratch))
     frame_change_bench(Path(scratch))

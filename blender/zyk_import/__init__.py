@@ -24,8 +24,24 @@ from bpy.props import (BoolProperty, CollectionProperty, EnumProperty, FloatProp
 from bpy.types import OperatorFileListElement
 from bpy_extras.io_utils import ImportHelper, orientation_helper
 
-from . import frame_follower, import_zyk
+from . import frame_follower, import_zyk, read_ahead
 from .failure import failure_text
+
+
+class ZYKPreferences(bpy.types.AddonPreferences):
+    """The add-on's preferences: how far a playing sequence is read ahead."""
+
+    bl_idname = __package__
+
+    read_ahead_frames: IntProperty(
+        name="Frames Read Ahead", default=read_ahead.DEFAULT_FRAMES, min=0,
+        max=read_ahead.MAX_FRAMES,
+        description="While the scene plays forward, read up to this many of a sequence's "
+                    "next frames on worker threads (each held in memory, about 50 MB for "
+                    "10^6 fountain particles); 0 reads every frame when it is reached")
+
+    def draw(self, context):
+        self.layout.prop(self, "read_ahead_frames")
 
 
 # Maya's Y up to Blender's Z up by default: a position (x, y, z) becomes (x, -z, y).
@@ -146,6 +162,7 @@ def menu_import(self, context):
 
 
 def register():
+    bpy.utils.register_class(ZYKPreferences)
     bpy.utils.register_class(ImportZYK)
     bpy.types.TOPBAR_MT_file_import.append(menu_import)
     frame_follower.register()
@@ -155,3 +172,4 @@ def unregister():
     frame_follower.unregister()
     bpy.types.TOPBAR_MT_file_import.remove(menu_import)
     bpy.utils.unregister_class(ImportZYK)
+    bpy.utils.unregister_class(ZYKPreferences)

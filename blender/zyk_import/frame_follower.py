@@ -5,7 +5,8 @@ its first and last frame, the frame offset, what shows outside the frames, the a
 conversion and scale), so a saved .blend plays again when opened with the add-on enabled.
 On every frame change (also each frame of an animation render) the handler reads the file
 of the scene's frame minus the offset, converts it and writes it into the mesh; the last few
-frames read stay converted in memory. Scene frames before the first frame or after the last
+frames read stay converted in memory. While the scene plays forward the next frames are read
+on worker threads meanwhile (read_ahead). Scene frames before the first frame or after the last
 hold the nearest frame, or show nothing, as the import chose.
 
 A frame that cannot be read (deleted, damaged, not a regular file) or that fails in any other
@@ -19,9 +20,8 @@ import sys
 
 import bpy
 
-from . import points_mesh, zykio
+from . import points_mesh, read_ahead, zykio
 from .failure import failure_text
-from .point_data import axes_of, point_data
 
 SETTINGS_KEY = "zyk_sequence"
 CACHED_FRAMES = 4
@@ -60,26 +60,38 @@ def frame_path(settings, frame):
     return sequence.path(frame)
 
 
+def sequence_of(settings):
+    """A zykio.Sequence of the settings' pattern, which names any frame's file."""
+    pattern = settings["pattern"]
+    if pattern not in _sequences:
+        _sequences[pattern] = zykio.sequence(pattern)
+    return _sequences[pattern]
+
+
 def load_frame(path, axis_conversion, scale, frame=None):
     """The PointData of one file (the sequence's frame `frame`), from the cache when the file
     has not changed since."""
-    status = os.stat(path)
-    key = (path, status.st_mtime_ns, status.st_size, axes_of(axis_conversion), float(scale))
+    key = read_ahead.cache_key(path, axis_conversion, scale)
     data = _cache.get(key)
     if data is None:
         try:
-            records = zykio.read(path)
+            key, data = read_ahead.read_converted(path, axis_conversion, scale)
         except zykio.NotRegularFileError:
             if frame is None:
                 raise
             raise zykio.NotRegularFileError(path, frame) from None
-        data = point_data(records, path, axis_conversion, scale)
-        _cache[key] = data
-        while len(_cache) > CACHED_FRAMES:
-            _cache.popitem(last=False)
+        remember(key, data)
     else:
         _cache.move_to_end(key)
     return key, data
+
+
+def remember(key, data):
+    """Keeps a frame read in the cache, which drops the frame used longest ago."""
+    _cache[key] = data
+    _cache.move_to_end(key)
+    while len(_cache) > CACHED_FRAMES:
+        _cache.popitem(last=False)
 
 
 def show_frame(obj, scene_frame):
@@ -92,6 +104,11 @@ def show_frame(obj, scene_frame):
         key = None
         if frame is not None:
             path = frame_path(settings, frame)
+        taken = read_ahead.frame_for(obj, settings, scene_frame, frame, path)
+        if taken is not None:
+            key, data = taken
+            remember(key, data)
+        elif frame is not None:
             key, data = load_frame(path, settings["axis_conversion"], settings["scale"], frame)
         if _key_text(key) != mesh.get(SHOWN_KEY):
             if key is None:
@@ -116,9 +133,25 @@ def _key_text(key):
 
 @bpy.app.handlers.persistent
 def on_frame_change(scene, depsgraph=None):
+    shown = set()
     for obj in scene.objects:
         if SETTINGS_KEY in obj and obj.type == "MESH":
             show_frame(obj, scene.frame_current)
+            shown.add(obj.as_pointer())
+    read_ahead.keep_only(shown)
+
+
+@bpy.app.handlers.persistent
+def on_depsgraph_update(scene, depsgraph=None):
+    # An object deleted: its read-ahead stops.
+    if read_ahead.running():
+        read_ahead.keep_only({obj.as_pointer() for obj in scene.objects
+                              if SETTINGS_KEY in obj and obj.type == "MESH"})
+
+
+@bpy.app.handlers.persistent
+def on_load(*_):
+    read_ahead.stop_all()
 
 
 def start(obj, sequence, settings, shown_key):
@@ -128,13 +161,23 @@ def start(obj, sequence, settings, shown_key):
     obj.data[SHOWN_KEY] = _key_text(shown_key)
 
 
+_HANDLERS = ((bpy.app.handlers.frame_change_pre, on_frame_change),
+             (bpy.app.handlers.depsgraph_update_post, on_depsgraph_update),
+             (bpy.app.handlers.load_pre, on_load))
+
+
 def register():
-    if on_frame_change not in bpy.app.handlers.frame_change_pre:
-        bpy.app.handlers.frame_change_pre.append(on_frame_change)
+    for handlers, handler in _HANDLERS:
+        if handler not in handlers:
+            handlers.append(handler)
 
 
 def unregister():
-    if on_frame_change in bpy.app.handlers.frame_change_pre:
-        bpy.app.handlers.frame_change_pre.remove(on_frame_change)
+    for handlers, handler in _HANDLERS:
+        if handler in handlers:
+            handlers.remove(handler)
+    read_ahead.stop_all()
+    if bpy.app.timers.is_registered(read_ahead.check_still):
+        bpy.app.timers.unregister(read_ahead.check_still)
     _cache.clear()
     _sequences.clear()
