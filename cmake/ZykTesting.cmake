@@ -27,7 +27,7 @@ include_guard(GLOBAL)
 include(GoogleTest)
 
 function(zyk_add_gtest name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TEST_PREFIX"
     "SOURCES;LIBRARIES;DEFINITIONS;DEPENDS;PROPERTIES")
   if(NOT arg_SOURCES)
     message(FATAL_ERROR "zyk_add_gtest(${name}): no SOURCES")
@@ -55,9 +55,11 @@ function(zyk_add_gtest name)
     endif()
     add_dependencies(zyk_tests_${arg_LABEL} ${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZYK_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp" ${label_property}
-      ${arg_PROPERTIES})
+  # Each program's tests write under a folder of its own, so that two programs built from the
+  # same test sources (TEST_PREFIX tells their tests apart) never share a file.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${arg_TEST_PREFIX}"
+    PROPERTIES ENVIRONMENT "ZYK_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name}"
+      ${label_property} ${arg_PROPERTIES})
 endfunction()
 
 function(zyk_add_nested_build_test name)
