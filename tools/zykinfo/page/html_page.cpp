@@ -12,6 +12,8 @@
 #include "base64.hpp"
 #include "even_sample.hpp"
 #include "frame_part.hpp"
+#include "page_data.hpp"
+#include "page_deflate.hpp"
 #include "page_metadata.hpp"
 #include "page_sampling.hpp"
 #include "page_survey.hpp"
@@ -93,19 +95,20 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
   bool page_has_color = false;
   for (const frame_part& frame : s.frames) page_has_color = page_has_color || frame.plan.has_color;
 
+  const page_quantiser quantiser(s.bounds, s.values);
   std::vector<unsigned char> data;
   std::uint64_t points = 0;
   if (!sequence) {
     frame_part& frame = s.frames.front();
     even_sample sample(frame.drawable, settings.max_points);
     reopen(in, frame, options);
-    collect_even_sample(in, frame, sample, page_has_color, data, settings.progress);
+    collect_even_sample(in, frame, sample, quantiser, page_has_color, data, settings.progress);
     points = frame.points;
   } else {
     const std::uint64_t kept = s.ids.choose(settings.max_points);
     for (frame_part& frame : s.frames) {
       reopen(in, frame, options);
-      collect_id_sample(in, frame, s.ids, page_has_color, data, settings.progress);
+      collect_id_sample(in, frame, s.ids, quantiser, page_has_color, data, settings.progress);
       points += frame.points;
     }
     if (points != kept) {
@@ -113,14 +116,16 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
     }
   }
   in.close();
-  const page_facts facts{input.name, sequence, page_has_color, settings.fps, points, data.size()};
+  const std::vector<unsigned char> deflated = deflate_page_data(data);
+  const page_facts facts{input.name, sequence,    page_has_color, settings.fps,
+                         points,     data.size(), deflated.size()};
   const std::string meta = page_metadata(facts, first_layout, s);
 
   const page_parts page;
   errno = 0;
   std::ofstream out(output->temp_path(), std::ios::binary | std::ios::trunc);
   out << page.before_meta << meta << page.between;
-  write_base64(out, data.data(), data.size());
+  write_base64(out, deflated.data(), deflated.size());
   out << page.after_data;
   out.close();
   if (!out) {

@@ -12,22 +12,23 @@
 #include "even_sample.hpp"
 #include "frame_part.hpp"
 #include "id_sample.hpp"
+#include "page_data.hpp"
 #include "tools/zykinfo/record_progress.hpp"
 
 namespace zykinfo {
 
 // Each appends the block of `frame`, the file open in `in`, to `data` (see page_data.hpp),
-// with colours when `page_has_color`.
+// with colours when `page_has_color`, positions and values coded by `quantiser`.
 
 /// One file: the drawable records that `sample` takes, in file order.
 void collect_even_sample(zykio::zyk_ifstream& in, frame_part& frame, even_sample& sample,
-                         bool page_has_color, std::vector<unsigned char>& data,
-                         const progress_policy& policy);
+                         const page_quantiser& quantiser, bool page_has_color,
+                         std::vector<unsigned char>& data, const progress_policy& policy);
 
 /// A frame of a sequence: the drawable records whose sample key `ids` keeps, in file order.
 void collect_id_sample(zykio::zyk_ifstream& in, frame_part& frame, const id_sample& ids,
-                       bool page_has_color, std::vector<unsigned char>& data,
-                       const progress_policy& policy);
+                       const page_quantiser& quantiser, bool page_has_color,
+                       std::vector<unsigned char>& data, const progress_policy& policy);
 
 }  // namespace zykinfo
 
