@@ -71,7 +71,7 @@ namespace zykinfo {
 
 struct html_settings {
   std::string path;                         ///< the page to write
-  std::uint64_t max_points = 1000000;       ///< most records embedded, over all frames
+  std::uint64_t max_points = 2500000;       ///< most records embedded, over all frames
   bool color_channels_given = false;        ///< use color_channels, not the default
   std::vector<std::string> color_channels;  ///< channels whose components are embedded
   progress_policy progress;                 ///< when a long read shows a progress line
