@@ -12,7 +12,7 @@ constexpr std::uint16_t nan_code = 65535;
 
 // `t` in 0..1 (clamped) as a code of 0..steps.
 std::uint16_t code_of(double t, double steps) {
-  return static_cast<std::uint16_t>(std::lround(std::min(std::max(t, 0.0), 1.0) * steps));
+  return static_cast<std::uint16_t>(std::min(std::max(t, 0.0), 1.0) * steps + 0.5);  // rounded
 }
 
 // The codes' low bytes, then their high bytes: deflate finds far more repeats in the high

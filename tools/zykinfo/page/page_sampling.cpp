@@ -6,22 +6,22 @@
 #include "for_each_record.hpp"
 #include "page_data.hpp"
 #include "record_plan.hpp"
+#include "side_by_side.hpp"
 #include "tools/common/colour_rule.hpp"
 
 namespace zykinfo {
 namespace {
 
-// Reads `frame`'s records into its block of the page's data. `take` says whether the next
-// drawable record is kept, from the record and its index in the file.
-template <class Take>
-void collect_file(zykio::zyk_ifstream& in, frame_part& frame, const page_quantiser& quantiser,
-                  bool page_has_color, std::vector<unsigned char>& data,
-                  const progress_policy& policy, Take take) {
+// The points of `frame`'s records, which `read(each)` calls each(record) for. `take` says
+// whether the next drawable record is kept, from the record and its index in the file.
+template <class Take, class Read>
+frame_points gather(const frame_part& frame, const page_quantiser& quantiser, bool page_has_color,
+                    Take take, Read read) {
   frame_points points;
   points.values.resize(frame.plan.values.size());
   std::uint64_t count = 0;
   std::uint64_t drawable_seen = 0;
-  for_each_record(in, frame.count, policy, "sampling", [&](const char* record) {
+  const auto each = [&](const char* record) {
     const std::uint64_t index = count++;
     double p[3];
     if (!drawable_position(frame.plan, record, p)) return;
@@ -38,10 +38,27 @@ void collect_file(zykio::zyk_ifstream& in, frame_part& frame, const page_quantis
       if (frame.plan.values[v].empty()) continue;
       points.values[v].push_back(quantiser.value(value_of(record, frame.plan.values[v]), v));
     }
-  });
+  };
+  read(each);
   if (count != frame.count || drawable_seen != frame.drawable) {
     throw std::runtime_error(frame.file + ": the file changed while it was read");
   }
+  return points;
+}
+
+// Reads `frame`'s records, kept or from the file, into its block of the page's data.
+template <class Take>
+void collect_file(zykio::zyk_ifstream& in, frame_part& frame, const page_quantiser& quantiser,
+                  bool page_has_color, std::vector<unsigned char>& data,
+                  const progress_policy& policy, Take take) {
+  const frame_points points = gather(frame, quantiser, page_has_color, take, [&](const auto& each) {
+    if (frame.kept) {
+      for_each_kept_record(frame.records, frame.plan.record_size, each);
+    } else {
+      for_each_record(in, frame.count, policy, "sampling", each);
+    }
+  });
+  frame.records = {};  // let go at once
   append_block(data, frame, points, page_has_color);
 }
 
@@ -52,6 +69,28 @@ void collect_even_sample(zykio::zyk_ifstream& in, frame_part& frame, even_sample
                          std::vector<unsigned char>& data, const progress_policy& policy) {
   collect_file(in, frame, quantiser, page_has_color, data, policy,
                [&](const char*, std::uint64_t) { return sample.take(); });
+}
+
+void collect_kept_id_samples(std::vector<frame_part>& frames, const id_sample& ids,
+                             const page_quantiser& quantiser, bool page_has_color,
+                             std::vector<unsigned char>& data) {
+  std::vector<frame_points> points(frames.size());
+  side_by_side(frames.size(), [&](std::size_t f) {
+    const frame_part& frame = frames[f];
+    points[f] = gather(
+        frame, quantiser, page_has_color,
+        [&](const char* record, std::uint64_t index) {
+          return ids.keeps(sample_key(frame.plan, record, index));
+        },
+        [&](const auto& each) {
+          for_each_kept_record(frame.records, frame.plan.record_size, each);
+        });
+  });
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    frames[f].records = {};
+    append_block(data, frames[f], points[f], page_has_color);
+    points[f] = {};
+  }
 }
 
 void collect_id_sample(zykio::zyk_ifstream& in, frame_part& frame, const id_sample& ids,
