@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/zykinfo/drawable_points.hpp"
 #include "frame_part.hpp"
 #include "id_sample.hpp"
+#include "tools/zykinfo/drawable_points.hpp"
 #include "tools/zykinfo/record_progress.hpp"
 #include "value_choice.hpp"
 
