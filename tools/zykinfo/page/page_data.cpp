@@ -18,8 +18,14 @@ std::uint16_t code_of(double t, double steps) {
 // The codes' low bytes, then their high bytes: deflate finds far more repeats in the high
 // bytes alone (a slowly changing value, an ID counting up) than in the two interleaved.
 void store_planes(std::vector<unsigned char>& data, const std::vector<std::uint16_t>& codes) {
-  for (const std::uint16_t code : codes) data.push_back(static_cast<unsigned char>(code));
-  for (const std::uint16_t code : codes) data.push_back(static_cast<unsigned char>(code >> 8));
+  const std::size_t n = codes.size();
+  data.resize(data.size() + 2 * n);
+  unsigned char* low = data.data() + data.size() - 2 * n;
+  unsigned char* high = low + n;
+  for (std::size_t i = 0; i < n; ++i) {
+    low[i] = static_cast<unsigned char>(codes[i]);
+    high[i] = static_cast<unsigned char>(codes[i] >> 8);
+  }
 }
 
 void pad_to_4(std::vector<unsigned char>& data) {
@@ -52,6 +58,14 @@ std::uint16_t page_quantiser::value(double v, std::size_t which) const {
   if (std::isinf(v)) return v > 0 ? static_cast<std::uint16_t>(value_steps) : 0;
   if (!(value_size_[which] > 0)) return static_cast<std::uint16_t>(value_steps / 2);
   return code_of((v - value_low_[which]) / value_size_[which], value_steps);
+}
+
+void move_block(frame_part& frame, std::uint64_t by) {
+  frame.position += by;
+  frame.color += by;  // unused when the page has no colours
+  for (std::uint64_t& offset : frame.values) {
+    if (offset != no_value) offset += by;
+  }
 }
 
 void append_block(std::vector<unsigned char>& data, frame_part& frame, const frame_points& points,

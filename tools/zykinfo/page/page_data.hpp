@@ -43,6 +43,9 @@ class page_quantiser {
 void append_block(std::vector<unsigned char>& data, frame_part& frame, const frame_points& points,
                   bool page_has_color);
 
+/// Moves the offsets that append_block noted in `frame` on by `by` bytes.
+void move_block(frame_part& frame, std::uint64_t by);
+
 }  // namespace zykinfo
 
 #endif  // ZYKINFO_PAGE_DATA_HPP

@@ -74,10 +74,12 @@ void collect_even_sample(zykio::zyk_ifstream& in, frame_part& frame, even_sample
 void collect_kept_id_samples(std::vector<frame_part>& frames, const id_sample& ids,
                              const page_quantiser& quantiser, bool page_has_color,
                              std::vector<unsigned char>& data) {
-  std::vector<frame_points> points(frames.size());
+  // Each frame's block on its own, its offsets from the block's start (a multiple of 4, as
+  // each part is), then the blocks in frame order.
+  std::vector<std::vector<unsigned char>> blocks(frames.size());
   side_by_side(frames.size(), [&](std::size_t f) {
-    const frame_part& frame = frames[f];
-    points[f] = gather(
+    frame_part& frame = frames[f];
+    const frame_points points = gather(
         frame, quantiser, page_has_color,
         [&](const char* record, std::uint64_t index) {
           return ids.keeps(sample_key(frame.plan, record, index));
@@ -85,11 +87,13 @@ void collect_kept_id_samples(std::vector<frame_part>& frames, const id_sample& i
         [&](const auto& each) {
           for_each_kept_record(frame.records, frame.plan.record_size, each);
         });
+    frame.records = {};
+    append_block(blocks[f], frame, points, page_has_color);
   });
   for (std::size_t f = 0; f < frames.size(); ++f) {
-    frames[f].records = {};
-    append_block(data, frames[f], points[f], page_has_color);
-    points[f] = {};
+    move_block(frames[f], data.size());
+    data.insert(data.end(), blocks[f].begin(), blocks[f].end());
+    blocks[f] = {};
   }
 }
 
