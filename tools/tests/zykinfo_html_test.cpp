@@ -412,6 +412,27 @@ TEST(ZykinfoHtml, SampleKeepsExactlyNPointsSpreadOverTheFile) {
   }
 }
 
+// A page whose data is over 1 MiB: zykinfo deflates it in pieces side by side, which must
+// make one zlib stream (read_page inflates it and checks its Adler-32) holding every record.
+TEST(ZykinfoHtml, DataOfManyPiecesIsOneStream) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const std::uint64_t n = 300000;  // 1.8 MB of position codes
+  const fs::path file = write_numbered(dir / "many.zyk", n);
+  const fs::path html = dir / "many.html";
+  const tool_result r = run_zykinfo(dir, {"--html", html.string(), file.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const page p = read_page(html);
+  ASSERT_EQ(p.data.size(), 6 * n);
+  int wrong = 0;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const bool right =
+        std::abs(p.position(i, 0) - static_cast<double>(i)) <= p.position_error(0) &&
+        std::abs(p.position(i, 1) - static_cast<double>(i % 3)) <= p.position_error(1);
+    if (!right && ++wrong <= 3) ADD_FAILURE() << "point " << i << ": " << p.position(i, 0);
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(ZykinfoHtml, UnclosedFileBeingWritten) {
   // A file whose writer has not closed it yet: count -1 and a body cut short mid-stream.
   const fs::path dir = zyk_test::scratch_dir();
