@@ -1,11 +1,13 @@
 // Runs zykinfo --html on small files and reads the page back: its metadata (JSON, parsed by
-// nlohmann-json) and its particles (base64, decoded here), compared with what the reader
-// reads from the same file.
+// nlohmann-json) and its particles (base64 of deflated 16-bit codes, decoded, inflated and
+// turned back into numbers here), compared with what the reader reads from the same file,
+// within the codes' steps.
 #include <nlohmann/json.hpp>
 #include <zykio/zyk_ifstream.hpp>
 #include <zykio/zyk_ofstream.hpp>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -58,31 +60,66 @@ std::vector<unsigned char> decode_base64(const std::string& text) {
   return bytes;
 }
 
-// What a page holds: the text of its two data scripts, decoded.
+constexpr unsigned nan_code = 65535;
+
+// What a page holds: the text of its two data scripts, decoded and inflated. Positions and
+// values are 16-bit codes, each part their low bytes then their high bytes: a position's
+// over the bounds (0 to 65535), a value's over its range (0 to 65534; NaN 65535).
 struct page {
   std::string text;
   nlohmann::json meta;
   std::vector<unsigned char> data;
 
-  float float_at(std::uint64_t offset) const {
-    std::uint32_t bits = 0;
-    for (int i = 3; i >= 0; --i) bits = (bits << 8) | data.at(offset + i);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+  // Code `i` of the part of `count` codes at `offset`.
+  unsigned code_at(std::uint64_t offset, std::uint64_t count, std::uint64_t i) const {
+    return data.at(offset + i) | (unsigned{data.at(offset + count + i)} << 8);
   }
   // Of the frame `f` (0 for one file).
   const nlohmann::json& frame(std::size_t f) const { return meta["frames"].at(f); }
-  float position(std::uint64_t point, int axis, std::size_t f = 0) const {
-    return float_at(frame(f)["position"].get<std::uint64_t>() + 12 * point + 4 * axis);
+  std::uint64_t points(std::size_t f) const { return frame(f)["points"].get<std::uint64_t>(); }
+  double low(int axis) const { return meta["bounds"]["min"][axis].get<double>(); }
+  double high(int axis) const { return meta["bounds"]["max"][axis].get<double>(); }
+  // Half a code's step along the axis: the most a position may be off.
+  double position_error(int axis) const { return (high(axis) - low(axis)) / 65535 / 2 * 1.0001; }
+  double position(std::uint64_t point, int axis, std::size_t f = 0) const {
+    const unsigned code =
+        code_at(frame(f)["position"].get<std::uint64_t>(), 3 * points(f), 3 * point + axis);
+    return low(axis) + code / 65535.0 * (high(axis) - low(axis));
   }
   unsigned colour(std::uint64_t point, int k, std::size_t f = 0) const {
     return data.at(frame(f)["color"].get<std::uint64_t>() + 3 * point + k);
   }
-  float value(std::size_t v, std::uint64_t point, std::size_t f = 0) const {
-    return float_at(frame(f)["values"][v].get<std::uint64_t>() + 4 * point);
+  unsigned value_code(std::size_t v, std::uint64_t point, std::size_t f = 0) const {
+    return code_at(frame(f)["values"][v].get<std::uint64_t>(), points(f), point);
+  }
+  // The value back from its code: NaN, or a number of its range (whose ends infinities share).
+  double value(std::size_t v, std::uint64_t point, std::size_t f = 0) const {
+    const unsigned code = value_code(v, point, f);
+    if (code == nan_code) return std::numeric_limits<double>::quiet_NaN();
+    const double low = meta["values"][v]["min"].get<double>();
+    const double high = meta["values"][v]["max"].get<double>();
+    return high > low ? low + code / 65534.0 * (high - low) : low;
+  }
+  // Whether value v of the point is `expected`, to within half a step of its code.
+  bool value_is(std::size_t v, std::uint64_t point, double expected, std::size_t f = 0) const {
+    const unsigned code = value_code(v, point, f);
+    if (std::isnan(expected)) return code == nan_code;
+    if (std::isinf(expected)) return code == (expected > 0 ? 65534u : 0u);
+    const double low = meta["values"][v]["min"].get<double>();
+    const double high = meta["values"][v]["max"].get<double>();
+    return std::abs(value(v, point, f) - expected) <= (high - low) / 65534 / 2 * 1.0001;
   }
 };
+
+std::vector<unsigned char> inflate_data(const std::vector<unsigned char>& deflated,
+                                        std::size_t size) {
+  std::vector<unsigned char> data(size);
+  uLongf got = static_cast<uLongf>(size);
+  const int status = uncompress(data.data(), &got, deflated.data(), deflated.size());
+  EXPECT_EQ(status, Z_OK);
+  EXPECT_EQ(got, size);
+  return data;
+}
 
 std::string script_text(const std::string& html, const std::string& id) {
   const std::string open = "id=\"" + id + "\">";
@@ -96,8 +133,9 @@ page read_page(const fs::path& path) {
   page p;
   p.text = zyk_test::read_text(path);
   p.meta = nlohmann::json::parse(script_text(p.text, "zyk-meta"));
-  p.data = decode_base64(script_text(p.text, "zyk-data"));
-  EXPECT_EQ(p.data.size(), p.meta["bytes"].get<std::size_t>());
+  const std::vector<unsigned char> deflated = decode_base64(script_text(p.text, "zyk-data"));
+  EXPECT_EQ(deflated.size(), p.meta["deflated"].get<std::size_t>());
+  p.data = inflate_data(deflated, p.meta["bytes"].get<std::size_t>());
   return p;
 }
 
@@ -131,10 +169,6 @@ std::vector<zyk_test::export_record> read_all(const fs::path& path) {
   std::vector<zyk_test::export_record> all;
   while (in.read_next_particle()) all.push_back(r);
   return all;
-}
-
-bool same_float(float a, float b) {
-  return (std::isnan(a) && std::isnan(b)) || a == b;
 }
 
 TEST(ZykinfoHtml, EmbedsWhatTheReaderReads) {
@@ -216,13 +250,13 @@ TEST(ZykinfoHtml, EmbedsWhatTheReaderReads) {
     for (std::size_t i = 0; i < drawn.size(); ++i) {
       SCOPED_TRACE("point " + std::to_string(i));
       for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(p.position(i, k), drawn[i].position[k]);
+        EXPECT_NEAR(p.position(i, k), drawn[i].position[k], p.position_error(k));
         // Colours clamped to 0..1 and scaled to bytes as the PNG preview draws them.
         const float c01 = std::min(1.0f, std::max(0.0f, drawn[i].color[k]));
         EXPECT_EQ(p.colour(i, k), static_cast<unsigned>(std::lround(c01 * 255)));
       }
       for (std::size_t v = 0; v < c.names.size(); ++v) {
-        EXPECT_TRUE(same_float(p.value(v, i), c.get[v](drawn[i])))
+        EXPECT_TRUE(p.value_is(v, i, c.get[v](drawn[i])))
             << c.names[v] << ": " << p.value(v, i) << " vs " << c.get[v](drawn[i]);
       }
     }
@@ -354,7 +388,7 @@ TEST(ZykinfoHtml, SampleKeepsExactlyNPointsSpreadOverTheFile) {
     const std::uint64_t n = std::min(c.total, c.max_points);
     EXPECT_EQ(p.meta["count"], c.total);
     EXPECT_EQ(p.meta["points"], n);
-    ASSERT_EQ(p.data.size(), 12 * n);
+    ASSERT_EQ(p.data.size(), (6 * n + 3) / 4 * 4);  // positions, padded to a multiple of 4
     EXPECT_EQ(p.meta["color"], false);
     EXPECT_TRUE(p.frame(0)["color"].is_null());
 
@@ -364,8 +398,8 @@ TEST(ZykinfoHtml, SampleKeepsExactlyNPointsSpreadOverTheFile) {
     const std::uint64_t long_gap = (c.total + n - 1) / n;
     std::vector<std::uint64_t> index;
     for (std::uint64_t i = 0; i < n; ++i) {
-      index.push_back(static_cast<std::uint64_t>(p.position(i, 0)));
-      EXPECT_EQ(p.position(i, 1), static_cast<float>(index.back() % 3));
+      index.push_back(static_cast<std::uint64_t>(std::lround(p.position(i, 0))));
+      EXPECT_NEAR(p.position(i, 1), static_cast<double>(index.back() % 3), p.position_error(1));
     }
     for (std::size_t i = 1; i < index.size(); ++i) {
       const std::uint64_t gap = index[i] - index[i - 1];
@@ -376,6 +410,27 @@ TEST(ZykinfoHtml, SampleKeepsExactlyNPointsSpreadOverTheFile) {
     EXPECT_LT(index.front(), long_gap);
     EXPECT_GE(index.back() + long_gap, c.total);
   }
+}
+
+// A page whose data is over 1 MiB: zykinfo deflates it in pieces side by side, which must
+// make one zlib stream (read_page inflates it and checks its Adler-32) holding every record.
+TEST(ZykinfoHtml, DataOfManyPiecesIsOneStream) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const std::uint64_t n = 300000;  // 1.8 MB of position codes
+  const fs::path file = write_numbered(dir / "many.zyk", n);
+  const fs::path html = dir / "many.html";
+  const tool_result r = run_zykinfo(dir, {"--html", html.string(), file.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const page p = read_page(html);
+  ASSERT_EQ(p.data.size(), 6 * n);
+  int wrong = 0;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const bool right =
+        std::abs(p.position(i, 0) - static_cast<double>(i)) <= p.position_error(0) &&
+        std::abs(p.position(i, 1) - static_cast<double>(i % 3)) <= p.position_error(1);
+    if (!right && ++wrong <= 3) ADD_FAILURE() << "point " << i << ": " << p.position(i, 0);
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(ZykinfoHtml, UnclosedFileBeingWritten) {
@@ -427,7 +482,8 @@ TEST(ZykinfoHtml, NamesStayTextInThePage) {
   const page p = read_page(html);  // the JSON parser refuses text that is not UTF-8
   EXPECT_EQ(p.meta["channels"][1]["name"], "</script><b>&\xef\xbf\xbd\"\\");
   EXPECT_EQ(p.meta["values"][0]["name"], "</script><b>&\xef\xbf\xbd\"\\");
-  EXPECT_EQ(p.value(0, 0), 0.5f);
+  EXPECT_EQ(p.value_code(0, 0), 32767u);  // the middle of a range of one number
+  EXPECT_EQ(p.value(0, 0), 0.5);
   // Every script the page opens is closed once: no name ends one early.
   std::size_t opened = 0, closed = 0;
   for (std::size_t at = 0; (at = p.text.find("<script", at)) != std::string::npos; ++at) ++opened;
@@ -532,7 +588,9 @@ fs::path write_sequence(const fs::path& dir) {
 std::vector<int> ids_in_frame(const page& p, std::size_t f) {
   std::vector<int> ids;
   const std::uint64_t points = p.frame(f)["points"].get<std::uint64_t>();
-  for (std::uint64_t i = 0; i < points; ++i) ids.push_back(static_cast<int>(p.position(i, 0, f)));
+  for (std::uint64_t i = 0; i < points; ++i) {
+    ids.push_back(static_cast<int>(std::lround(p.position(i, 0, f))));
+  }
   return ids;
 }
 
@@ -562,11 +620,11 @@ TEST(ZykinfoHtmlSequence, EveryFrameWithItsOwnParticlesAndRangesOverAll) {
     EXPECT_FALSE(frame.contains("channels")) << "every frame has the first frame's table";
     const std::vector<zyk_test::export_record> expected = sequence_frame(f);
     for (int i = 0; i < particles_per_frame; i += 61) {
-      EXPECT_EQ(p.position(i, 0, f - 1), expected[i].position[0]);
-      EXPECT_EQ(p.position(i, 1, f - 1), static_cast<float>(f));
+      EXPECT_NEAR(p.position(i, 0, f - 1), expected[i].position[0], p.position_error(0));
+      EXPECT_NEAR(p.position(i, 1, f - 1), f, p.position_error(1));
       EXPECT_EQ(p.colour(i, 0, f - 1), 128u);
-      EXPECT_EQ(p.value(0, i, f - 1), static_cast<float>(f));  // |Velocity|
-      EXPECT_EQ(p.value(1, i, f - 1), static_cast<float>(expected[i].density));
+      EXPECT_TRUE(p.value_is(0, i, f, f - 1));  // |Velocity|
+      EXPECT_TRUE(p.value_is(1, i, expected[i].density, f - 1)) << p.value(1, i, f - 1);
     }
   }
   // The ranges beside the colour map are those of all frames together, so that a colour
@@ -659,21 +717,20 @@ fs::path write_mixed_tables(const fs::path& dir) {
   return dir / "mixed.####.zyk";
 }
 
-// Each value's numbers in frame f (0 based) of the page, or null when the frame lacks it.
-nlohmann::json values_in_frame(const page& p, std::size_t f) {
-  nlohmann::json values = nlohmann::json::array();
-  for (std::size_t v = 0; v < p.meta["values"].size(); ++v) {
-    if (p.frame(f)["values"][v].is_null()) {
-      values.push_back(nullptr);
-      continue;
+// Checks each value's numbers in frame f (0 based) of the page against `expected`: its
+// numbers (within half a code's step), or null where the frame lacks it.
+void expect_values_in_frame(const page& p, std::size_t f, const nlohmann::json& expected) {
+  ASSERT_EQ(p.meta["values"].size(), expected.size());
+  for (std::size_t v = 0; v < expected.size(); ++v) {
+    SCOPED_TRACE("value " + std::to_string(v));
+    ASSERT_EQ(p.frame(f)["values"][v].is_null(), expected[v].is_null());
+    if (expected[v].is_null()) continue;
+    ASSERT_EQ(p.points(f), expected[v].size());
+    for (std::uint64_t i = 0; i < p.points(f); ++i) {
+      EXPECT_TRUE(p.value_is(v, i, expected[v][i].get<double>(), f))
+          << "point " << i << ": " << p.value(v, i, f) << " vs " << expected[v][i];
     }
-    nlohmann::json numbers = nlohmann::json::array();
-    for (std::uint64_t i = 0; i < p.frame(f)["points"].get<std::uint64_t>(); ++i) {
-      numbers.push_back(p.value(v, i, f));
-    }
-    values.push_back(numbers);
   }
-  return values;
 }
 
 // A frame gives its table when it is not the first frame's; the values are chosen from every
@@ -683,26 +740,24 @@ TEST(ZykinfoHtmlSequence, FramesWithDifferentTables) {
   const std::string pattern = write_mixed_tables(dir).string();
   const fs::path html = dir / "mixed.html";
   const auto thirds = [](double base) {
-    return nlohmann::json::array({static_cast<float>(base), static_cast<float>(base + 1 / 3.0),
-                                  static_cast<float>(base + 2 / 3.0),
-                                  static_cast<float>(base + 1)});
+    return nlohmann::json::array({base, base + 1 / 3.0, base + 2 / 3.0, base + 1});
   };
   const nlohmann::json ids = nlohmann::json::array({0, 1, 2, 3});
   const nlohmann::json temperatures = nlohmann::json::array({1, 2, 3, 4});
   const struct {
     std::vector<std::string> args;
     std::vector<std::string> names;
-    std::vector<nlohmann::json> frames;  // values_in_frame of each frame
-    std::uint64_t bytes;                 // positions 48 a frame, 16 a value a frame has
+    std::vector<nlohmann::json> frames;  // the values of each frame
+    std::uint64_t bytes;                 // positions 24 a frame, 8 a value a frame has
   } cases[] = {
       {{},
        {"Density", "ID", "Temperature"},
        {{thirds(0), ids, nullptr}, {nullptr, ids, nullptr}, {thirds(2), ids, temperatures}},
-       3 * 48 + 6 * 16},
+       3 * 24 + 6 * 8},
       {{"--color-channels", "Temperature,Density"},
        {"Temperature", "Density"},
        {{nullptr, thirds(0)}, {nullptr, nullptr}, {temperatures, thirds(2)}},
-       3 * 48 + 3 * 16},
+       3 * 24 + 3 * 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.names.front());
@@ -719,8 +774,9 @@ TEST(ZykinfoHtmlSequence, FramesWithDifferentTables) {
       EXPECT_EQ(p.meta["values"][v]["name"], c.names[v]);
     }
     for (std::size_t f = 0; f < 3; ++f) {
-      EXPECT_EQ(values_in_frame(p, f), c.frames[f]) << "frame " << f + 1;
-      EXPECT_EQ(p.position(3, 1, f), f + 1.0f) << "frame " << f + 1;
+      SCOPED_TRACE("frame " + std::to_string(f + 1));
+      expect_values_in_frame(p, f, c.frames[f]);
+      EXPECT_NEAR(p.position(3, 1, f), f + 1.0, p.position_error(1));
     }
     // The first frame's table at the top; a frame with another one gives it.
     EXPECT_EQ(p.meta["channels"], nlohmann::json::parse(R"([

@@ -153,7 +153,7 @@ const char* help_text() {
                      "                     square, --size PIXELS up to 4096)\n"
                    : "") +
       "  --html OUT.html    one page that shows the particles in 3D in a browser; an\n"
-      "                     even sample of --max-points N (default 1000000) when\n"
+      "                     even sample of --max-points N (default 2500000) when\n"
       "                     there are more; --color-channels names the channels\n"
       "                     to colour by (default: those of one component and\n"
       "                     the length of each vector, |Velocity|); FILE may be\n"

@@ -24,7 +24,7 @@ struct options {
   std::string preview_path;                                        ///< --preview OUT.png
   std::uint32_t size = 512;                                        ///< --size PIXELS
   std::string html_path;                                           ///< --html OUT.html
-  std::uint64_t max_points = 1000000;                              ///< --max-points N
+  std::uint64_t max_points = 2500000;                              ///< --max-points N
   bool color_channels_given = false;                               ///< --color-channels seen
   std::vector<std::string> color_channels;                         ///< --color-channels A,B
   std::uint32_t fps = 24;                                          ///< --fps N

@@ -12,22 +12,54 @@
 
 namespace zykinfo {
 
+/// Where a read keeps the records it reads: at the end of `records`, while they take at most
+/// `budget` bytes; past that the read empties `records` and sets `full`.
+struct record_keeper {
+  std::vector<char>& records;
+  std::uint64_t budget;
+  bool full = false;
+};
+
 /// Calls f(record) for the records of the stream in file order, up to `limit` of them, with a
-/// progress line called `step` when that is allowed and the run is long.
+/// progress line called `step` when that is allowed and the run is long; the records read
+/// into `keep`'s records, when given, else into a buffer of their own.
 template <class F>
 void for_each_record(zykio::zyk_ifstream& in, std::uint64_t limit, const progress_policy& policy,
-                     const char* step, F f) {
+                     const char* step, F f, record_keeper* keep = nullptr) {
   record_progress progress(policy, in, step, limit);
   const std::uint64_t size = in.record_size();
   const std::uint64_t batch = std::max<std::uint64_t>((1 << 16) / size, 1);
-  std::vector<char> buffer(batch * size);
+  std::vector<char> buffer;
+  if (keep && in.particle_count() > 0) {  // the count a closed file's header gives
+    const std::uint64_t bytes = static_cast<std::uint64_t>(in.particle_count()) * size;
+    if (keep->records.size() + bytes <= keep->budget)
+      keep->records.reserve(keep->records.size() + bytes);
+  }
   std::uint64_t seen = 0;
-  while (const std::uint64_t got = in.read_records(buffer.data(), std::min(batch, limit - seen))) {
-    for (std::uint64_t r = 0; r < got; ++r) f(buffer.data() + r * size);
+  for (;;) {
+    const std::uint64_t want = std::min(batch, limit - seen);
+    if (keep && keep->records.size() + want * size > keep->budget) {
+      keep->full = true;
+      keep->records = {};
+      keep = nullptr;
+    }
+    std::vector<char>& into = keep ? keep->records : buffer;
+    const std::size_t at = keep ? into.size() : 0;
+    if (into.size() < at + want * size) into.resize(at + want * size);
+    const std::uint64_t got = in.read_records(into.data() + at, want);
+    if (keep) into.resize(at + got * size);
+    if (got == 0) break;
+    for (std::uint64_t r = 0; r < got; ++r) f(into.data() + at + r * size);
     seen += got;
     progress.update();
   }
   progress.clear();
+}
+
+/// Calls f(record) for each record of `size` bytes held in `records`, in order.
+template <class F>
+void for_each_kept_record(const std::vector<char>& records, std::uint64_t size, F f) {
+  for (std::size_t at = 0; at + size <= records.size(); at += size) f(records.data() + at);
 }
 
 }  // namespace zykinfo

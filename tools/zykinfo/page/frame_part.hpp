@@ -26,8 +26,10 @@ struct frame_part {
   std::uint64_t position = 0;  ///< byte offsets in the page's data
   std::uint64_t color = 0;
   std::vector<std::uint64_t> values;  ///< or no_value
-  bool own_table = false;   ///< a frame of a sequence whose table is not the first frame's
-  zykio::zyk_layout table;  ///< when own_table
+  bool own_table = false;     ///< a frame of a sequence whose table is not the first frame's
+  zykio::zyk_layout table;    ///< when own_table
+  bool kept = false;          ///< whether `records` holds every record the first read read
+  std::vector<char> records;  ///< so that the second read needs no file
 };
 
 }  // namespace zykinfo

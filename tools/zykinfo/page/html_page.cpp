@@ -12,6 +12,8 @@
 #include "base64.hpp"
 #include "even_sample.hpp"
 #include "frame_part.hpp"
+#include "page_data.hpp"
+#include "page_deflate.hpp"
 #include "page_metadata.hpp"
 #include "page_sampling.hpp"
 #include "page_survey.hpp"
@@ -43,6 +45,10 @@ struct page_parts {
   }
 };
 
+// The most bytes of records the first read keeps for the second, which then reads no file:
+// the default page of the export's records (2.5 million of 34 bytes) is kept whole.
+constexpr std::uint64_t kept_records_bytes = std::uint64_t{128} << 20;
+
 // Opens `frame`'s file, checking that its record size is what the first read planned.
 void reopen(zykio::zyk_ifstream& in, const frame_part& frame, zykio::zyk_read_options options) {
   in.open(frame.file, options);
@@ -72,6 +78,7 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
   const bool sequence = !input.frames.empty();
   zykio::zyk_ifstream in;
   page_survey s;
+  s.keep_budget = kept_records_bytes;
   zykio::zyk_layout first_layout;
   std::unique_ptr<zyktools::replacing_file> output;
   s.values = choose_values(every_channel(in, input.files, options, first_layout), input.files[0],
@@ -90,37 +97,50 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
     s.frames.push_back(frame);
     survey_file(in, s.frames.back(), s, sequence, settings.progress);
   }
+  if (!s.keeping) {
+    for (frame_part& frame : s.frames) {
+      frame.kept = false;
+      frame.records = {};  // their memory let go
+    }
+  }
   bool page_has_color = false;
   for (const frame_part& frame : s.frames) page_has_color = page_has_color || frame.plan.has_color;
 
+  const page_quantiser quantiser(s.bounds, s.values);
   std::vector<unsigned char> data;
   std::uint64_t points = 0;
   if (!sequence) {
     frame_part& frame = s.frames.front();
     even_sample sample(frame.drawable, settings.max_points);
-    reopen(in, frame, options);
-    collect_even_sample(in, frame, sample, page_has_color, data, settings.progress);
+    if (!frame.kept) reopen(in, frame, options);
+    collect_even_sample(in, frame, sample, quantiser, page_has_color, data, settings.progress);
     points = frame.points;
   } else {
     const std::uint64_t kept = s.ids.choose(settings.max_points);
-    for (frame_part& frame : s.frames) {
-      reopen(in, frame, options);
-      collect_id_sample(in, frame, s.ids, page_has_color, data, settings.progress);
-      points += frame.points;
+    if (s.keeping) {
+      collect_kept_id_samples(s.frames, s.ids, quantiser, page_has_color, data);
+    } else {
+      for (frame_part& frame : s.frames) {
+        reopen(in, frame, options);
+        collect_id_sample(in, frame, s.ids, quantiser, page_has_color, data, settings.progress);
+      }
     }
+    for (const frame_part& frame : s.frames) points += frame.points;
     if (points != kept) {
       throw std::runtime_error(input.name + ": the sequence changed while it was read");
     }
   }
   in.close();
-  const page_facts facts{input.name, sequence, page_has_color, settings.fps, points, data.size()};
+  const std::vector<unsigned char> deflated = deflate_page_data(data);
+  const page_facts facts{input.name, sequence,    page_has_color, settings.fps,
+                         points,     data.size(), deflated.size()};
   const std::string meta = page_metadata(facts, first_layout, s);
 
   const page_parts page;
   errno = 0;
   std::ofstream out(output->temp_path(), std::ios::binary | std::ios::trunc);
   out << page.before_meta << meta << page.between;
-  write_base64(out, data.data(), data.size());
+  write_base64(out, deflated.data(), deflated.size());
   out << page.after_data;
   out.close();
   if (!out) {

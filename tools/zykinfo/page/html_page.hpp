@@ -28,6 +28,7 @@
 //                                       (choose_view_axes in drawable_points.hpp)
 //    "color": true,                     whether the data holds colours
 //    "bytes": 23952,                    of the data
+//    "deflated": 9120,                  of the data deflated, as the page holds it
 //    "values": [{"name": "Density", "channel": "Density", "type": "float64",
 //                "length": false, "min": 0, "max": 1}, ...],
 //    "frames": [{"frame": 1,            the frame number, null for one file
@@ -39,14 +40,19 @@
 //                                       A frame of a sequence whose table is not the first
 //                                       frame's also has "channels", its own table, as above
 //
-// Data, base64 of one little-endian block that the page loads into one vertex buffer, one
-// part after another for each frame: `points` positions as three float32 each; then, when
-// "color" is true, `points` colours as three bytes each (clamped to 0..1, times 255,
-// rounded: as the PNG preview draws them; white for a frame without Color); then, each
-// starting at a multiple of 4, one float32 per point for every value ("values", the
-// colour-by choices: a component, or the length of a vector channel; min and max are those
-// of the finite values over all drawable records of every frame, so that colours mean the
-// same in every frame; null when there is none).
+// Data, base64 of one block deflated in the zlib format (the browser's DecompressionStream
+// inflates it), which the page loads into one vertex buffer, one part after another for each
+// frame, each part starting at a multiple of 4: `points` positions as three 16-bit codes
+// each, 0 at the low end of "bounds" and 65535 at the high end along each axis (so a
+// position is off by at most a 65,535th of the box's side); then, when "color" is true,
+// `points` colours as three bytes each (clamped to 0..1, times 255, rounded: as the PNG
+// preview draws them; white for a frame without Color); then one 16-bit code per point for
+// every value ("values", the colour-by choices: a component, or the length of a vector
+// channel; min and max are those of the finite values over all drawable records of every
+// frame, so that colours mean the same in every frame; null when there is none): 0 at min
+// and 65534 at max (32767 when they are equal), -infinity 0, +infinity 65534, NaN 65535. A
+// part of codes holds all their low bytes, then all their high bytes, which deflate packs far
+// better than the two interleaved; the page puts them back as little-endian codes.
 //
 // One file: the embedded records are an even sample (even_sample.hpp) of the drawable ones
 // when there are more than max_points, else all of them, in file order. A sequence: the
@@ -71,7 +77,7 @@ namespace zykinfo {
 
 struct html_settings {
   std::string path;                         ///< the page to write
-  std::uint64_t max_points = 1000000;       ///< most records embedded, over all frames
+  std::uint64_t max_points = 2500000;       ///< most records embedded, over all frames
   bool color_channels_given = false;        ///< use color_channels, not the default
   std::vector<std::string> color_channels;  ///< channels whose components are embedded
   progress_policy progress;                 ///< when a long read shows a progress line
@@ -87,7 +93,8 @@ struct page_input {
 };
 
 /// Reads every file's header, then every file twice (bounds and counts, then the records),
-/// one file open at a time,
+/// one file open at a time (the second read from memory when the first kept the records of
+/// every file: when they take at most 128 MiB),
 /// and writes the page through a temporary file renamed over settings.path when complete.
 /// Throws zyk_read_error for a bad file; std::runtime_error when the output is an input,
 /// when a file has no "Position" channel of arity 3, when a named colour channel is in no

@@ -1,15 +1,31 @@
 #include "page_data.hpp"
 
-#include <cstdint>
-#include <cstring>
+#include <algorithm>
+#include <cmath>
 
 namespace zykinfo {
 namespace {
 
-void store_float(std::vector<unsigned char>& data, float value) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  for (int i = 0; i < 4; ++i) data.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+constexpr double position_steps = 65535;
+constexpr double value_steps = 65534;
+constexpr std::uint16_t nan_code = 65535;
+
+// `t` in 0..1 (clamped) as a code of 0..steps.
+std::uint16_t code_of(double t, double steps) {
+  return static_cast<std::uint16_t>(std::min(std::max(t, 0.0), 1.0) * steps + 0.5);  // rounded
+}
+
+// The codes' low bytes, then their high bytes: deflate finds far more repeats in the high
+// bytes alone (a slowly changing value, an ID counting up) than in the two interleaved.
+void store_planes(std::vector<unsigned char>& data, const std::vector<std::uint16_t>& codes) {
+  const std::size_t n = codes.size();
+  data.resize(data.size() + 2 * n);
+  unsigned char* low = data.data() + data.size() - 2 * n;
+  unsigned char* high = low + n;
+  for (std::size_t i = 0; i < n; ++i) {
+    low[i] = static_cast<unsigned char>(codes[i]);
+    high[i] = static_cast<unsigned char>(codes[i] >> 8);
+  }
 }
 
 void pad_to_4(std::vector<unsigned char>& data) {
@@ -18,11 +34,46 @@ void pad_to_4(std::vector<unsigned char>& data) {
 
 }  // namespace
 
+page_quantiser::page_quantiser(const position_bounds& bounds,
+                               const std::vector<value_choice>& values) {
+  if (!bounds.empty) {
+    for (int k = 0; k < 3; ++k) {
+      low_[k] = bounds.min[k];
+      size_[k] = bounds.max[k] - bounds.min[k];
+    }
+  }
+  for (const value_choice& v : values) {
+    const bool range = v.max > v.min;  // false too when no finite value was seen
+    value_low_.push_back(range ? v.min : 0);
+    value_size_.push_back(range ? v.max - v.min : 0);
+  }
+}
+
+std::uint16_t page_quantiser::position(double p, int axis) const {
+  return size_[axis] > 0 ? code_of((p - low_[axis]) / size_[axis], position_steps) : 0;
+}
+
+std::uint16_t page_quantiser::value(double v, std::size_t which) const {
+  if (std::isnan(v)) return nan_code;
+  if (std::isinf(v)) return v > 0 ? static_cast<std::uint16_t>(value_steps) : 0;
+  if (!(value_size_[which] > 0)) return static_cast<std::uint16_t>(value_steps / 2);
+  return code_of((v - value_low_[which]) / value_size_[which], value_steps);
+}
+
+void move_block(frame_part& frame, std::uint64_t by) {
+  frame.position += by;
+  frame.color += by;  // unused when the page has no colours
+  for (std::uint64_t& offset : frame.values) {
+    if (offset != no_value) offset += by;
+  }
+}
+
 void append_block(std::vector<unsigned char>& data, frame_part& frame, const frame_points& points,
                   bool page_has_color) {
   frame.points = points.positions.size() / 3;
   frame.position = data.size();
-  for (const float f : points.positions) store_float(data, f);
+  store_planes(data, points.positions);
+  pad_to_4(data);
   if (page_has_color) {
     frame.color = data.size();
     data.insert(data.end(), points.colours.begin(), points.colours.end());
@@ -34,7 +85,8 @@ void append_block(std::vector<unsigned char>& data, frame_part& frame, const fra
       continue;
     }
     frame.values.push_back(data.size());
-    for (const float f : points.values[v]) store_float(data, f);
+    store_planes(data, points.values[v]);
+    pad_to_4(data);
   }
 }
 

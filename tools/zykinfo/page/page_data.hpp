@@ -1,34 +1,50 @@
 // zykinfo --html: the layout of the page's data, one block per file: positions as three
-// little-endian float32 each, then colours (when the page has them) as three bytes each,
-// then one float32 per point for every value, each part starting at a multiple of 4.
+// uint16 codes each (over the page's bounds), then colours (when the page has them) as three
+// bytes each, then one uint16 code per point for every value (over its range), each part
+// starting at a multiple of 4. A part of codes holds their low bytes, then their high bytes
+// (the page puts them back together, little-endian). The page holds the whole data deflated.
 #ifndef ZYKINFO_PAGE_DATA_HPP
 #define ZYKINFO_PAGE_DATA_HPP
 
-#include <cfloat>
-#include <limits>
+#include <cstdint>
 #include <vector>
 
 #include "frame_part.hpp"
+#include "tools/zykinfo/drawable_points.hpp"
+#include "value_choice.hpp"
 
 namespace zykinfo {
 
-/// The sampled records of one file, in file order, before they join the page's data.
+/// The sampled records of one file, in file order, as their codes (page_quantiser), before
+/// they join the page's data.
 struct frame_points {
-  std::vector<float> positions;
+  std::vector<std::uint16_t> positions;
   std::vector<unsigned char> colours;
-  std::vector<std::vector<float>> values;
+  std::vector<std::vector<std::uint16_t>> values;
+};
+
+/// How positions and values become 16-bit codes: a position's component is 0 at the low end
+/// of the bounds and 65535 at the high end; a finite value is 0 at its range's low end and
+/// 65534 at its high end (32767 when the range is one number), -infinity 0, +infinity 65534,
+/// NaN 65535.
+class page_quantiser {
+ public:
+  page_quantiser(const position_bounds& bounds, const std::vector<value_choice>& values);
+  std::uint16_t position(double p, int axis) const;
+  std::uint16_t value(double v, std::size_t which) const;
+
+ private:
+  double low_[3] = {0, 0, 0};
+  double size_[3] = {0, 0, 0};
+  std::vector<double> value_low_, value_size_;
 };
 
 /// Appends one file's block to `data`; notes its point count and offsets in `frame`.
 void append_block(std::vector<unsigned char>& data, frame_part& frame, const frame_points& points,
                   bool page_has_color);
 
-/// The value as float32, out-of-range values as infinities (a plain cast would be undefined).
-inline float to_float(double value) {
-  if (value > FLT_MAX) return std::numeric_limits<float>::infinity();
-  if (value < -FLT_MAX) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(value);
-}
+/// Moves the offsets that append_block noted in `frame` on by `by` bytes.
+void move_block(frame_part& frame, std::uint64_t by);
 
 }  // namespace zykinfo
 

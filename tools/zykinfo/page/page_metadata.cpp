@@ -137,6 +137,7 @@ std::string page_metadata(const page_facts& facts, const zykio::zyk_layout& layo
   json += ",\"color\":";
   json += facts.color ? "true" : "false";
   json += ",\"bytes\":" + std::to_string(facts.bytes);
+  json += ",\"deflated\":" + std::to_string(facts.deflated);
   json += ",\"values\":";
   append_values(json, s.values);
   json += ",\"frames\":[";

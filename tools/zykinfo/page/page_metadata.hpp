@@ -17,8 +17,9 @@ struct page_facts {
   bool sequence = false;  ///< whether the page shows the frames of a sequence
   bool color = false;     ///< whether the data holds colours
   std::uint32_t fps = 24;
-  std::uint64_t points = 0;  ///< records embedded, over all frames
-  std::uint64_t bytes = 0;   ///< of the data
+  std::uint64_t points = 0;    ///< records embedded, over all frames
+  std::uint64_t bytes = 0;     ///< of the data
+  std::uint64_t deflated = 0;  ///< of the data deflated, as the page holds it
 };
 
 /// The metadata of a page whose first file has the table `layout`, after both reads; a

@@ -6,27 +6,28 @@
 #include "for_each_record.hpp"
 #include "page_data.hpp"
 #include "record_plan.hpp"
+#include "side_by_side.hpp"
 #include "tools/common/colour_rule.hpp"
 
 namespace zykinfo {
 namespace {
 
-// Reads `frame`'s records into its block of the page's data. `take` says whether the next
-// drawable record is kept, from the record and its index in the file.
-template <class Take>
-void collect_file(zykio::zyk_ifstream& in, frame_part& frame, bool page_has_color,
-                  std::vector<unsigned char>& data, const progress_policy& policy, Take take) {
+// The points of `frame`'s records, which `read(each)` calls each(record) for. `take` says
+// whether the next drawable record is kept, from the record and its index in the file.
+template <class Take, class Read>
+frame_points gather(const frame_part& frame, const page_quantiser& quantiser, bool page_has_color,
+                    Take take, Read read) {
   frame_points points;
   points.values.resize(frame.plan.values.size());
   std::uint64_t count = 0;
   std::uint64_t drawable_seen = 0;
-  for_each_record(in, frame.count, policy, "sampling", [&](const char* record) {
+  const auto each = [&](const char* record) {
     const std::uint64_t index = count++;
     double p[3];
     if (!drawable_position(frame.plan, record, p)) return;
     ++drawable_seen;
     if (!take(record, index)) return;
-    for (int k = 0; k < 3; ++k) points.positions.push_back(to_float(p[k]));
+    for (int k = 0; k < 3; ++k) points.positions.push_back(quantiser.position(p[k], k));
     for (int k = 0; k < 3 && page_has_color; ++k) {
       points.colours.push_back(
           frame.plan.has_color
@@ -35,28 +36,71 @@ void collect_file(zykio::zyk_ifstream& in, frame_part& frame, bool page_has_colo
     }
     for (std::size_t v = 0; v < frame.plan.values.size(); ++v) {
       if (frame.plan.values[v].empty()) continue;
-      points.values[v].push_back(to_float(value_of(record, frame.plan.values[v])));
+      points.values[v].push_back(quantiser.value(value_of(record, frame.plan.values[v]), v));
     }
-  });
+  };
+  read(each);
   if (count != frame.count || drawable_seen != frame.drawable) {
     throw std::runtime_error(frame.file + ": the file changed while it was read");
   }
+  return points;
+}
+
+// Reads `frame`'s records, kept or from the file, into its block of the page's data.
+template <class Take>
+void collect_file(zykio::zyk_ifstream& in, frame_part& frame, const page_quantiser& quantiser,
+                  bool page_has_color, std::vector<unsigned char>& data,
+                  const progress_policy& policy, Take take) {
+  const frame_points points = gather(frame, quantiser, page_has_color, take, [&](const auto& each) {
+    if (frame.kept) {
+      for_each_kept_record(frame.records, frame.plan.record_size, each);
+    } else {
+      for_each_record(in, frame.count, policy, "sampling", each);
+    }
+  });
+  frame.records = {};  // let go at once
   append_block(data, frame, points, page_has_color);
 }
 
 }  // namespace
 
 void collect_even_sample(zykio::zyk_ifstream& in, frame_part& frame, even_sample& sample,
-                         bool page_has_color, std::vector<unsigned char>& data,
-                         const progress_policy& policy) {
-  collect_file(in, frame, page_has_color, data, policy,
+                         const page_quantiser& quantiser, bool page_has_color,
+                         std::vector<unsigned char>& data, const progress_policy& policy) {
+  collect_file(in, frame, quantiser, page_has_color, data, policy,
                [&](const char*, std::uint64_t) { return sample.take(); });
 }
 
+void collect_kept_id_samples(std::vector<frame_part>& frames, const id_sample& ids,
+                             const page_quantiser& quantiser, bool page_has_color,
+                             std::vector<unsigned char>& data) {
+  // Each frame's block on its own, its offsets from the block's start (a multiple of 4, as
+  // each part is), then the blocks in frame order.
+  std::vector<std::vector<unsigned char>> blocks(frames.size());
+  side_by_side(frames.size(), [&](std::size_t f) {
+    frame_part& frame = frames[f];
+    const frame_points points = gather(
+        frame, quantiser, page_has_color,
+        [&](const char* record, std::uint64_t index) {
+          return ids.keeps(sample_key(frame.plan, record, index));
+        },
+        [&](const auto& each) {
+          for_each_kept_record(frame.records, frame.plan.record_size, each);
+        });
+    frame.records = {};
+    append_block(blocks[f], frame, points, page_has_color);
+  });
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    move_block(frames[f], data.size());
+    data.insert(data.end(), blocks[f].begin(), blocks[f].end());
+    blocks[f] = {};
+  }
+}
+
 void collect_id_sample(zykio::zyk_ifstream& in, frame_part& frame, const id_sample& ids,
-                       bool page_has_color, std::vector<unsigned char>& data,
-                       const progress_policy& policy) {
-  collect_file(in, frame, page_has_color, data, policy,
+                       const page_quantiser& quantiser, bool page_has_color,
+                       std::vector<unsigned char>& data, const progress_policy& policy) {
+  collect_file(in, frame, quantiser, page_has_color, data, policy,
                [&](const char* record, std::uint64_t index) {
                  return ids.keeps(sample_key(frame.plan, record, index));
                });

@@ -1,5 +1,6 @@
 // zykinfo --html: the second read of a page's files, which puts their sampled records into
-// the page's data. It reads as many records as the first read found, so that a file still
+// the page's data: from the records the first read kept (frame_part::kept), else from the
+// file open in `in`. It reads as many records as the first read found, so that a file still
 // being written (--unclosed) gives the same ones, and throws std::runtime_error
 // "<file>: the file changed while it was read" when the file no longer holds them.
 #ifndef ZYKINFO_PAGE_SAMPLING_HPP
@@ -12,22 +13,29 @@
 #include "even_sample.hpp"
 #include "frame_part.hpp"
 #include "id_sample.hpp"
+#include "page_data.hpp"
 #include "tools/zykinfo/record_progress.hpp"
 
 namespace zykinfo {
 
 // Each appends the block of `frame`, the file open in `in`, to `data` (see page_data.hpp),
-// with colours when `page_has_color`.
+// with colours when `page_has_color`, positions and values coded by `quantiser`.
 
 /// One file: the drawable records that `sample` takes, in file order.
 void collect_even_sample(zykio::zyk_ifstream& in, frame_part& frame, even_sample& sample,
-                         bool page_has_color, std::vector<unsigned char>& data,
-                         const progress_policy& policy);
+                         const page_quantiser& quantiser, bool page_has_color,
+                         std::vector<unsigned char>& data, const progress_policy& policy);
+
+/// Every frame of a sequence, each of which kept its records (frame_part::kept): as
+/// collect_id_sample for each in turn, the frames side by side on the machine's cores.
+void collect_kept_id_samples(std::vector<frame_part>& frames, const id_sample& ids,
+                             const page_quantiser& quantiser, bool page_has_color,
+                             std::vector<unsigned char>& data);
 
 /// A frame of a sequence: the drawable records whose sample key `ids` keeps, in file order.
 void collect_id_sample(zykio::zyk_ifstream& in, frame_part& frame, const id_sample& ids,
-                       bool page_has_color, std::vector<unsigned char>& data,
-                       const progress_policy& policy);
+                       const page_quantiser& quantiser, bool page_has_color,
+                       std::vector<unsigned char>& data, const progress_policy& policy);
 
 }  // namespace zykinfo
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/zykinfo/drawable_points.hpp"
 #include "frame_part.hpp"
 #include "id_sample.hpp"
+#include "tools/zykinfo/drawable_points.hpp"
 #include "tools/zykinfo/record_progress.hpp"
 #include "value_choice.hpp"
 
@@ -25,10 +25,15 @@ struct page_survey {
   std::uint64_t count = 0;
   std::uint64_t drawable = 0;
   std::uint64_t beyond_float32 = 0;  ///< finite positions that float32 cannot hold
+  /// Bytes of records the first read may still keep in memory (frame_part::records); once a
+  /// frame's records would need more, no frame keeps them.
+  std::uint64_t keep_budget = 0;
+  bool keeping = true;
 };
 
 /// Reads every record of `in`, the file of `frame` (its plan made), into `frame`'s counts
-/// and the survey's totals, bounds, value ranges and, when `sequence`, ID sample counts.
+/// and the survey's totals, bounds, value ranges and, when `sequence`, ID sample counts; and
+/// its records into frame.records while s.keeping.
 void survey_file(zykio::zyk_ifstream& in, frame_part& frame, page_survey& s, bool sequence,
                  const progress_policy& policy);
 
