@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -158,7 +159,8 @@ std::vector<damaged> damages(const bytes& file) {
                    bytes(file.begin(), file.end() - back)});
   }
   for (std::size_t at = body; at < end; at += step) {
-    flip(out, file, at + (at * 7) % step, 0x01);
+    // Somewhere in this step's bytes, not past the file's last.
+    flip(out, file, std::min(at + (at * 7) % step, end - 1), 0x01);
     flip(out, file, at, 0x80);
     flip(out, file, at, 0xFF);
   }
