@@ -12,6 +12,13 @@ import zykio
 from zykio._read_ahead import THREAD_NAME, ReadAhead
 
 
+@pytest.fixture(autouse=True)
+def sixteen_cores(monkeypatch):
+    """Thread counts are held to the usable cores: these tests ask for up to 8 threads and
+    count on getting them, on a machine of any size (the reads wait, they do not compute)."""
+    monkeypatch.setattr(zykio._writer, "usable_cores", lambda: 16)
+
+
 def workers():
     return [t for t in threading.enumerate() if t.name.startswith(THREAD_NAME)]
 

@@ -60,6 +60,7 @@ void damage_frame(const fs::path& dir, int frame, damage how) {
   zyk_test::write_file(path, file);
 }
 
+#if !defined(_WIN32)
 // What a terminal shows at the end: each '\r' goes back to the line's start, and what is
 // written over a line replaces it; trailing blanks dropped.
 std::string screen(const std::string& text) {
@@ -88,6 +89,7 @@ std::string screen(const std::string& text) {
   }
   return shown;
 }
+#endif
 
 const std::vector<std::vector<std::string>> job_choices = {
     {"--jobs", "1"}, {"--jobs", "2"}, {"--jobs=8"}, {}};
