@@ -117,13 +117,16 @@ TEST(ToolStop, ASignalRemovesTheTemporariesAndExitsWith128PlusIt) {
   for (const stop_case& s : {stop_case{SIGINT, 130}, stop_case{SIGTERM, 143}}) {
     SCOPED_TRACE(s.signal);
     // One file; then frames converted three at a time, each holding its own temporary.
+    // Frames in flight are bounded by the cores: three, or one a core on a smaller machine.
+    const std::size_t in_flight =
+        std::min<std::size_t>(3, std::max(1u, std::thread::hardware_concurrency()));
     const std::vector<std::pair<std::vector<std::string>, std::size_t>> runs = {
         {{ZYKCONVERT_PATH, "--threads", "1", (dir / "in.zyk").string(),
           (dir / "frames" / "out.zyk").string()},
          1},
         {{ZYKCONVERT_PATH, "--threads", "1", "--jobs", "3", (dir / "f.####.zyk").string(),
           (dir / "frames" / "o.####.zyk").string()},
-         3},
+         in_flight},
     };
     for (const auto& [argv, held] : runs) {
       SCOPED_TRACE(argv.back());
