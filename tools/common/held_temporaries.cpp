@@ -1,6 +1,7 @@
 #include "held_temporaries.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <windows.h>
 #else
 #include <pthread.h>
+#include <sys/types.h>
 #include <unistd.h>
 #include <csignal>
 
@@ -28,15 +30,42 @@ held& temporaries() {
   return h;
 }
 
+void remove_all(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) std::remove(path.c_str());
+}
+
+#if !defined(_WIN32)
+// A writer that took its path before the stop may open it again (making an empty file) in
+// the moment before the process ends. A child made here removes the files once more when
+// the process is gone: it waits for the end of a pipe whose other end only the process
+// holds, then unlinks, calling nothing that a child of a threaded process may not.
+void remove_all_again_after_exit(const std::vector<std::string>& paths) {
+  int ends[2];
+  if (pipe(ends) != 0) return;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[1]);
+    char byte = 0;
+    while (read(ends[0], &byte, 1) != 0) {
+      if (errno != EINTR) break;
+    }
+    for (const std::string& path : paths) unlink(path.c_str());
+    _exit(0);
+  }
+  close(ends[0]);
+}
+#endif
+
 // Removes every held file and ends the process; called with nothing else to do, on the
 // thread that took the stop. The lock is kept, so no file is made or renamed afterwards.
 [[noreturn]] void remove_all_and_exit(int status) {
   held& h = temporaries();
   h.lock.lock();
-  for (const std::string& path : h.paths) std::remove(path.c_str());
+  remove_all(h.paths);
 #if defined(_WIN32)
   ExitProcess(static_cast<UINT>(status));
 #else
+  remove_all_again_after_exit(h.paths);
   _exit(status);
 #endif
 }

@@ -102,6 +102,18 @@ bool wait_for_temporaries(const fs::path& dir, std::size_t count) {
   return false;
 }
 
+// True when no temporary is left in `dir` within a second: what a stopped tool holds is
+// removed as it ends, and once more by a child of its just after (a writer may have opened
+// its file again in between).
+bool temporaries_gone(const fs::path& dir) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (!temporaries(dir).empty()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 struct stop_case {
   int signal;
   int status;
@@ -134,7 +146,7 @@ TEST(ToolStop, ASignalRemovesTheTemporariesAndExitsWith128PlusIt) {
       ASSERT_TRUE(wait_for_temporaries(dir / "frames", held));
       kill(c.pid, s.signal);
       EXPECT_EQ(wait_for(c), s.status);
-      EXPECT_TRUE(temporaries(dir / "frames").empty());
+      EXPECT_TRUE(temporaries_gone(dir / "frames"));
       EXPECT_TRUE(zyk_test::read_text(dir / "stderr.txt").empty());
     }
   }
