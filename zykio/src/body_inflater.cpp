@@ -96,6 +96,13 @@ bool body_inflater::more_follows() {
   if (stream_ended) return false;
   out_begin = 0;
   out_end = static_cast<std::size_t>(inflate_into(out_buffer.data(), 1));
+  if (out_end > 0 && isal != nullptr) {
+    // More than the records is a damaged body, and zlib names the damage: ISA-L may give a
+    // byte where zlib finds the block's codes invalid. Only this failing road pays for it.
+    isal_given -= out_end;
+    take_zlib_road();
+    out_end = static_cast<std::size_t>(zlib_inflate_into(out_buffer.data(), 1));
+  }
   return out_end > 0;
 }
 

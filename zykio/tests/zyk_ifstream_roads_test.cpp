@@ -218,3 +218,16 @@ TEST(ReadingRoads, DamagedFilesGiveTheSameRecordsAndMessageOnBothRoads) {
 }
 
 }  // namespace
+
+// Found by the fuzzer: records of 0 bytes over a body whose block has invalid codes. Asked
+// for one byte past the records, ISA-L gave one where zlib finds the codes invalid.
+TEST(ReadingRoads, ZeroByteRecordsOverADamagedBodyNameZlibsDamage) {
+  const std::string text("\xC0ZYK\r\n\x1A\n8\0\0\0Compressed Particle Stream\0\0\0\0\0\0\x01\0\0\0"
+                         "\x03\0\0\0\0\0\0\0\x04\0\0\0\0\0\0\0,\0\0\0x\x9Cz\0 \0\0\x01",
+                         76);
+  const bytes file(text.begin(), text.end());
+  const outcome isal = read_on_road(file, false);
+  const outcome zlib = read_on_road(file, true);
+  EXPECT_EQ(isal, zlib);
+  EXPECT_NE(zlib.message.find("corrupt compressed body"), std::string::npos) << zlib.message;
+}
