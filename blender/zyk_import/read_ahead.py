@@ -23,6 +23,7 @@ import bpy
 
 from . import zykio
 from .point_data import axes_of, point_data
+from .read_pacing import ReadPacing
 
 DEFAULT_FRAMES = 4
 MAX_FRAMES = 64
@@ -59,10 +60,14 @@ class _ReadAhead:
         self.options = (tuple(axes_of(axis_conversion)), float(scale))
         self.next = start  # the frame the iterator yields next
         self.window = window
+        # As many workers as cores, at most one a frame of the window (as threads=0 gives).
+        threads = min(zykio._writer.usable_cores(), window)
+        self.pacing = ReadPacing(threads)
         self.frames = zykio.ReadAhead(
             range(start, last + 1),
-            lambda frame: read_converted(path_of(frame), axis_conversion, scale),
-            threads=0, frames_ahead=window, name="ZYK read-ahead")
+            lambda frame: self.pacing.run(read_converted, path_of(frame), axis_conversion,
+                                          scale),
+            threads=threads, frames_ahead=window, name="ZYK read-ahead")
 
     def take(self, frame):
         """(key, data) read for `frame`; None for a frame behind or too far ahead. The read's
@@ -76,6 +81,7 @@ class _ReadAhead:
                 return result
 
     def close(self):
+        self.pacing.stop()  # a read waiting for its turn ends now, not after its wait
         self.frames.close()
 
 
