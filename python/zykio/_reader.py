@@ -30,8 +30,7 @@ from . import _columns, _format
 from ._format import INT32_MAX, ZykError
 from ._regular_file import open_regular
 
-INPUT_CHUNK = 1 << 20  # compressed bytes read from the file at a time, at most
-MIN_CHUNK = 1 << 16  # the least, where the file is not known to end sooner
+INPUT_CHUNK = 1 << 20  # compressed bytes read from the file at a time
 OUTPUT_PIECE = 1 << 20  # records of a block of columns (and of a read past a damaged count)
 # One inflate call produces at most INFLATE_PIECES * OUTPUT_PIECE bytes. Each chunk read and
 # each piece inflated takes the interpreter lock back once the file or zlib lets it go, and
@@ -70,9 +69,8 @@ def _inflate_problem(error):
 class _Body:
     """The zlib stream of the body: compressed chunks in, inflated bytes out."""
 
-    def __init__(self, file, file_size):
+    def __init__(self, file):
         self._file = file
-        self._left = file_size - file.tell()  # bytes after the table, as at the open
         self._zlib = zlib.decompressobj()
         self._pending = b""  # compressed bytes read but not yet consumed
         self.total_in = 0  # compressed bytes consumed
@@ -82,12 +80,8 @@ class _Body:
     def _refill(self):
         if self.input_ended:
             return
-        # No more than the file held at the open, so that a small file costs a small buffer;
-        # at least MIN_CHUNK past that, so that a file that has grown since is read on.
-        asked = min(INPUT_CHUNK, max(self._left, MIN_CHUNK))
-        self._pending = self._file.read(asked)
-        self._left -= len(self._pending)
-        if len(self._pending) < asked:
+        self._pending = self._file.read(INPUT_CHUNK)
+        if len(self._pending) < INPUT_CHUNK:
             self.input_ended = True
 
     def inflate(self, size, into=None):
@@ -150,7 +144,7 @@ class Reader:
             file.close()
             raise
         self._file = file
-        self._body = _Body(file, file_size)
+        self._body = _Body(file)
         # NumPy's structured types stop at 2**31 - 1 bytes, as the writer's records do; a
         # table with longer records still opens, and reads that need no record work.
         size = self._table.record_size
