@@ -1,7 +1,7 @@
 """Reading ZYK files: read() for a whole file, open() to stream one in blocks.
 
 Opening reads and checks the header and channel table only. The body is inflated on demand,
-one piece of at most 4 MiB at a time, and each piece is copied into the array
+one piece of at most OUTPUT_PIECE bytes at a time, and each piece is copied into the array
 handed out: read() allocates the result once, blocks() one block at a time, so memory is the
 result (or one block) plus one chunk of compressed input and one inflated piece, whatever
 the file's size.
@@ -30,13 +30,8 @@ from . import _columns, _format
 from ._format import INT32_MAX, ZykError
 from ._regular_file import open_regular
 
-INPUT_CHUNK = 1 << 20  # compressed bytes read from the file at a time
-OUTPUT_PIECE = 1 << 20  # records of a block of columns (and of a read past a damaged count)
-# One inflate call produces at most INFLATE_PIECES * OUTPUT_PIECE bytes. Each chunk read and
-# each piece inflated takes the interpreter lock back once the file or zlib lets it go, and
-# with other threads busy in Python (the Blender add-on's handler, while its read-ahead reads
-# on worker threads) each such turn can wait for them: so the steps are a few MiB.
-INFLATE_PIECES = 4
+INPUT_CHUNK = 1 << 18  # compressed bytes read from the file at a time
+OUTPUT_PIECE = 1 << 20  # most bytes one inflate call produces
 DEFAULT_BLOCK = 1 << 16  # records per block of blocks()
 
 # Deflate spends at least 2 bits on 258 bytes, so n bytes of body inflate to at most
@@ -97,8 +92,7 @@ class _Body:
                 if not self._pending:
                     break
             given = self._pending
-            out = self._zlib.decompress(given, min(size - done,
-                                                   INFLATE_PIECES * OUTPUT_PIECE))
+            out = self._zlib.decompress(given, min(size - done, OUTPUT_PIECE))
             if self._zlib.eof:
                 self.stream_ended = True
                 self._pending = self._zlib.unused_data
