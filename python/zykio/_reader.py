@@ -80,7 +80,7 @@ class _Body:
             self.input_ended = True
 
     def inflate(self, size, into=None):
-        """Inflates up to `size` bytes into the byte buffer `into` (or drops them).
+        """Inflates up to `size` bytes into the uint8 array `into` (or drops them).
 
         Returns how many; fewer than `size` when the stream or the file ended. Raises
         zlib.error for a damaged stream.
@@ -100,7 +100,8 @@ class _Body:
                 self._pending = self._zlib.unconsumed_tail
             self.total_in += len(given) - len(self._pending)
             if into is not None:
-                into[done:done + len(out)] = out
+                # NumPy copies without the interpreter lock, so reads on threads overlap.
+                into[done:done + len(out)] = np.frombuffer(out, np.uint8)
             done += len(out)
             if not out and len(self._pending) == len(given):
                 break  # zlib made no progress; the caller sees a short body
@@ -287,7 +288,7 @@ class Reader:
                 return self._take_in_pieces(wanted, most)
 
         result = np.empty(wanted, self.dtype) if keep else None
-        into = memoryview(result.view(np.uint8)) if keep else None
+        into = result.view(np.uint8) if keep else None
         got = self._inflate(wanted * size, into)
         taken = got // size
         self._delivered += taken
