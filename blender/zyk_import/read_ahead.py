@@ -4,8 +4,9 @@ When the frame handler sees an object's scene frame follow the one before by one
 scene plays, or renders, forward), the object's next file frames are read and converted
 (zykio.read, then point_data: NumPy and file work, which let other threads run) on worker
 threads, at most `budget()` frames of it read or held at once (the add-on preference
-"Frames Read Ahead", 0 for none). The handler takes its frame from there and writes it into
-the mesh itself, on the main thread, where Blender's data may be touched.
+"Frames Read Ahead", 0 for none), the reads started in turns (read_pacing). The handler
+takes its frame from there and writes it into the mesh itself, on the main thread, where
+Blender's data may be touched.
 
 A frame is taken from the read-ahead only under the key the frame cache would give it now
 (the file's path, time, size, the axes and the scale), so a file changed since its read is
