@@ -848,6 +848,34 @@ TEST(ZykinfoHtmlSequence, WithoutIdChannelByIndexAndMissingFrames) {
                        ": is the input file; the page would overwrite it\n");
 }
 
+// Each frame's block is deflated apart, in pieces of at most 1 MiB, and the pieces join into
+// one stream: a frame of two pieces, empty frames between and at the end, a small frame.
+TEST(ZykinfoHtmlSequence, FramesDeflatedApartAreOneStream) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const std::uint64_t counts[] = {200000, 0, 3, 0};  // 1.2 MB of position codes in frame 1
+  for (std::size_t f = 0; f < 4; ++f) {
+    write_numbered(dir / ("num." + std::to_string(f + 1) + ".zyk"), counts[f]);
+  }
+  const fs::path html = dir / "num.html";
+  const tool_result r = run_zykinfo(dir, {"--html", html.string(), (dir / "num.#.zyk").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const page p = read_page(html);
+  for (std::size_t f = 0; f < 4; ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f + 1));
+    ASSERT_EQ(p.points(f), counts[f]);
+    int wrong = 0;
+    for (std::uint64_t i = 0; i < counts[f]; ++i) {
+      const bool right =
+          std::abs(p.position(i, 0, f) - static_cast<double>(i)) <= p.position_error(0) &&
+          std::abs(p.position(i, 1, f) - static_cast<double>(i % 3)) <= p.position_error(1);
+      if (!right && ++wrong <= 3) ADD_FAILURE() << "point " << i << ": " << p.position(i, 0, f);
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+  // Six bytes a point, each frame's part padded to a multiple of 4.
+  EXPECT_EQ(p.data.size(), 6 * 200000 + 20);
+}
+
 // Frames are read side by side, yet the error is the one that a read of the frames in order
 // meets first: a frame that cannot be drawn or whose body is cut, whichever comes first.
 TEST(ZykinfoHtmlSequence, TheFirstBadFrameInFrameOrderNamesTheError) {

@@ -174,6 +174,8 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
 
   const page_quantiser quantiser(s.bounds, s.values);
   std::vector<unsigned char> data;
+  std::vector<deflated_part> parts;  // the data of kept frames, deflated as it is made
+  std::uint64_t kept_size = 0;       // bytes of data those hold
   std::uint64_t points = 0;
   if (!sequence) {
     frame_part& frame = s.frames.front();
@@ -191,7 +193,7 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
       s.ids.keep_every();
     }
     if (s.keeping) {
-      collect_kept_id_samples(s.frames, s.ids, quantiser, page_has_color, data);
+      kept_size = collect_kept_id_samples(s.frames, s.ids, quantiser, page_has_color, parts);
     } else {
       for (frame_part& frame : s.frames) {
         reopen(in, frame, options);
@@ -204,9 +206,11 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
     }
   }
   in.close();
-  const std::vector<unsigned char> deflated = deflate_page_data(data);
-  const page_facts facts{input.name, sequence,    page_has_color, settings.fps,
-                         points,     data.size(), deflated.size()};
+  const std::vector<unsigned char> deflated =
+      sequence && s.keeping ? join_parts(parts) : deflate_page_data(data);
+  const std::uint64_t data_size = sequence && s.keeping ? kept_size : data.size();
+  const page_facts facts{input.name, sequence,  page_has_color, settings.fps,
+                         points,     data_size, deflated.size()};
   const std::string meta = page_metadata(facts, first_layout, s);
 
   const page_parts page;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 
 #include "for_each_record.hpp"
 #include "page_data.hpp"
@@ -71,12 +72,13 @@ void collect_even_sample(zykio::zyk_ifstream& in, frame_part& frame, even_sample
                [&](const char*, std::uint64_t) { return sample.take(); });
 }
 
-void collect_kept_id_samples(std::vector<frame_part>& frames, const id_sample& ids,
-                             const page_quantiser& quantiser, bool page_has_color,
-                             std::vector<unsigned char>& data) {
+std::uint64_t collect_kept_id_samples(std::vector<frame_part>& frames, const id_sample& ids,
+                                      const page_quantiser& quantiser, bool page_has_color,
+                                      std::vector<deflated_part>& parts) {
   // Each frame's block on its own, its offsets from the block's start (a multiple of 4, as
-  // each part is), then the blocks in frame order.
-  std::vector<std::vector<unsigned char>> blocks(frames.size());
+  // each part is), deflated there; then the offsets moved and the parts taken in frame order.
+  std::vector<std::uint64_t> sizes(frames.size());
+  std::vector<std::vector<deflated_part>> deflated(frames.size());
   side_by_side(frames.size(), [&](std::size_t f) {
     frame_part& frame = frames[f];
     const frame_points points = gather(
@@ -88,13 +90,18 @@ void collect_kept_id_samples(std::vector<frame_part>& frames, const id_sample& i
           for_each_kept_record(frame.records, frame.plan.record_size, each);
         });
     frame.records = {};
-    append_block(blocks[f], frame, points, page_has_color);
+    std::vector<unsigned char> block;
+    append_block(block, frame, points, page_has_color);
+    sizes[f] = block.size();
+    deflate_parts(block.data(), block.size(), f + 1 == frames.size(), deflated[f]);
   });
+  std::uint64_t size = 0;
   for (std::size_t f = 0; f < frames.size(); ++f) {
-    move_block(frames[f], data.size());
-    data.insert(data.end(), blocks[f].begin(), blocks[f].end());
-    blocks[f] = {};
+    move_block(frames[f], size);
+    size += sizes[f];
+    for (deflated_part& part : deflated[f]) parts.push_back(std::move(part));
   }
+  return size;
 }
 
 void collect_id_sample(zykio::zyk_ifstream& in, frame_part& frame, const id_sample& ids,

@@ -14,6 +14,7 @@
 #include "frame_part.hpp"
 #include "id_sample.hpp"
 #include "page_data.hpp"
+#include "page_deflate.hpp"
 #include "tools/zykinfo/record_progress.hpp"
 
 namespace zykinfo {
@@ -27,10 +28,12 @@ void collect_even_sample(zykio::zyk_ifstream& in, frame_part& frame, even_sample
                          std::vector<unsigned char>& data, const progress_policy& policy);
 
 /// Every frame of a sequence, each of which kept its records (frame_part::kept): as
-/// collect_id_sample for each in turn, the frames side by side on the machine's cores.
-void collect_kept_id_samples(std::vector<frame_part>& frames, const id_sample& ids,
-                             const page_quantiser& quantiser, bool page_has_color,
-                             std::vector<unsigned char>& data);
+/// collect_id_sample for each in turn, the frames side by side on the machine's cores, each
+/// frame's block deflated as soon as it is made: appends to `parts` the page's data from its
+/// start, deflated (page_deflate.hpp), and returns the bytes of data they hold.
+std::uint64_t collect_kept_id_samples(std::vector<frame_part>& frames, const id_sample& ids,
+                                      const page_quantiser& quantiser, bool page_has_color,
+                                      std::vector<deflated_part>& parts);
 
 /// A frame of a sequence: the drawable records whose sample key `ids` keeps, in file order.
 void collect_id_sample(zykio::zyk_ifstream& in, frame_part& frame, const id_sample& ids,
