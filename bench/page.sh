@@ -6,8 +6,8 @@
 #
 #   bench/page.sh BIN SCRATCH [ROUNDS]
 #
-# Files: 48 frames of 20,000 fountain particles (the default page of a sequence) and one file
-# of 10^6 particles.
+# Files: 48 frames of 20,000 fountain particles (the default page of a sequence), beside
+# --check and --check --jobs 1, and one file of 10^6 particles beside --check.
 set -euo pipefail
 source "$(dirname "$0")/measure.sh"
 
@@ -23,8 +23,9 @@ print_machine
 echo "medians of $rounds rounds"
 echo
 
+# --check reads the frames of a sequence side by side (every core); --jobs 1 one after another.
 race "zykinfo --html, 48 frames of 20,000" "$bin/zykinfo --html $scratch/frames.html '$frames'" \
-  "$bin/zykinfo --check '$frames'"
+  "$bin/zykinfo --check '$frames'" "$bin/zykinfo --check --jobs 1 '$frames'"
 echo "  page: $(stat -c %s "$scratch/frames.html") bytes"
 race "zykinfo --html, one file of 10^6" "$bin/zykinfo --html $scratch/million.html $one" \
   "$bin/zykinfo --check $one"

@@ -8,7 +8,10 @@
 #
 # The peers get the ZYK file's own deflate data: its body rewrapped as gzip (same deflate
 # blocks, gzip's header and CRC-32 in place of zlib's) for the readers, and the inflated
-# records for the compressors. A peer that is not installed is left out.
+# records for the compressors. A peer that is not installed is left out. The compressors'
+# output is thrown away, as their time's line says; igzip -2 is also timed writing a file
+# beside ours (replaced each round, as zykconvert replaces its output), which pays the file
+# system's part as zykconvert does.
 set -euo pipefail
 source "$(dirname "$0")/measure.sh"
 
@@ -51,5 +54,5 @@ race "zykconvert ZYK -> ZYK, $cores threads" \
 if have igzip; then
   race "zykconvert --fast ZYK -> ZYK, 1 thread" \
     "$bin/zykconvert --quiet --fast --threads 1 $zyk $scratch/fast.zyk" \
-    "igzip -2 -c $scratch/records.raw"
+    "igzip -2 -c $scratch/records.raw" "igzip -2 -c $scratch/records.raw > $scratch/peer.gz"
 fi
