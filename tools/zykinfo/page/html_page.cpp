@@ -174,8 +174,8 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
 
   const page_quantiser quantiser(s.bounds, s.values);
   std::vector<unsigned char> data;
-  std::vector<deflated_part> parts;  // the data of kept frames, deflated as it is made
-  std::uint64_t kept_size = 0;       // bytes of data those hold
+  std::vector<deflated_part> parts;  // a sequence's data, deflated as it is made
+  std::uint64_t sequence_size = 0;   // bytes of data those hold
   std::uint64_t points = 0;
   if (!sequence) {
     frame_part& frame = s.frames.front();
@@ -192,14 +192,8 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
     } else {
       s.ids.keep_every();
     }
-    if (s.keeping) {
-      kept_size = collect_kept_id_samples(s.frames, s.ids, quantiser, page_has_color, parts);
-    } else {
-      for (frame_part& frame : s.frames) {
-        reopen(in, frame, options);
-        collect_id_sample(in, frame, s.ids, quantiser, page_has_color, data, settings.progress);
-      }
-    }
+    sequence_size = collect_id_samples(s.frames, s.ids, quantiser, page_has_color, options,
+                                       settings.progress, parts);
     for (const frame_part& frame : s.frames) points += frame.points;
     if (points != kept) {
       throw std::runtime_error(input.name + ": the sequence changed while it was read");
@@ -207,8 +201,8 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
   }
   in.close();
   const std::vector<unsigned char> deflated =
-      sequence && s.keeping ? join_parts(parts) : deflate_page_data(data);
-  const std::uint64_t data_size = sequence && s.keeping ? kept_size : data.size();
+      sequence ? join_parts(parts) : deflate_page_data(data);
+  const std::uint64_t data_size = sequence ? sequence_size : data.size();
   const page_facts facts{input.name, sequence,  page_has_color, settings.fps,
                          points,     data_size, deflated.size()};
   const std::string meta = page_metadata(facts, first_layout, s);
