@@ -211,7 +211,7 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
   errno = 0;
   std::ofstream out(output->temp_path(), std::ios::binary | std::ios::trunc);
   out << page.before_meta << meta << page.between;
-  write_base64(out, deflated.data(), deflated.size());
+  out << base64_text(deflated.data(), deflated.size());
   out << page.after_data;
   out.close();
   if (!out) {
