@@ -16,6 +16,8 @@ namespace zykio {
 namespace {
 
 constexpr std::uint64_t default_buffer_size = 524288;
+// Bytes of records gathered before deflate takes them.
+constexpr std::size_t gather_size = 131072;
 
 }  // namespace
 
@@ -27,7 +29,11 @@ const char* zyk_file_failure::what() const noexcept {
 }
 
 zyk_ofstream::zyk_ofstream()
-    : out_buffer_size(0), particle_count(0), count_position(0), wrote_file(false) {
+    : out_buffer_size(0),
+      in_buffer_used(0),
+      particle_count(0),
+      count_position(0),
+      wrote_file(false) {
   std::memset(&deflate_state, 0, sizeof deflate_state);
 }
 
@@ -212,6 +218,8 @@ void zyk_ofstream::release_compressor() noexcept {
   compressor.reset();
   if (out_buffer) {
     out_buffer.reset();
+    in_buffer.reset();
+    in_buffer_used = 0;
     deflateEnd(&deflate_state);
     std::memset(&deflate_state, 0, sizeof deflate_state);
   }
@@ -234,6 +242,8 @@ void zyk_ofstream::init_zlib(int level) {
   }
   if (out_buffer_size == 0) out_buffer_size = default_buffer_size;
   out_buffer.reset(new unsigned char[out_buffer_size]);
+  in_buffer.reset(new unsigned char[gather_size]);
+  in_buffer_used = 0;
   deflate_state.next_out = out_buffer.get();
   deflate_state.avail_out = static_cast<uInt>(out_buffer_size);
 }
@@ -266,9 +276,33 @@ void zyk_ofstream::write_bytes(const char* bytes, std::uint64_t size) {
   if (compressor) {
     guarded([&] { compressor->write(bytes, static_cast<std::size_t>(size)); });
   } else if (out_buffer) {
-    guarded([&] { deflate_bytes(bytes, size); });
+    guarded([&] { gather_bytes(bytes, size); });
   } else {
     deflate_bytes(bytes, size);
+  }
+}
+
+// Puts the bytes behind those waiting in the input buffer; a full buffer goes to deflate,
+// and so do bytes that would fill it again on their own, as they are.
+void zyk_ofstream::gather_bytes(const char* bytes, std::uint64_t size) {
+  const std::size_t room = gather_size - in_buffer_used;
+  if (size < room) {
+    std::memcpy(in_buffer.get() + in_buffer_used, bytes, static_cast<std::size_t>(size));
+    in_buffer_used += static_cast<std::size_t>(size);
+    return;
+  }
+  if (in_buffer_used > 0) {
+    std::memcpy(in_buffer.get() + in_buffer_used, bytes, room);
+    bytes += room;
+    size -= room;
+    in_buffer_used = 0;
+    deflate_bytes(reinterpret_cast<const char*>(in_buffer.get()), gather_size);
+  }
+  if (size >= gather_size) {
+    deflate_bytes(bytes, size);
+  } else {
+    std::memcpy(in_buffer.get(), bytes, static_cast<std::size_t>(size));
+    in_buffer_used = static_cast<std::size_t>(size);
   }
 }
 
@@ -306,10 +340,13 @@ void zyk_ofstream::flush() {
   deflate_state.avail_out = static_cast<uInt>(out_buffer_size);
 }
 
-// Drives deflate to the end of its stream, emptying the buffer between calls.
-// Z_OK and Z_BUF_ERROR only mean "more output to come"; anything else would
-// never reach the end, so it is reported instead of looping.
+// Drives deflate to the end of its stream, the records still waiting its last input,
+// emptying the buffer between calls. Z_OK and Z_BUF_ERROR only mean "more output to
+// come"; anything else would never reach the end, so it is reported instead of looping.
 void zyk_ofstream::finish_body() {
+  deflate_state.next_in = in_buffer.get();
+  deflate_state.avail_in = static_cast<uInt>(in_buffer_used);
+  in_buffer_used = 0;
   int result = deflate(&deflate_state, Z_FINISH);
   while (result != Z_STREAM_END) {
     if (result != Z_OK && result != Z_BUF_ERROR) {
@@ -326,6 +363,7 @@ void zyk_ofstream::finish_body() {
 // stays open, its count unwritten, until the next close.
 void zyk_ofstream::end_deflate() {
   out_buffer.reset();
+  in_buffer.reset();
   const int result = deflateEnd(&deflate_state);
   if (result != Z_OK) {
     throw std::runtime_error("deflateEnd() error for \"" + file_name + "\" was:" + zError(result));

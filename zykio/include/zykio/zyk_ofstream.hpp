@@ -58,7 +58,7 @@ class zyk_open_failure : public zyk_file_failure {
 class zyk_ofstream : public zyk_ostream {
   // The virtual operations come in the base's slot order: write_impl, then the destructor.
 
-  /// Counts the record and feeds its layout.size() bytes to deflate, emptying the
+  /// Counts the record and adds its layout.size() bytes to the body, emptying the
   /// output buffer into the file whenever it fills.
   void write_impl(const char* record) override;
 
@@ -175,6 +175,7 @@ class zyk_ofstream : public zyk_ostream {
                         const detail::deflate_method& method);
   void init_zlib(int level);
   void write_bytes(const char* bytes, std::uint64_t size);
+  void gather_bytes(const char* bytes, std::uint64_t size);
   void deflate_bytes(const char* bytes, std::uint64_t size);
   void flush();
   void finish_body();
@@ -194,6 +195,11 @@ class zyk_ofstream : public zyk_ostream {
   z_stream deflate_state;
   std::unique_ptr<unsigned char[]> out_buffer;
   std::uint64_t out_buffer_size;
+  /// Records waiting for deflate: they go to it many at once, which costs less than a call
+  /// a record and gives the same bytes (deflate's output does not depend on how its input
+  /// is cut between calls).
+  std::unique_ptr<unsigned char[]> in_buffer;
+  std::size_t in_buffer_used;
   std::int64_t particle_count;
   std::streamoff count_position;
   bool wrote_file;  ///< a file was opened once; the channels do not survive its close
