@@ -30,7 +30,7 @@ struct road {
   bool workers;  // open(path, options) with two threads and blocks of 4096 bytes
   // Particles of 16 bytes written before deflate is made to fail, and the writes within
   // which the failure must be raised: the single stream's, once its gathered records go
-  // to deflate (8192 of them); with workers, a later one, once the block that failed is
+  // to deflate (4096 of them); with workers, a later one, once the block that failed is
   // waited for.
   int writes_before_deflate_failure;
   int writes_to_raise_it;
@@ -147,7 +147,7 @@ TEST_P(ZykOfstreamZlib, DeflateEndFailureKeepsTheFileUntilTheNextClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, ZykOfstreamZlib,
-                         ::testing::Values(road{"SingleStream", false, 1, 8192, 2},
+                         ::testing::Values(road{"SingleStream", false, 1, 4096, 2},
                                            road{"Parallel", true, 1000, 100000, 3000}),
                          [](const ::testing::TestParamInfo<road>& info) {
                            return info.param.name;

@@ -173,9 +173,10 @@ class zyk_ofstream : public zyk_ostream {
   // The compressor: zlib's deflate between the record and the file, or another one.
   void start_compressor(unsigned threads, std::size_t block_size,
                         const detail::deflate_method& method);
-  void init_zlib(int level);
+  void init_zlib(const detail::deflate_method& method);
   void write_bytes(const char* bytes, std::uint64_t size);
   void gather_bytes(const char* bytes, std::uint64_t size);
+  void sum_and_deflate(const unsigned char* bytes, std::uint64_t size);
   void deflate_bytes(const char* bytes, std::uint64_t size);
   void flush();
   void finish_body();
@@ -200,6 +201,7 @@ class zyk_ofstream : public zyk_ostream {
   /// is cut between calls).
   std::unique_ptr<unsigned char[]> in_buffer;
   std::size_t in_buffer_used;
+  std::uint32_t body_checksum;  ///< Adler-32 of the records deflate has taken
   std::int64_t particle_count;
   std::streamoff count_position;
   bool wrote_file;  ///< a file was opened once; the channels do not survive its close
