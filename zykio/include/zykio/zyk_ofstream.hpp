@@ -59,7 +59,9 @@ class zyk_ofstream : public zyk_ostream {
   // The virtual operations come in the base's slot order: write_impl, then the destructor.
 
   /// Counts the record and adds its layout.size() bytes to the body, emptying the
-  /// output buffer into the file whenever it fills.
+  /// output buffer into the file whenever it fills. On zlib's single stream the records
+  /// reach deflate 64 KiB at a time, so a failure of deflate or of the file is raised by
+  /// the write that fills that buffer, or by close.
   void write_impl(const char* record) override;
 
  public:
