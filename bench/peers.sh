@@ -8,21 +8,15 @@
 #
 # The peers get the ZYK file's own deflate data: its body rewrapped as gzip (same deflate
 # blocks, gzip's header and CRC-32 in place of zlib's) for the readers, and the inflated
-# records for the compressors. A peer that is not installed is left out.
+# records for the compressors. A peer that is not installed is left out. The compressors'
+# output is thrown away, as their time's line says; igzip -2 is also timed writing a file
+# beside ours (replaced each round, as zykconvert replaces its output), which pays the file
+# system's part as zykconvert does.
 set -euo pipefail
 source "$(dirname "$0")/measure.sh"
 
 bin=$1 scratch=$2 particles=${3:-10000000} rounds=${4:-5}
 cores=$(nproc)
-
-# seconds COMMAND...: wall time of one run, its output thrown away.
-seconds() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
-}
 
 # The ZYK file, its body as gzip, its records raw.
 zyk=$scratch/big.zyk
@@ -39,31 +33,6 @@ with open(sys.argv[2], "wb") as out:
     out.write(struct.pack("<II", zlib.crc32(raw), len(raw) & 0xFFFFFFFF))
 open(sys.argv[3], "wb").write(raw)
 EOF
-
-# race NAME OWN PEER...: OWN against each PEER (commands as strings) over the rounds; prints
-# the median of OWN's time and, for each peer, the peer's median and the median ratio.
-race() {
-  local name=$1 own=$2
-  shift 2
-  local -a peers=("$@")
-  local own_times="" ratios=() peer_times=()
-  local r i t own_t
-  for ((r = 0; r < rounds; ++r)); do
-    own_t=$(seconds bash -c "$own")
-    own_times+="$own_t "
-    for i in "${!peers[@]}"; do
-      t=$(seconds bash -c "${peers[$i]}")
-      peer_times[$i]+="$t "
-      ratios[$i]+="$(echo "$own_t / $t" | bc -l) "
-    done
-  done
-  median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-  printf '%s: %.3f s\n' "$name" "$(echo "$own_times" | median)"
-  for i in "${!peers[@]}"; do
-    printf '  vs %-44s %.3f s   ratio %.2f\n' "${peers[$i]//$scratch\//}" \
-      "$(echo "${peer_times[$i]}" | median)" "$(echo "${ratios[$i]}" | median)"
-  done
-}
 
 have() { command -v "$1" >/dev/null; }
 
@@ -85,5 +54,5 @@ race "zykconvert ZYK -> ZYK, $cores threads" \
 if have igzip; then
   race "zykconvert --fast ZYK -> ZYK, 1 thread" \
     "$bin/zykconvert --quiet --fast --threads 1 $zyk $scratch/fast.zyk" \
-    "igzip -2 -c $scratch/records.raw"
+    "igzip -2 -c $scratch/records.raw" "igzip -2 -c $scratch/records.raw > $scratch/peer.gz"
 fi

@@ -5,7 +5,8 @@
 //
 // Some of those additions alone: WriterOpenClose, the fixed cost of one file;
 // WriterToDevNull, the writer without the file system; PerRecordDeflate, the same body fed
-// to deflate 34 bytes per call into memory, against the same single call.
+// to deflate 34 bytes per call into memory (the writer's road before it gathered records),
+// against the same single call.
 #include <zlib.h>
 
 #include <cstdint>
@@ -24,7 +25,7 @@
 namespace zyk_bench {
 namespace {
 
-/// Feeds body to one deflate stream record_size bytes per call, as the writer does.
+/// Feeds body to one deflate stream record_size bytes per call, as the writer once did.
 std::size_t deflate_per_record(const std::vector<unsigned char>& body,
                                std::vector<unsigned char>& out, std::size_t record_size) {
   z_stream stream{};

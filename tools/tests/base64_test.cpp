@@ -60,4 +60,17 @@ TEST(Base64, LongInputsRoundTrip) {
   }
 }
 
+// The text made side by side, in pieces of 786,432 bytes, is the text written as it is
+// encoded: around the pieces' ends, and for nothing.
+TEST(Base64, TextMadeSideBySideIsTheWrittenText) {
+  constexpr std::size_t piece = 786432;
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{2}, piece - 1, piece, piece + 1, 2 * piece + 2, 3 * piece}) {
+    SCOPED_TRACE(size);
+    std::vector<unsigned char> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(i * 13 + i / 251);
+    EXPECT_EQ(zykinfo::base64_text(bytes.data(), bytes.size()), encode(bytes));
+  }
+}
+
 }  // namespace

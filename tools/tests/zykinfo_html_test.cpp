@@ -848,4 +848,74 @@ TEST(ZykinfoHtmlSequence, WithoutIdChannelByIndexAndMissingFrames) {
                        ": is the input file; the page would overwrite it\n");
 }
 
+// Each frame's block is deflated apart, in pieces of at most 1 MiB, and the pieces join into
+// one stream: a frame of two pieces, empty frames between and at the end, a small frame.
+TEST(ZykinfoHtmlSequence, FramesDeflatedApartAreOneStream) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const std::uint64_t counts[] = {200000, 0, 3, 0};  // 1.2 MB of position codes in frame 1
+  for (std::size_t f = 0; f < 4; ++f) {
+    write_numbered(dir / ("num." + std::to_string(f + 1) + ".zyk"), counts[f]);
+  }
+  const fs::path html = dir / "num.html";
+  const tool_result r = run_zykinfo(dir, {"--html", html.string(), (dir / "num.#.zyk").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const page p = read_page(html);
+  for (std::size_t f = 0; f < 4; ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f + 1));
+    ASSERT_EQ(p.points(f), counts[f]);
+    int wrong = 0;
+    for (std::uint64_t i = 0; i < counts[f]; ++i) {
+      const bool right =
+          std::abs(p.position(i, 0, f) - static_cast<double>(i)) <= p.position_error(0) &&
+          std::abs(p.position(i, 1, f) - static_cast<double>(i % 3)) <= p.position_error(1);
+      if (!right && ++wrong <= 3) ADD_FAILURE() << "point " << i << ": " << p.position(i, 0, f);
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+  // Six bytes a point, each frame's part padded to a multiple of 4.
+  EXPECT_EQ(p.data.size(), 6 * 200000 + 20);
+}
+
+// Frames are read side by side, yet the error is the one that a read of the frames in order
+// meets first: a frame that cannot be drawn or whose body is cut, whichever comes first.
+TEST(ZykinfoHtmlSequence, TheFirstBadFrameInFrameOrderNamesTheError) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const fs::path pattern = write_sequence(dir);
+  const auto frame_file = [&](int f) { return dir / ("seq.000" + std::to_string(f) + ".zyk"); };
+  const zyk_test::bytes flat =
+      zyk_test::build_file({{"Position", data_types::float32, 2, 0}}, 0, {});
+  const std::string no_position = ": no \"Position\" channel of arity 3 to draw";
+  const struct {
+    int flat_frame;  // 0: none
+    int cut_frame;
+    std::string message;  // after "zykinfo: "; a prefix when it ends in ' '
+  } cases[] = {
+      {5, 0, frame_file(5).string() + no_position},
+      {5, 3, frame_file(3).string() + ": "},
+      {2, 4, frame_file(2).string() + no_position},
+      {0, 6, frame_file(6).string() + ": "},
+  };
+  const fs::path html = dir / "seq.html";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    write_sequence(dir);
+    if (c.flat_frame != 0) zyk_test::write_file(frame_file(c.flat_frame), flat);
+    if (c.cut_frame != 0) {
+      zyk_test::bytes cut = zyk_test::read_file(frame_file(c.cut_frame));
+      cut.resize(cut.size() - 20);
+      zyk_test::write_file(frame_file(c.cut_frame), cut);
+    }
+    zyk_test::write_file(html, zyk_test::bytes{'o', 'l', 'd'});
+    const tool_result r = run_zykinfo(dir, {"--html", html.string(), pattern.string()});
+    EXPECT_EQ(r.status, 1);
+    if (c.message.back() == ' ') {
+      EXPECT_EQ(r.err.rfind("zykinfo: " + c.message, 0), 0u) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "zykinfo: " + c.message + "\n");
+    }
+    EXPECT_EQ(zyk_test::read_text(html), "old");
+  }
+}
+
 }  // namespace

@@ -37,6 +37,13 @@ void isal_stream_deflater::write(const void* data, std::size_t size) {
   guarded_step(broken, [&] {
     if (finished) throw std::logic_error("The body of \"" + file_name + "\" is already finished");
     const auto* bytes = static_cast<const unsigned char*>(data);
+    // Whole pieces straight from the caller's bytes, with no copy: deflate is handed the
+    // same pieces either way, so the stream is the same.
+    while (input_size == 0 && size >= input_capacity) {
+      compress(bytes, input_capacity, false);
+      bytes += input_capacity;
+      size -= input_capacity;
+    }
     while (size > 0) {
       const std::size_t part = std::min(input_capacity - input_size, size);
       std::memcpy(input.get() + input_size, bytes, part);
@@ -56,11 +63,17 @@ void isal_stream_deflater::finish() {
   });
 }
 
-// Feeds the gathered input to deflate, handing every full output buffer to the sink; the
-// last call ends the stream and writes its trailer.
 void isal_stream_deflater::compress_input(bool last) {
-  stream.next_in = input.get();
-  stream.avail_in = static_cast<std::uint32_t>(input_size);
+  compress(input.get(), input_size, last);
+  input_size = 0;
+}
+
+// Feeds `size` bytes to deflate, handing every full output buffer to the sink; the last
+// call ends the stream and writes its trailer.
+void isal_stream_deflater::compress(const unsigned char* data, std::size_t size, bool last) {
+  // ISA-L's input pointer is not const; it only reads through it.
+  stream.next_in = const_cast<unsigned char*>(data);
+  stream.avail_in = static_cast<std::uint32_t>(size);
   stream.end_of_stream = last ? 1 : 0;
   for (;;) {
     stream.next_out = out.get();
@@ -77,7 +90,6 @@ void isal_stream_deflater::compress_input(bool last) {
                            : stream.avail_in == 0 && stream.avail_out != 0;
     if (done) break;
   }
-  input_size = 0;
 }
 
 void isal_stream_deflater::end() {

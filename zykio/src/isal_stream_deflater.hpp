@@ -30,6 +30,7 @@ class isal_stream_deflater : public body_compressor {
 
  private:
   void compress_input(bool last);
+  void compress(const unsigned char* data, std::size_t size, bool last);
 
   const std::string file_name;
   const sink output;

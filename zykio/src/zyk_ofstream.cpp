@@ -7,7 +7,9 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "body_checksum.hpp"
 #include "deflate_method.hpp"
+#include "gather_size.hpp"
 #include "little_endian.hpp"
 #include "parallel_deflater.hpp"
 
@@ -16,6 +18,10 @@ namespace zykio {
 namespace {
 
 constexpr std::uint64_t default_buffer_size = 524288;
+using detail::gather_size;
+// Raw deflate: the writer adds the zlib header and the Adler-32 trailer itself.
+constexpr int raw_window_bits = -15;
+constexpr int memory_level = 8;
 
 }  // namespace
 
@@ -27,7 +33,12 @@ const char* zyk_file_failure::what() const noexcept {
 }
 
 zyk_ofstream::zyk_ofstream()
-    : out_buffer_size(0), particle_count(0), count_position(0), wrote_file(false) {
+    : out_buffer_size(0),
+      in_buffer_used(0),
+      body_checksum(detail::adler32_start),
+      particle_count(0),
+      count_position(0),
+      wrote_file(false) {
   std::memset(&deflate_state, 0, sizeof deflate_state);
 }
 
@@ -100,7 +111,7 @@ void zyk_ofstream::start_compressor(unsigned threads, std::size_t block_size,
                                                              std::move(to_file), method);
   } else {
     compressor = detail::make_single_stream(method, file_name, std::move(to_file));
-    if (!compressor) init_zlib(method.level);
+    if (!compressor) init_zlib(method);
   }
 }
 
@@ -212,6 +223,8 @@ void zyk_ofstream::release_compressor() noexcept {
   compressor.reset();
   if (out_buffer) {
     out_buffer.reset();
+    in_buffer.reset();
+    in_buffer_used = 0;
     deflateEnd(&deflate_state);
     std::memset(&deflate_state, 0, sizeof deflate_state);
   }
@@ -227,15 +240,23 @@ void zyk_ofstream::reset() {
 
 // -- the compressor: deflate between the record and the file ------------------------------
 
-void zyk_ofstream::init_zlib(int level) {
-  if (deflateInit(&deflate_state, level) != Z_OK) {
+// The body is the zlib stream deflateInit would give, in three parts: the header of the
+// method's level, raw deflate of the records, and their Adler-32, which the writer sums
+// faster than zlib would.
+void zyk_ofstream::init_zlib(const detail::deflate_method& method) {
+  if (deflateInit2(&deflate_state, method.level, Z_DEFLATED, raw_window_bits, memory_level,
+                   Z_DEFAULT_STRATEGY) != Z_OK) {
     throw std::runtime_error("Unable to initialize a zlib deflate stream for output stream \"" +
                              file_name + "\".");
   }
   if (out_buffer_size == 0) out_buffer_size = default_buffer_size;
   out_buffer.reset(new unsigned char[out_buffer_size]);
-  deflate_state.next_out = out_buffer.get();
-  deflate_state.avail_out = static_cast<uInt>(out_buffer_size);
+  in_buffer.reset(new unsigned char[gather_size]);
+  in_buffer_used = 0;
+  body_checksum = detail::adler32_start;
+  std::memcpy(out_buffer.get(), method.zlib_header, sizeof method.zlib_header);
+  deflate_state.next_out = out_buffer.get() + sizeof method.zlib_header;
+  deflate_state.avail_out = static_cast<uInt>(out_buffer_size - sizeof method.zlib_header);
 }
 
 void zyk_ofstream::write_impl(const char* record) {
@@ -266,10 +287,39 @@ void zyk_ofstream::write_bytes(const char* bytes, std::uint64_t size) {
   if (compressor) {
     guarded([&] { compressor->write(bytes, static_cast<std::size_t>(size)); });
   } else if (out_buffer) {
-    guarded([&] { deflate_bytes(bytes, size); });
+    guarded([&] { gather_bytes(bytes, size); });
   } else {
     deflate_bytes(bytes, size);
   }
+}
+
+// Puts the bytes behind those waiting in the input buffer; a full buffer goes to deflate,
+// and so do bytes that would fill it again on their own, as they are.
+void zyk_ofstream::gather_bytes(const char* bytes, std::uint64_t size) {
+  const std::size_t room = gather_size - in_buffer_used;
+  if (size < room) {
+    std::memcpy(in_buffer.get() + in_buffer_used, bytes, static_cast<std::size_t>(size));
+    in_buffer_used += static_cast<std::size_t>(size);
+    return;
+  }
+  if (in_buffer_used > 0) {
+    std::memcpy(in_buffer.get() + in_buffer_used, bytes, room);
+    bytes += room;
+    size -= room;
+    in_buffer_used = 0;
+    sum_and_deflate(in_buffer.get(), gather_size);
+  }
+  if (size >= gather_size) {
+    sum_and_deflate(reinterpret_cast<const unsigned char*>(bytes), size);
+  } else {
+    std::memcpy(in_buffer.get(), bytes, static_cast<std::size_t>(size));
+    in_buffer_used = static_cast<std::size_t>(size);
+  }
+}
+
+void zyk_ofstream::sum_and_deflate(const unsigned char* bytes, std::uint64_t size) {
+  body_checksum = detail::adler32_add(body_checksum, bytes, static_cast<std::size_t>(size));
+  deflate_bytes(reinterpret_cast<const char*>(bytes), size);
 }
 
 // Feeds `size` bytes to deflate, in pieces zlib's 32-bit counter can take, emptying the
@@ -306,10 +356,14 @@ void zyk_ofstream::flush() {
   deflate_state.avail_out = static_cast<uInt>(out_buffer_size);
 }
 
-// Drives deflate to the end of its stream, emptying the buffer between calls.
-// Z_OK and Z_BUF_ERROR only mean "more output to come"; anything else would
-// never reach the end, so it is reported instead of looping.
+// Drives deflate to the end of its stream, the records still waiting its last input,
+// emptying the buffer between calls. Z_OK and Z_BUF_ERROR only mean "more output to
+// come"; anything else would never reach the end, so it is reported instead of looping.
 void zyk_ofstream::finish_body() {
+  body_checksum = detail::adler32_add(body_checksum, in_buffer.get(), in_buffer_used);
+  deflate_state.next_in = in_buffer.get();
+  deflate_state.avail_in = static_cast<uInt>(in_buffer_used);
+  in_buffer_used = 0;
   int result = deflate(&deflate_state, Z_FINISH);
   while (result != Z_STREAM_END) {
     if (result != Z_OK && result != Z_BUF_ERROR) {
@@ -319,6 +373,11 @@ void zyk_ofstream::finish_body() {
     flush();
     result = deflate(&deflate_state, Z_FINISH);
   }
+  constexpr uInt trailer_size = 4;
+  if (deflate_state.avail_out < trailer_size) flush();
+  detail::store_zlib_trailer(deflate_state.next_out, body_checksum);
+  deflate_state.next_out += trailer_size;
+  deflate_state.avail_out -= trailer_size;
   flush();
 }
 
@@ -326,6 +385,7 @@ void zyk_ofstream::finish_body() {
 // stays open, its count unwritten, until the next close.
 void zyk_ofstream::end_deflate() {
   out_buffer.reset();
+  in_buffer.reset();
   const int result = deflateEnd(&deflate_state);
   if (result != Z_OK) {
     throw std::runtime_error("deflateEnd() error for \"" + file_name + "\" was:" + zError(result));

@@ -29,8 +29,9 @@ struct road {
   const char* name;
   bool workers;  // open(path, options) with two threads and blocks of 4096 bytes
   // Particles of 16 bytes written before deflate is made to fail, and the writes within
-  // which the failure must be raised: the single stream's next write; with workers, a
-  // later one, once the block that failed is waited for.
+  // which the failure must be raised: the single stream's, once its gathered records go
+  // to deflate (4096 of them); with workers, a later one, once the block that failed is
+  // waited for.
   int writes_before_deflate_failure;
   int writes_to_raise_it;
   int writes_before_deflate_end_failure;  // with workers 12000 bytes: three blocks
@@ -146,7 +147,7 @@ TEST_P(ZykOfstreamZlib, DeflateEndFailureKeepsTheFileUntilTheNextClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, ZykOfstreamZlib,
-                         ::testing::Values(road{"SingleStream", false, 1, 1, 2},
+                         ::testing::Values(road{"SingleStream", false, 1, 4096, 2},
                                            road{"Parallel", true, 1000, 100000, 3000}),
                          [](const ::testing::TestParamInfo<road>& info) {
                            return info.param.name;

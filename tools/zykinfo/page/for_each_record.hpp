@@ -5,6 +5,7 @@
 #include <zykio/zyk_ifstream.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -12,11 +13,35 @@
 
 namespace zykinfo {
 
-/// Where a read keeps the records it reads: at the end of `records`, while they take at most
-/// `budget` bytes; past that the read empties `records` and sets `full`.
+/// The bytes of records that reads may keep in memory, shared by frames read side by side:
+/// once a read would need more than is left, it is given up for every read.
+class keep_budget {
+ public:
+  explicit keep_budget(std::uint64_t bytes) : left_(bytes) {}
+
+  /// Takes `bytes` of what is left; false, and given up, when they do not fit.
+  bool take(std::uint64_t bytes) {
+    std::uint64_t left = left_.load();
+    while (!given_up() && bytes <= left) {
+      if (left_.compare_exchange_weak(left, left - bytes)) return true;
+    }
+    given_up_ = true;
+    return false;
+  }
+
+  bool given_up() const { return given_up_.load(); }
+
+ private:
+  std::atomic<std::uint64_t> left_;
+  std::atomic<bool> given_up_{false};
+};
+
+/// Where a read keeps the records it reads: at the end of `records`, while `budget` gives
+/// the bytes; past that the read empties `records` and sets `full`.
 struct record_keeper {
   std::vector<char>& records;
-  std::uint64_t budget;
+  keep_budget& budget;
+  std::uint64_t taken = 0;  ///< bytes of `budget` that `records` may take
   bool full = false;
 };
 
@@ -32,16 +57,25 @@ void for_each_record(zykio::zyk_ifstream& in, std::uint64_t limit, const progres
   std::vector<char> buffer;
   if (keep && in.particle_count() > 0) {  // the count a closed file's header gives
     const std::uint64_t bytes = static_cast<std::uint64_t>(in.particle_count()) * size;
-    if (keep->records.size() + bytes <= keep->budget)
-      keep->records.reserve(keep->records.size() + bytes);
+    if (keep->budget.take(bytes)) {
+      keep->taken = bytes;
+      // The last read asks for a whole batch.
+      keep->records.reserve(keep->records.size() + bytes + batch * size);
+    }
   }
   std::uint64_t seen = 0;
   for (;;) {
     const std::uint64_t want = std::min(batch, limit - seen);
-    if (keep && keep->records.size() + want * size > keep->budget) {
-      keep->full = true;
-      keep->records = {};
-      keep = nullptr;
+    if (keep) {
+      const std::uint64_t need = keep->records.size() + want * size;
+      if (keep->budget.given_up() ||
+          (need > keep->taken && !keep->budget.take(need - keep->taken))) {
+        keep->full = true;
+        keep->records = {};
+        keep = nullptr;
+      } else {
+        keep->taken = std::max(keep->taken, need);
+      }
     }
     std::vector<char>& into = keep ? keep->records : buffer;
     const std::size_t at = keep ? into.size() : 0;

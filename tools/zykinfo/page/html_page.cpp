@@ -1,11 +1,15 @@
 #include "html_page.hpp"
 
+#include "tools/common/frame_pool.hpp"
 #include "tools/common/replacing_file.hpp"
 #include "tools/common/stream_error.hpp"
 
 #include <cerrno>
+#include <exception>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -18,8 +22,10 @@
 #include "page_sampling.hpp"
 #include "page_survey.hpp"
 #include "record_plan.hpp"
+#include "tools/zykinfo/frames_in_order.hpp"
 #include "tools/zykinfo/header_report.hpp"
 #include "tools/zykinfo/output_check.hpp"
+#include "tools/zykinfo/shared_line.hpp"
 #include "value_choice.hpp"
 #include "viewer_page.hpp"
 
@@ -46,7 +52,8 @@ struct page_parts {
 };
 
 // The most bytes of records the first read keeps for the second, which then reads no file:
-// the default page of the export's records (2.5 million of 34 bytes) is kept whole.
+// the default page of the export's records (2.5 million of 34 bytes) is kept whole. Frames
+// read side by side share it.
 constexpr std::uint64_t kept_records_bytes = std::uint64_t{128} << 20;
 
 // Opens `frame`'s file, checking that its record size is what the first read planned.
@@ -58,16 +65,85 @@ void reopen(zykio::zyk_ifstream& in, const frame_part& frame, zykio::zyk_read_op
 }
 
 // The channels of every file, the first file's first, to choose the values from: a channel
-// that only some frames of a sequence have is offered too. Reads each file's header.
+// that only some frames of a sequence have is offered too; and the records their headers
+// give in all (the most a std::uint64_t holds when a file is unclosed). Reads each header.
 zykio::zyk_layout every_channel(zykio::zyk_ifstream& in, const std::vector<std::string>& files,
-                                zykio::zyk_read_options options, zykio::zyk_layout& first) {
+                                zykio::zyk_read_options options, zykio::zyk_layout& first,
+                                std::uint64_t& records) {
   zykio::zyk_layout all;
+  records = 0;
   for (std::size_t f = 0; f < files.size(); ++f) {
     in.open(files[f], options);
     if (f == 0) first = in.get_layout();
     add_new_channels(all, in.get_layout());
+    constexpr std::uint64_t unknown = std::numeric_limits<std::uint64_t>::max();
+    const std::int64_t count = in.particle_count();
+    if (count < 0) {
+      records = unknown;
+    } else if (records != unknown) {
+      const auto more = static_cast<std::uint64_t>(count);
+      records = records > unknown - more ? unknown : records + more;
+    }
   }
   return all;
+}
+
+// One file's first read, or why its plan or its read failed.
+struct file_read {
+  frame_part frame;
+  file_findings found;
+  std::exception_ptr plan_error, read_error;
+};
+
+// The first read of every file into `s`, the frames of a sequence side by side, what each
+// found taken in frame order: the error is the one that a read of the frames one after
+// another meets first. The output is made once the first file's plan is made.
+void survey_files(const page_input& input, zykio::zyk_read_options options,
+                  const html_settings& settings, const zykio::zyk_layout& first_layout,
+                  bool count_ids, page_survey& s,
+                  std::unique_ptr<zyktools::replacing_file>& output) {
+  const bool sequence = !input.frames.empty();
+  const std::size_t count = input.files.size();
+  shared_line line;
+  progress_policy progress = settings.progress;
+  if (sequence) progress.shared = &line;
+  keep_budget budget(kept_records_bytes);
+  const std::vector<value_choice> values = s.values;  // the ranges grow on this thread
+  std::vector<std::optional<file_read>> reads(count);
+  const auto job = [&](std::size_t f) {
+    file_read& r = reads[f].emplace();
+    zykio::zyk_ifstream file;
+    try {
+      file.open(input.files[f], options);
+      r.frame.file = input.files[f];
+      r.frame.number = sequence ? input.frames[f] : 0;
+      r.frame.plan = plan_records(file, values);
+      if (f > 0 && !same_channel_table(first_layout, file.get_layout())) {
+        r.frame.own_table = true;
+        r.frame.table = file.get_layout();
+      }
+    } catch (...) {
+      r.plan_error = std::current_exception();
+      return false;
+    }
+    try {
+      survey_file(file, r.frame, r.found, values, count_ids ? &s.ids : nullptr, budget, progress);
+    } catch (...) {
+      r.read_error = std::current_exception();
+      return false;
+    }
+    return true;
+  };
+  const auto done = [&](std::size_t f) {
+    file_read r = std::move(*reads[f]);
+    reads[f].reset();
+    if (r.plan_error) std::rethrow_exception(r.plan_error);
+    if (!output) output = std::make_unique<zyktools::replacing_file>(settings.path);
+    if (r.read_error) std::rethrow_exception(r.read_error);
+    add_findings(s, r.frame, r.found);
+    s.frames.push_back(std::move(r.frame));
+  };
+  run_in_order(count, zyktools::pool_workers(0, count, zyktools::machine_cores()), job, done);
 }
 
 }  // namespace
@@ -78,25 +154,15 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
   const bool sequence = !input.frames.empty();
   zykio::zyk_ifstream in;
   page_survey s;
-  s.keep_budget = kept_records_bytes;
   zykio::zyk_layout first_layout;
   std::unique_ptr<zyktools::replacing_file> output;
-  s.values = choose_values(every_channel(in, input.files, options, first_layout), input.files[0],
-                           settings.color_channels_given, settings.color_channels);
-  for (std::size_t f = 0; f < input.files.size(); ++f) {
-    in.open(input.files[f], options);
-    frame_part frame;
-    frame.file = input.files[f];
-    frame.number = sequence ? input.frames[f] : 0;
-    frame.plan = plan_records(in, s.values);
-    if (f > 0 && !same_channel_table(first_layout, in.get_layout())) {
-      frame.own_table = true;
-      frame.table = in.get_layout();
-    }
-    if (!output) output = std::make_unique<zyktools::replacing_file>(settings.path);
-    s.frames.push_back(frame);
-    survey_file(in, s.frames.back(), s, sequence, settings.progress);
-  }
+  std::uint64_t header_records = 0;
+  s.values = choose_values(every_channel(in, input.files, options, first_layout, header_records),
+                           input.files[0], settings.color_channels_given, settings.color_channels);
+  // When the headers promise no more records than the page takes, every one is kept: the
+  // sample keys need no count.
+  const bool count_ids = sequence && header_records > settings.max_points;
+  survey_files(input, options, settings, first_layout, count_ids, s, output);
   if (!s.keeping) {
     for (frame_part& frame : s.frames) {
       frame.kept = false;
@@ -108,6 +174,8 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
 
   const page_quantiser quantiser(s.bounds, s.values);
   std::vector<unsigned char> data;
+  std::vector<deflated_part> parts;  // a sequence's data, deflated as it is made
+  std::uint64_t sequence_size = 0;   // bytes of data those hold
   std::uint64_t points = 0;
   if (!sequence) {
     frame_part& frame = s.frames.front();
@@ -116,31 +184,34 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
     collect_even_sample(in, frame, sample, quantiser, page_has_color, data, settings.progress);
     points = frame.points;
   } else {
-    const std::uint64_t kept = s.ids.choose(settings.max_points);
-    if (s.keeping) {
-      collect_kept_id_samples(s.frames, s.ids, quantiser, page_has_color, data);
+    std::uint64_t kept = s.drawable;
+    if (count_ids) {
+      kept = s.ids.choose(settings.max_points);
+    } else if (kept > settings.max_points) {
+      throw std::runtime_error(input.name + ": the sequence changed while it was read");
     } else {
-      for (frame_part& frame : s.frames) {
-        reopen(in, frame, options);
-        collect_id_sample(in, frame, s.ids, quantiser, page_has_color, data, settings.progress);
-      }
+      s.ids.keep_every();
     }
+    sequence_size = collect_id_samples(s.frames, s.ids, quantiser, page_has_color, options,
+                                       settings.progress, parts);
     for (const frame_part& frame : s.frames) points += frame.points;
     if (points != kept) {
       throw std::runtime_error(input.name + ": the sequence changed while it was read");
     }
   }
   in.close();
-  const std::vector<unsigned char> deflated = deflate_page_data(data);
-  const page_facts facts{input.name, sequence,    page_has_color, settings.fps,
-                         points,     data.size(), deflated.size()};
+  const std::vector<unsigned char> deflated =
+      sequence ? join_parts(parts) : deflate_page_data(data);
+  const std::uint64_t data_size = sequence ? sequence_size : data.size();
+  const page_facts facts{input.name, sequence,  page_has_color, settings.fps,
+                         points,     data_size, deflated.size()};
   const std::string meta = page_metadata(facts, first_layout, s);
 
   const page_parts page;
   errno = 0;
   std::ofstream out(output->temp_path(), std::ios::binary | std::ios::trunc);
   out << page.before_meta << meta << page.between;
-  write_base64(out, deflated.data(), deflated.size());
+  out << base64_text(deflated.data(), deflated.size());
   out << page.after_data;
   out.close();
   if (!out) {

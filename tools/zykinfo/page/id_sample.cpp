@@ -24,7 +24,7 @@ std::uint64_t id_hash(double id) {
 std::uint64_t id_sample::choose(std::uint64_t budget) {
   std::uint64_t kept = 0;
   limit_ = 0;
-  while (limit_ < counts_.size() && kept + counts_[limit_] <= budget) kept += counts_[limit_++];
+  while (limit_ < buckets && kept + counts_[limit_].load() <= budget) kept += counts_[limit_++];
   return kept;
 }
 

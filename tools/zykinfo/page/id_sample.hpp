@@ -9,8 +9,9 @@
 #ifndef ZYKINFO_ID_SAMPLE_HPP
 #define ZYKINFO_ID_SAMPLE_HPP
 
+#include <atomic>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace zykinfo {
 
@@ -22,13 +23,18 @@ class id_sample {
  public:
   static constexpr int bucket_bits = 20;
 
-  id_sample() : counts_(std::size_t{1} << bucket_bits, 0) {}
+  id_sample() : counts_(new std::atomic<std::uint64_t>[buckets]()) {}
 
-  /// Counts a drawable record of hash `hash` (first pass).
-  void count(std::uint64_t hash) { ++counts_[bucket(hash)]; }
+  /// Counts a drawable record of hash `hash` (first pass); frames read side by side count
+  /// at once.
+  void count(std::uint64_t hash) { counts_[bucket(hash)].fetch_add(1, std::memory_order_relaxed); }
 
   /// Chooses the limit for a budget of `budget` records; returns the records kept.
   std::uint64_t choose(std::uint64_t budget);
+
+  /// Keeps every record, uncounted: for a sequence whose headers promise no more records
+  /// than the budget, which choose would keep whole.
+  void keep_every() { limit_ = buckets; }
 
   /// Whether a record of hash `hash` is kept (second pass, after choose).
   bool keeps(std::uint64_t hash) const { return bucket(hash) < limit_; }
@@ -38,7 +44,8 @@ class id_sample {
     return static_cast<std::size_t>(hash >> (64 - bucket_bits));
   }
 
-  std::vector<std::uint64_t> counts_;
+  static constexpr std::size_t buckets = std::size_t{1} << bucket_bits;
+  std::unique_ptr<std::atomic<std::uint64_t>[]> counts_;  ///< zeroed
   std::size_t limit_ = 0;
 };
 

@@ -1,7 +1,8 @@
 // zykinfo --html: the second read of a page's files, which puts their sampled records into
 // the page's data: from the records the first read kept (frame_part::kept), else from the
-// file open in `in`. It reads as many records as the first read found, so that a file still
-// being written (--unclosed) gives the same ones, and throws std::runtime_error
+// file (open in `in` for one file, opened again for each frame of a sequence). It reads as many
+// records as the first read found, so that a file still being written (--unclosed) gives the same
+// ones, and throws std::runtime_error
 // "<file>: the file changed while it was read" when the file no longer holds them.
 #ifndef ZYKINFO_PAGE_SAMPLING_HPP
 #define ZYKINFO_PAGE_SAMPLING_HPP
@@ -14,6 +15,7 @@
 #include "frame_part.hpp"
 #include "id_sample.hpp"
 #include "page_data.hpp"
+#include "page_deflate.hpp"
 #include "tools/zykinfo/record_progress.hpp"
 
 namespace zykinfo {
@@ -26,16 +28,15 @@ void collect_even_sample(zykio::zyk_ifstream& in, frame_part& frame, even_sample
                          const page_quantiser& quantiser, bool page_has_color,
                          std::vector<unsigned char>& data, const progress_policy& policy);
 
-/// Every frame of a sequence, each of which kept its records (frame_part::kept): as
-/// collect_id_sample for each in turn, the frames side by side on the machine's cores.
-void collect_kept_id_samples(std::vector<frame_part>& frames, const id_sample& ids,
-                             const page_quantiser& quantiser, bool page_has_color,
-                             std::vector<unsigned char>& data);
-
-/// A frame of a sequence: the drawable records whose sample key `ids` keeps, in file order.
-void collect_id_sample(zykio::zyk_ifstream& in, frame_part& frame, const id_sample& ids,
-                       const page_quantiser& quantiser, bool page_has_color,
-                       std::vector<unsigned char>& data, const progress_policy& policy);
+/// Every frame of a sequence: the drawable records whose sample key `ids` keeps, in file
+/// order, from the records the frame kept or else from its file (opened with `options`), the
+/// frames side by side on the machine's cores, each frame's block deflated as soon as it is
+/// made. Appends to `parts` the page's data from its start, deflated (page_deflate.hpp), and
+/// returns the bytes of data they hold. A failure is that of the first frame in order.
+std::uint64_t collect_id_samples(std::vector<frame_part>& frames, const id_sample& ids,
+                                 const page_quantiser& quantiser, bool page_has_color,
+                                 zykio::zyk_read_options options, const progress_policy& policy,
+                                 std::vector<deflated_part>& parts);
 
 }  // namespace zykinfo
 

@@ -1,13 +1,17 @@
 // zykinfo --html: the first read of a page's files, which finds their records, those
-// drawable, their bounds, the value ranges and, for a sequence, the sample keys.
+// drawable, their bounds, the value ranges and, for a sequence, the sample keys. The files
+// of a sequence are read side by side, each into findings of its own, which then join the
+// survey in frame order.
 #ifndef ZYKINFO_PAGE_SURVEY_HPP
 #define ZYKINFO_PAGE_SURVEY_HPP
 
 #include <zykio/zyk_ifstream.hpp>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "for_each_record.hpp"
 #include "frame_part.hpp"
 #include "id_sample.hpp"
 #include "tools/zykinfo/drawable_points.hpp"
@@ -25,17 +29,25 @@ struct page_survey {
   std::uint64_t count = 0;
   std::uint64_t drawable = 0;
   std::uint64_t beyond_float32 = 0;  ///< finite positions that float32 cannot hold
-  /// Bytes of records the first read may still keep in memory (frame_part::records); once a
-  /// frame's records would need more, no frame keeps them.
-  std::uint64_t keep_budget = 0;
-  bool keeping = true;
+  bool keeping = true;               ///< whether every frame kept its records
+};
+
+/// What the first read finds in one file, before it joins the survey.
+struct file_findings {
+  position_bounds bounds;
+  std::vector<std::pair<double, double>> ranges;  ///< the least and most of each value
+  std::uint64_t beyond_float32 = 0;
 };
 
 /// Reads every record of `in`, the file of `frame` (its plan made), into `frame`'s counts
-/// and the survey's totals, bounds, value ranges and, when `sequence`, ID sample counts; and
-/// its records into frame.records while s.keeping.
-void survey_file(zykio::zyk_ifstream& in, frame_part& frame, page_survey& s, bool sequence,
+/// and `found`, for the page's `values`; counts the sample keys in `ids` when given; and
+/// keeps the records in frame.records while `budget` allows (frame.kept).
+void survey_file(zykio::zyk_ifstream& in, frame_part& frame, file_findings& found,
+                 const std::vector<value_choice>& values, id_sample* ids, keep_budget& budget,
                  const progress_policy& policy);
+
+/// Adds what was found in `frame`'s file to the survey's totals, bounds and value ranges.
+void add_findings(page_survey& s, const frame_part& frame, const file_findings& found);
 
 }  // namespace zykinfo
 

@@ -3,6 +3,7 @@
 #define ZYKINFO_SIDE_BY_SIDE_HPP
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <thread>
@@ -11,17 +12,21 @@
 namespace zykinfo {
 
 /// Calls f(i) for every i below n, on up to one thread a core (this one among them), and
-/// returns when all are done; the first exception an item threw is thrown again here.
+/// returns when all are done; an exception that an item threw is thrown again here (a thread
+/// whose item threw takes no more items).
 template <class F>
 void side_by_side(std::size_t n, F f) {
   const std::size_t threads =
       std::min<std::size_t>(n, std::max(1u, std::thread::hardware_concurrency()));
   std::vector<std::exception_ptr> errors(threads);
-  const auto work = [&](std::size_t first) {
+  // Each thread takes the next item when it is free, so that a thread the machine holds
+  // back holds back no items but its own.
+  std::atomic<std::size_t> next{0};
+  const auto work = [&](std::size_t thread) {
     try {
-      for (std::size_t i = first; i < n; i += threads) f(i);
+      for (std::size_t i = next++; i < n; i = next++) f(i);
     } catch (...) {
-      errors[first] = std::current_exception();
+      errors[thread] = std::current_exception();
     }
   };
   std::vector<std::thread> helpers;

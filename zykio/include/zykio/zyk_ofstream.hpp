@@ -58,8 +58,10 @@ class zyk_open_failure : public zyk_file_failure {
 class zyk_ofstream : public zyk_ostream {
   // The virtual operations come in the base's slot order: write_impl, then the destructor.
 
-  /// Counts the record and feeds its layout.size() bytes to deflate, emptying the
-  /// output buffer into the file whenever it fills.
+  /// Counts the record and adds its layout.size() bytes to the body, emptying the
+  /// output buffer into the file whenever it fills. On zlib's single stream the records
+  /// reach deflate 64 KiB at a time, so a failure of deflate or of the file is raised by
+  /// the write that fills that buffer, or by close.
   void write_impl(const char* record) override;
 
  public:
@@ -173,8 +175,10 @@ class zyk_ofstream : public zyk_ostream {
   // The compressor: zlib's deflate between the record and the file, or another one.
   void start_compressor(unsigned threads, std::size_t block_size,
                         const detail::deflate_method& method);
-  void init_zlib(int level);
+  void init_zlib(const detail::deflate_method& method);
   void write_bytes(const char* bytes, std::uint64_t size);
+  void gather_bytes(const char* bytes, std::uint64_t size);
+  void sum_and_deflate(const unsigned char* bytes, std::uint64_t size);
   void deflate_bytes(const char* bytes, std::uint64_t size);
   void flush();
   void finish_body();
@@ -194,6 +198,12 @@ class zyk_ofstream : public zyk_ostream {
   z_stream deflate_state;
   std::unique_ptr<unsigned char[]> out_buffer;
   std::uint64_t out_buffer_size;
+  /// Records waiting for deflate: they go to it many at once, which costs less than a call
+  /// a record and gives the same bytes (deflate's output does not depend on how its input
+  /// is cut between calls).
+  std::unique_ptr<unsigned char[]> in_buffer;
+  std::size_t in_buffer_used;
+  std::uint32_t body_checksum;  ///< Adler-32 of the records deflate has taken
   std::int64_t particle_count;
   std::streamoff count_position;
   bool wrote_file;  ///< a file was opened once; the channels do not survive its close
