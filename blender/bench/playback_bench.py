@@ -1,6 +1,8 @@
 """Benchmark of a big sequence playing forward: a 48-frame sequence of 10^6 fountain particles
 stepped frame by frame (scene.frame_set, as playback does: the handler, then the points
-evaluated), with the read-ahead at its default and off.
+evaluated), with the read-ahead at its default, 8 and off, as fast as it goes; then with the
+read-ahead at its default, stepped at 12 and 24 frames a second as playback at the scene's
+rate steps (every frame played, each due 1/rate after the one before).
 
     scripts/bench-blender   (runs this on the cores of ZYK_PLAY_CORES, default 0-3)
 
@@ -28,6 +30,7 @@ REPO = Path(__file__).resolve().parents[2]
 RELEASE_BIN = Path(os.environ.get("ZYK_RELEASE_BIN", REPO / "build" / "release" / "bin"))
 ZIP = Path(os.environ.get("ZYK_ADDON_ZIP", REPO / "build" / "blender" / "zyk_import.zip"))
 FRAMES = 48
+PLAYBACK_RATES = (12, 24)  # frames a second, as the scene's rate would ask
 FIRST_FRAMES = 4  # not counted in the frames a second: the read-ahead is starting
 
 bpy.ops.preferences.addon_install(filepath=str(ZIP), overwrite=True)
@@ -47,7 +50,10 @@ def frames_in_memory():
     return sum(type(thing) is PointData for thing in gc.get_objects())
 
 
-def play(folder, budget):
+def play(folder, budget, rate=None):
+    """Steps the sequence forward as fast as it goes, or at `rate` frames a second (as
+    playback at the scene's rate does when every frame is played: a frame is due 1/rate after
+    the one before, or at once when it is late)."""
     preferences = bpy.context.preferences.addons["zyk_import"].preferences
     preferences.read_ahead_frames = budget
     bpy.ops.wm.read_homefile(use_empty=True)
@@ -61,6 +67,8 @@ def play(folder, budget):
     for frame in range(2, FRAMES + 1):
         if frame == 2 + FIRST_FRAMES:
             start = time.perf_counter()
+        if rate and frame > 2 + FIRST_FRAMES:
+            time.sleep(max(0.0, start + (frame - 2 - FIRST_FRAMES) / rate - time.perf_counter()))
         before = time.perf_counter()
         scene.frame_set(frame)  # the handler, then the depsgraph evaluates the points
         times.append(time.perf_counter() - before)
@@ -69,10 +77,10 @@ def play(folder, budget):
             resident = max(resident, resident_mib())
     fps = (FRAMES - 1 - FIRST_FRAMES) / (time.perf_counter() - start)
     steady = times[FIRST_FRAMES:]
-    print("  read-ahead %2d frames: %5.1f frames/s after the first %d; frame change median "
+    print("  %s, read-ahead %2d frames: %5.1f frames/s after the first %d; frame change median "
           "%.3f s, worst %.3f s, %d of %d over 0.1 s (the first %d: %s); converted frames in memory at most %d "
           "(budget %d + cache %d), resident %.0f MiB"
-          % (budget, fps, FIRST_FRAMES, np.median(steady), max(steady), sum(t > 0.1 for t in steady), len(steady), FIRST_FRAMES,
+          % ("at %d frames/s" % rate if rate else "as fast as it goes", budget, fps, FIRST_FRAMES, np.median(steady), max(steady), sum(t > 0.1 for t in steady), len(steady), FIRST_FRAMES,
              " ".join("%.2f" % t for t in times[:FIRST_FRAMES]), held, budget,
              frame_follower.CACHED_FRAMES, resident))
     read_ahead.stop_all()
@@ -96,3 +104,5 @@ with tempfile.TemporaryDirectory(prefix="zyk-bench-") as scratch:
           % (FRAMES, (folder / "f.0001.zyk").stat().st_size))
     for budget in (read_ahead.DEFAULT_FRAMES, 8, 0):
         play(folder, budget)
+    for rate in PLAYBACK_RATES:
+        play(folder, read_ahead.DEFAULT_FRAMES, rate)
