@@ -14,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "points_grid_build.hpp"
 #include "record_values.hpp"
 #include "shortest_text.hpp"
 #include "tools/common/stream_error.hpp"
@@ -144,8 +145,7 @@ class vdb_writer : public record_sink {
     const position_values positions(records, table.record_size(), position);
     const auto index_grid =
         tools::createPointIndexGrid<tools::PointIndexGrid>(positions, *transform);
-    const auto grid = points::createPointDataGrid<points::NullCodec, points::PointDataGrid>(
-        *index_grid, positions, *transform);
+    const auto grid = vdb::point_data_grid(*index_grid, positions, *transform);
     grid->setName("points");
     check_leaf_sizes(index_grid->tree());
     for (const channel& c : table.channels()) {
@@ -198,7 +198,7 @@ class vdb_writer : public record_sink {
   void populate(points::PointDataTree& tree, const tools::PointIndexTree& index_tree,
                 const channel& c, Index stride) const {
     const std::string attribute = vdb::attribute_name(c.name);
-    points::appendAttribute<V, Codec>(tree, attribute, zeroVal<V>(), stride);
+    vdb::append_attribute<V, Codec>(tree, attribute, stride);
     const channel_values<V> values(records, table.record_size(), c);
     const std::size_t index = tree.cbeginLeaf() ? tree.cbeginLeaf()->attributeSet().find(attribute)
                                                 : points::AttributeSet::INVALID_POS;
