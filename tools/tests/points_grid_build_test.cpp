@@ -16,6 +16,14 @@
 
 #include "tools/zykconvert/vdb/writer/points_grid_build.hpp"
 
+#if defined(__SANITIZE_THREAD__)
+// oneTBB's library is not built for ThreadSanitizer: its hand-over of tasks between threads
+// is unseen, so the tasks its headers build look raced (the same as tbb.tsan.supp).
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:tbb::detail::\nrace:libtbb.so\n";
+}
+#endif
+
 namespace {
 
 using namespace openvdb;
