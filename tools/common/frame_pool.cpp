@@ -5,6 +5,10 @@
 #include <system_error>
 #include <utility>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace zyktools {
 
 unsigned pool_workers(unsigned jobs, std::size_t frames, unsigned cores) {
@@ -14,6 +18,16 @@ unsigned pool_workers(unsigned jobs, std::size_t frames, unsigned cores) {
 }
 
 unsigned machine_cores() {
+#if defined(__linux__)
+  // The cores this thread may run on (taskset, a container's cpuset), which
+  // hardware_concurrency does not count.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    const int count = CPU_COUNT(&allowed);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+#endif
   return std::max(1u, std::thread::hardware_concurrency());
 }
 

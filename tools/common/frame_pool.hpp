@@ -30,8 +30,9 @@ struct pool_result {
 /// its memory (a VDB output its whole grid), nor than the frames; at least one.
 unsigned pool_workers(unsigned jobs, std::size_t frames, unsigned cores);
 
-/// The cores of this machine as the standard library sees them (hardware threads); 1 when
-/// it cannot tell.
+/// The cores (hardware threads) this process may run on: on Linux those of its affinity
+/// mask (taskset), elsewhere the machine's as the standard library sees them; 1 when it
+/// cannot tell.
 unsigned machine_cores();
 
 /// Runs one job per frame on N workers, handing the frames out one at a time in order. After

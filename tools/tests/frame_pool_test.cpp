@@ -7,6 +7,10 @@
 
 #include "tools/common/frame_pool.hpp"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 TEST(FramePool, WorkersAreTheJobsBoundByTheCoresAndTheFrames) {
   struct bound {
     unsigned jobs;
@@ -34,3 +38,23 @@ TEST(FramePool, WorkersAreTheJobsBoundByTheCoresAndTheFrames) {
   }
   EXPECT_GE(zyktools::machine_cores(), 1u);
 }
+
+#if defined(__linux__)
+// Held to one core (as taskset does), the cores are one, whatever the machine has; the mask
+// given back, all of them again.
+TEST(FramePool, MachineCoresAreTheAffinityMasks) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned held = zyktools::machine_cores();
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(held, 1u);
+  EXPECT_EQ(zyktools::machine_cores(), static_cast<unsigned>(CPU_COUNT(&all)));
+}
+#endif

@@ -2,6 +2,9 @@
 // a damaged frame named with the frames written before it kept, --frames and gaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -114,6 +117,80 @@ TEST(ZykconvertSequence, ZykToPlyAndBackKeepsEveryFrame) {
   }
   EXPECT_EQ(names_starting(dir, "back.").size(), 6u);
   EXPECT_EQ(names_starting(dir, "back.").front(), "back.-001.zyk");  // '-' sorts first
+}
+
+// A frame's output file as it is whatever else runs: a VDB file's random UUID (36 bytes after
+// the 21 of its header's start) blanked.
+bytes output_bytes(const fs::path& path) {
+  bytes file = read_file(path);
+  if (path.extension() == ".vdb" && file.size() > 57) {
+    std::fill(file.begin() + 21, file.begin() + 57, std::uint8_t('-'));
+  }
+  return file;
+}
+
+// Every split of frames at once and each frame's threads writes each frame's file as that
+// frame converted alone: frames of thousands of points over many VDB leaves, where a frame's
+// own threads share its work.
+TEST(ZykconvertSequence, EverySplitOfJobsAndThreadsWritesTheSameFiles) {
+  const fs::path dir = scratch_dir();
+  constexpr int frames = 6;
+  for (int frame = 1; frame <= frames; ++frame) {
+    std::vector<export_record> records(static_cast<std::size_t>(3000 + 500 * frame));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const float t = static_cast<float>(i) * 0.37f + static_cast<float>(frame);
+      records[i] = {
+          {std::fmod(t, 40.0f) - 20, std::fmod(t * 1.7f, 30.0f), std::fmod(t * 2.3f, 20.0f)},
+          {0.5f, 0.25f, std::fmod(t, 1.0f)},
+          {1, -2, t},
+          0.5 * frame + static_cast<double>(i),
+          static_cast<std::uint16_t>(i)};
+    }
+    write_export_file(dir / frame_name("in", frame, "zyk"), records);
+  }
+  const std::string input = (dir / "in.####.zyk").string();
+#if defined(__SANITIZE_THREAD__)
+  // Under ThreadSanitizer, each frame on one thread: oneTBB's library is not built for it, so
+  // a frame's own parallel loops look raced where a worker read a stack slot that the calling
+  // thread reuses after the loop (seen in the VDB writer; no stack to suppress by).
+  const std::vector<std::string> alone_threads = {"--threads", "1"};
+  const std::vector<std::vector<std::string>> splits = {{"--jobs", "1", "--threads", "1"},
+                                                        {"--jobs", "2", "--threads", "1"},
+                                                        {"--jobs", "4", "--threads", "1"},
+                                                        {}};
+#else
+  const std::vector<std::string> alone_threads;
+  const std::vector<std::vector<std::string>> splits = {
+      {"--jobs", "1", "--threads", "1"}, {"--jobs", "2", "--threads", "1"},
+      {"--jobs", "4", "--threads", "1"}, {"--jobs", "2", "--threads", "3"},
+      {"--jobs", "1", "--threads", "0"}, {}};
+#endif
+  std::vector<std::string> extensions = {"ply"};
+  if (has_vdb) extensions.push_back("vdb");
+  for (const std::string& extension : extensions) {
+    SCOPED_TRACE(extension);
+    for (int frame = 1; frame <= frames; ++frame) {
+      std::vector<std::string> args = alone_threads;
+      args.push_back((dir / frame_name("in", frame, "zyk")).string());
+      args.push_back((dir / frame_name("alone", frame, extension.c_str())).string());
+      const tool_result r = zykconvert_run(dir, args);
+      ASSERT_EQ(r.status, 0) << r.err;
+    }
+    for (std::size_t s = 0; s < splits.size(); ++s) {
+      SCOPED_TRACE("split " + std::to_string(s));
+      const std::string stem = "split" + std::to_string(s);
+      std::vector<std::string> args = splits[s];
+      args.push_back(input);
+      args.push_back((dir / (stem + ".####." + extension)).string());
+      const tool_result r = zykconvert_run(dir, args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      for (int frame = 1; frame <= frames; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_TRUE(output_bytes(dir / frame_name(stem.c_str(), frame, extension.c_str())) ==
+                    output_bytes(dir / frame_name("alone", frame, extension.c_str())));
+      }
+    }
+  }
 }
 
 TEST(ZykconvertSequence, ADamagedFrameIsNamedAndTheFramesBeforeItAreKept) {

@@ -18,7 +18,23 @@
 #include "vdb/vdb_points.hpp"
 #endif
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
+
+// glibc's malloc hands a freed block of a few MiB back to the system (a block above its mmap
+// threshold, or free space above its trim threshold), so that the next frame's batches and
+// buffers fault in fresh zeroed pages again: a third of the processor time with 8 frames of
+// 10^5 particles at once. A fixed threshold (at its largest, 32 MiB) and a trim threshold of
+// 1 GiB keep the memory for the next frame; the process holds no more than its peak.
+void keep_freed_memory() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
 
 // Every frame of a sequence; 1 when a frame failed, after a line per failed frame and one
 // that says how many frames were written.
@@ -46,6 +62,7 @@ int main(int argc, char* argv[]) {
   // Before any thread: a stop removes the outputs in progress.
   zyktools::remove_temporaries_on_signal();
   zyktools::use_plain_line_ends();
+  keep_freed_memory();
 #if ZYKCONVERT_HAS_VDB
   // Once, before any thread: OpenVDB's warnings go to the frame whose read wrote them. (Each
   // read's memory bound comes with the program, linked in: see tools/CMakeLists.txt.)

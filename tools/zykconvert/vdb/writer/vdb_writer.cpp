@@ -14,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "points_grid_build.hpp"
 #include "record_values.hpp"
 #include "shortest_text.hpp"
 #include "tools/common/stream_error.hpp"
@@ -63,7 +64,6 @@ class vdb_writer : public record_sink {
     vdb::thread_arena(options.threads).run([&] {
       const points::PointDataGrid::Ptr grid = build_grid(vdb::choose_voxel_size(
           vdb::position_values(records, table.record_size(), position), options.voxel_size, name));
-      std::vector<char>().swap(records);  // the grid holds the points now
       write_file(grid);
     });
   }
@@ -139,20 +139,53 @@ class vdb_writer : public record_sink {
   }
 
   // The tree of the points at this voxel size, every attribute and the table's metadata.
-  points::PointDataGrid::Ptr build_grid(double voxel_size) const {
+  points::PointDataGrid::Ptr build_grid(double voxel_size) {
     const math::Transform::Ptr transform = math::Transform::createLinearTransform(voxel_size);
     const position_values positions(records, table.record_size(), position);
     const auto index_grid =
         tools::createPointIndexGrid<tools::PointIndexGrid>(positions, *transform);
-    const auto grid = points::createPointDataGrid<points::NullCodec, points::PointDataGrid>(
-        *index_grid, positions, *transform);
+    const auto grid = vdb::point_data_grid(*index_grid, positions, *transform);
     grid->setName("points");
     check_leaf_sizes(index_grid->tree());
+    const grid_order order = in_grid_order(grid->tree(), index_grid->tree());
+    std::vector<char>().swap(records);  // before the attributes' arrays: a lower peak
     for (const channel& c : table.channels()) {
-      if (c.name != "Position") add_attribute(grid->tree(), index_grid->tree(), c);
+      if (c.name != "Position") add_attribute(grid->tree(), order, c);
     }
     add_table_metadata(*grid);
     return grid;
+  }
+
+  // The records in the grid's order: leaf by leaf as the tree holds them, each leaf's points
+  // as its index leaf lists them; `starts` the first of each leaf's. Each attribute's pass
+  // then reads them in sequence, not at random over all of them: frames built side by side
+  // share the caches.
+  struct grid_order {
+    std::vector<char> records;
+    std::vector<std::uint64_t> starts;
+  };
+
+  grid_order in_grid_order(const points::PointDataTree& tree,
+                           const tools::PointIndexTree& index_tree) const {
+    const std::uint64_t size = table.record_size();
+    grid_order order;
+    tree::LeafManager<const points::PointDataTree> leaves(tree);
+    order.starts.assign(leaves.leafCount() + 1, 0);
+    for (std::size_t i = 0; i < leaves.leafCount(); ++i) {
+      const auto* index_leaf = index_tree.probeConstLeaf(leaves.leaf(i).origin());
+      order.starts[i + 1] = order.starts[i] + (index_leaf ? index_leaf->indices().size() : 0);
+    }
+    order.records.resize(order.starts.back() * size);
+    leaves.foreach ([&](const points::PointDataTree::LeafNodeType& leaf, std::size_t i) {
+      const auto* index_leaf = index_tree.probeConstLeaf(leaf.origin());
+      if (index_leaf == nullptr) return;
+      char* to = order.records.data() + order.starts[i] * size;
+      for (const auto point : index_leaf->indices()) {
+        std::memcpy(to, records.data() + std::uint64_t(point) * size, size);
+        to += size;
+      }
+    });
+    return order;
   }
 
   // Every attribute array of a leaf holds its points times the arity in OpenVDB's Index.
@@ -195,59 +228,57 @@ class vdb_writer : public record_sink {
   }
 
   template <class V, class Codec = points::NullCodec>
-  void populate(points::PointDataTree& tree, const tools::PointIndexTree& index_tree,
-                const channel& c, Index stride) const {
+  void populate(points::PointDataTree& tree, const grid_order& order, const channel& c,
+                Index stride) const {
     const std::string attribute = vdb::attribute_name(c.name);
-    points::appendAttribute<V, Codec>(tree, attribute, zeroVal<V>(), stride);
-    const channel_values<V> values(records, table.record_size(), c);
+    vdb::append_attribute<V, Codec>(tree, attribute, stride);
+    const channel_values<V> values(order.records, table.record_size(), c);
     const std::size_t index = tree.cbeginLeaf() ? tree.cbeginLeaf()->attributeSet().find(attribute)
                                                 : points::AttributeSet::INVALID_POS;
     if (index == points::AttributeSet::INVALID_POS) return;
     // As OpenVDB's populateAttribute, but never compacted: compacting would merge 0.0 and
     // -0.0 into one uniform value.
     tree::LeafManager<points::PointDataTree> leaves(tree);
-    leaves.foreach ([&](points::PointDataTree::LeafNodeType& leaf, std::size_t) {
-      const auto* index_leaf = index_tree.probeConstLeaf(leaf.origin());
-      if (index_leaf == nullptr) return;
+    // The same tree, so the same leaves in the same order as in_grid_order's.
+    leaves.foreach ([&](points::PointDataTree::LeafNodeType& leaf, std::size_t i) {
       points::AttributeWriteHandle<V> handle(leaf.attributeArray(index));
-      Index n = 0;
-      for (const auto point : index_leaf->indices()) {
+      const std::uint64_t first = order.starts[i];
+      const auto count = static_cast<Index>(order.starts[i + 1] - first);
+      for (Index n = 0; n < count; ++n) {
         V value;
         for (Index m = 0; m < stride; ++m) {
-          values.get(value, point, m);
+          values.get(value, first + n, m);
           handle.set(n, m, value);
         }
-        ++n;
       }
     });
   }
 
-  void add_attribute(points::PointDataTree& tree, const tools::PointIndexTree& index_tree,
-                     const channel& c) const {
+  void add_attribute(points::PointDataTree& tree, const grid_order& order, const channel& c) const {
     if (vdb::integer_colour_full(c.name, c.type, c.arity) != 0)
-      return populate<Vec3f>(tree, index_tree, c, 1);
+      return populate<Vec3f>(tree, order, c, 1);
     const vdb::storage s = *vdb::storage_for(c.type);
     const bool vector = vdb::is_vector(s, c.arity);
     const auto stride = static_cast<Index>(vector ? 1 : c.arity);
     switch (s) {
       case vdb::storage::f16:
-        return vector ? populate<Vec3f, points::TruncateCodec>(tree, index_tree, c, stride)
-                      : populate<float, points::TruncateCodec>(tree, index_tree, c, stride);
+        return vector ? populate<Vec3f, points::TruncateCodec>(tree, order, c, stride)
+                      : populate<float, points::TruncateCodec>(tree, order, c, stride);
       case vdb::storage::f32:
-        return vector ? populate<Vec3f>(tree, index_tree, c, stride)
-                      : populate<float>(tree, index_tree, c, stride);
+        return vector ? populate<Vec3f>(tree, order, c, stride)
+                      : populate<float>(tree, order, c, stride);
       case vdb::storage::f64:
-        return vector ? populate<Vec3d>(tree, index_tree, c, stride)
-                      : populate<double>(tree, index_tree, c, stride);
+        return vector ? populate<Vec3d>(tree, order, c, stride)
+                      : populate<double>(tree, order, c, stride);
       case vdb::storage::i8:
-        return populate<std::int8_t>(tree, index_tree, c, stride);
+        return populate<std::int8_t>(tree, order, c, stride);
       case vdb::storage::i16:
-        return populate<std::int16_t>(tree, index_tree, c, stride);
+        return populate<std::int16_t>(tree, order, c, stride);
       case vdb::storage::i32:
-        return vector ? populate<Vec3i>(tree, index_tree, c, stride)
-                      : populate<std::int32_t>(tree, index_tree, c, stride);
+        return vector ? populate<Vec3i>(tree, order, c, stride)
+                      : populate<std::int32_t>(tree, order, c, stride);
       case vdb::storage::i64:
-        return populate<std::int64_t>(tree, index_tree, c, stride);
+        return populate<std::int64_t>(tree, order, c, stride);
     }
   }
 
