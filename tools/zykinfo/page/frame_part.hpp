@@ -16,12 +16,18 @@ namespace zykinfo {
 /// The offset of a value that the frame's table lacks: the frame has none in the data.
 constexpr std::uint64_t no_value = std::numeric_limits<std::uint64_t>::max();
 
+/// The records of a piece of one file that its second read codes on a thread of its own
+/// (about 1 MiB of the export's records).
+constexpr std::uint64_t piece_records = std::uint64_t{1} << 15;
+
 struct frame_part {
   std::string file;
   std::int64_t number = 0;  ///< the frame number, in a sequence
   record_plan plan;
   std::uint64_t count = 0;
   std::uint64_t drawable = 0;
+  /// The drawable records before each piece of piece_records records, found by the first read.
+  std::vector<std::uint64_t> piece_drawable;
   std::uint64_t points = 0;
   std::uint64_t position = 0;  ///< byte offsets in the page's data
   std::uint64_t color = 0;

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "base64.hpp"
-#include "even_sample.hpp"
+#include "file_pieces.hpp"
 #include "frame_part.hpp"
 #include "page_data.hpp"
 #include "page_deflate.hpp"
@@ -179,9 +179,9 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
   std::uint64_t points = 0;
   if (!sequence) {
     frame_part& frame = s.frames.front();
-    even_sample sample(frame.drawable, settings.max_points);
     if (!frame.kept) reopen(in, frame, options);
-    collect_even_sample(in, frame, sample, quantiser, page_has_color, data, settings.progress);
+    collect_file_pieces(in, frame, settings.max_points, quantiser, page_has_color, data,
+                        settings.progress);
     points = frame.points;
   } else {
     std::uint64_t kept = s.drawable;

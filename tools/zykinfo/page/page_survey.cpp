@@ -19,6 +19,7 @@ void survey_file(zykio::zyk_ifstream& in, frame_part& frame, file_findings& foun
       in, all, policy, "measuring",
       [&](const char* record) {
         const std::uint64_t index = frame.count++;
+        if (index % piece_records == 0) frame.piece_drawable.push_back(frame.drawable);
         double p[3];
         if (!drawable_position(frame.plan, record, p)) {
           if (is_finite_position(p)) ++found.beyond_float32;
