@@ -12,10 +12,14 @@
 #include "even_sample.hpp"
 #include "for_each_record.hpp"
 #include "gather_points.hpp"
+#include "page_deflate.hpp"
 #include "side_by_side.hpp"
 
 namespace zykinfo {
 namespace {
+
+// Each piece's runs of the block, deflated, with their offsets in the block.
+using piece_runs = std::vector<std::pair<std::uint64_t, std::vector<deflated_part>>>;
 
 // What the pieces share: the file's part, its coding, its block.
 struct piece_work {
@@ -24,13 +28,14 @@ struct piece_work {
   const page_quantiser& quantiser;
   bool page_has_color;
   unsigned char* block;
+  std::vector<piece_runs>& deflated;  ///< by piece
 
   std::uint64_t pieces() const { return (frame.count + piece_records - 1) / piece_records; }
   std::uint64_t records_of(std::uint64_t p) const {
     return std::min(piece_records, frame.count - p * piece_records);
   }
 
-  // Codes piece `p`, its records at `records`, into the block.
+  // Codes piece `p`, its records at `records`, into the block, and deflates what it wrote.
   void code(std::uint64_t p, const char* records) const {
     const std::vector<std::uint64_t>& before = frame.piece_drawable;
     if (before.size() != pieces()) {
@@ -47,7 +52,11 @@ struct piece_work {
         [&](const auto& each) {
           for (std::uint64_t r = 0; r < count; ++r) each(records + r * size);
         });
-    store_piece(block, frame, points, first, page_has_color);
+    for (const block_range& run : store_piece(block, frame, points, first, page_has_color)) {
+      if (run.size == 0) continue;  // a piece of no points: it may sit at another's offset
+      deflated[p].emplace_back(run.offset, std::vector<deflated_part>{});
+      deflate_parts(block + run.offset, run.size, false, deflated[p].back().second);
+    }
   }
 };
 
@@ -146,15 +155,39 @@ std::exception_ptr read_and_code(zykio::zyk_ifstream& in, const piece_work& work
   return failure;
 }
 
+// The runs that the pieces deflated, in the block's order, the bytes between them (the
+// padding) deflated here, the stream ended after the block's last byte.
+void join_in_block_order(const unsigned char* block, std::uint64_t size,
+                         std::vector<piece_runs>& pieces, std::vector<deflated_part>& parts) {
+  piece_runs runs;
+  for (piece_runs& piece : pieces) {
+    for (auto& run : piece) runs.push_back(std::move(run));
+  }
+  std::sort(runs.begin(), runs.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::uint64_t at = 0;
+  for (auto& run : runs) {
+    deflate_parts(block + at, run.first - at, false, parts);
+    at = run.first;
+    for (deflated_part& part : run.second) {
+      at += part.size;
+      parts.push_back(std::move(part));
+    }
+  }
+  deflate_parts(block + at, size - at, true, parts);
+}
+
 }  // namespace
 
-void collect_file_pieces(zykio::zyk_ifstream& in, frame_part& frame, std::uint64_t max_points,
-                         const page_quantiser& quantiser, bool page_has_color,
-                         std::vector<unsigned char>& data, const progress_policy& policy) {
+std::uint64_t collect_file_pieces(zykio::zyk_ifstream& in, frame_part& frame,
+                                  std::uint64_t max_points, const page_quantiser& quantiser,
+                                  bool page_has_color, const progress_policy& policy,
+                                  std::vector<deflated_part>& parts) {
   const std::uint64_t points = std::min(max_points, frame.drawable);
-  data.assign(lay_out_block(frame, points, page_has_color), 0);
-  const piece_work work{frame, max_points, quantiser, page_has_color, data.data()};
-  const std::uint64_t pieces = work.pieces();
+  std::vector<unsigned char> data(lay_out_block(frame, points, page_has_color));
+  const std::uint64_t pieces = (frame.count + piece_records - 1) / piece_records;
+  std::vector<piece_runs> deflated(pieces);
+  const piece_work work{frame, max_points, quantiser, page_has_color, data.data(), deflated};
   std::vector<std::exception_ptr> errors(pieces);
   std::exception_ptr read_failure;  // the pieces after it were not read
   if (frame.kept) {
@@ -178,6 +211,8 @@ void collect_file_pieces(zykio::zyk_ifstream& in, frame_part& frame, std::uint64
     if (e) std::rethrow_exception(e);
   }
   if (read_failure) std::rethrow_exception(read_failure);
+  join_in_block_order(data.data(), data.size(), deflated, parts);
+  return data.size();
 }
 
 }  // namespace zykinfo
