@@ -1,17 +1,14 @@
 #include "file_pieces.hpp"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <exception>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 #include "even_sample.hpp"
 #include "for_each_record.hpp"
 #include "gather_points.hpp"
+#include "piece_reader.hpp"
 #include "page_deflate.hpp"
 #include "side_by_side.hpp"
 
@@ -35,8 +32,9 @@ struct piece_work {
     return std::min(piece_records, frame.count - p * piece_records);
   }
 
-  // Codes piece `p`, its records at `records`, into the block, and deflates what it wrote.
-  void code(std::uint64_t p, const char* records) const {
+  // Codes piece `p`, its `count` records at `records`, into the block, and deflates what it
+  // wrote.
+  void code(std::uint64_t p, const char* records, std::uint64_t count) const {
     const std::vector<std::uint64_t>& before = frame.piece_drawable;
     if (before.size() != pieces()) {
       throw std::runtime_error(frame.file + ": the file changed while it was read");
@@ -45,7 +43,9 @@ struct piece_work {
     even_sample sample = even_sample::after(frame.drawable, max_points, before[p]);
     const std::uint64_t first = sample.taken();
     const std::uint64_t size = frame.plan.record_size;
-    const std::uint64_t count = records_of(p);
+    if (count != records_of(p)) {
+      throw std::runtime_error(frame.file + ": the file changed while it was read");
+    }
     const frame_points points = gather_points(
         frame, count, end - before[p], quantiser, page_has_color,
         [&](const char*, std::uint64_t) { return sample.take(); },
@@ -59,101 +59,6 @@ struct piece_work {
     }
   }
 };
-
-// Pieces read and waiting for a thread to code them, at most `most` at once, and the
-// buffers of pieces coded, to read the next into.
-class piece_queue {
- public:
-  explicit piece_queue(std::size_t most) : most_(most) {}
-
-  // A buffer to read the next piece into; waits while `most` pieces are waiting.
-  std::vector<char> buffer() {
-    std::unique_lock<std::mutex> lock(m_);
-    changed_.wait(lock, [&] { return ready_.size() < most_; });
-    if (spare_.empty()) return {};
-    std::vector<char> b = std::move(spare_.back());
-    spare_.pop_back();
-    return b;
-  }
-  void put(std::uint64_t p, std::vector<char> records) {
-    std::lock_guard<std::mutex> lock(m_);
-    ready_.emplace_back(p, std::move(records));
-    changed_.notify_all();
-  }
-  // No more pieces come.
-  void end() {
-    std::lock_guard<std::mutex> lock(m_);
-    ended_ = true;
-    changed_.notify_all();
-  }
-  // The next piece to code; false once they have ended and none is left.
-  bool take(std::uint64_t& p, std::vector<char>& records) {
-    std::unique_lock<std::mutex> lock(m_);
-    changed_.wait(lock, [&] { return !ready_.empty() || ended_; });
-    if (ready_.empty()) return false;
-    p = ready_.front().first;
-    records = std::move(ready_.front().second);
-    ready_.pop_front();
-    changed_.notify_all();
-    return true;
-  }
-  void give_back(std::vector<char> records) {
-    std::lock_guard<std::mutex> lock(m_);
-    spare_.push_back(std::move(records));
-  }
-
- private:
-  const std::size_t most_;
-  std::mutex m_;
-  std::condition_variable changed_;
-  std::deque<std::pair<std::uint64_t, std::vector<char>>> ready_;
-  std::vector<std::vector<char>> spare_;
-  bool ended_ = false;
-};
-
-// Reads the pieces from `in` on this thread, coded by `threads` others as they come, their
-// failures into `errors`; returns the read's failure, after which no piece is read.
-std::exception_ptr read_and_code(zykio::zyk_ifstream& in, const piece_work& work, unsigned threads,
-                                 const progress_policy& policy,
-                                 std::vector<std::exception_ptr>& errors) {
-  const std::uint64_t pieces = work.pieces();
-  piece_queue queue(2 * threads);
-  const auto coder = [&] {
-    std::uint64_t p = 0;
-    std::vector<char> records;
-    while (queue.take(p, records)) {
-      try {
-        work.code(p, records.data());
-      } catch (...) {
-        errors[p] = std::current_exception();
-      }
-      queue.give_back(std::move(records));
-    }
-  };
-  std::vector<std::thread> coders;
-  for (unsigned t = 0; t < threads; ++t) coders.emplace_back(coder);
-  std::exception_ptr failure;
-  try {
-    record_progress progress(policy, in, "sampling", work.frame.count);
-    const std::uint64_t size = work.frame.plan.record_size;
-    for (std::uint64_t p = 0; p < pieces; ++p) {
-      std::vector<char> records = queue.buffer();
-      const std::uint64_t want = work.records_of(p);
-      records.resize(want * size);
-      if (in.read_records(records.data(), want) != want) {
-        throw std::runtime_error(work.frame.file + ": the file changed while it was read");
-      }
-      queue.put(p, std::move(records));
-      progress.update();
-    }
-    progress.clear();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  queue.end();
-  for (std::thread& t : coders) t.join();
-  return failure;
-}
 
 // The runs that the pieces deflated, in the block's order, the bytes between them (the
 // padding) deflated here, the stream ended after the block's last byte.
@@ -197,15 +102,28 @@ std::uint64_t collect_file_pieces(zykio::zyk_ifstream& in, frame_part& frame,
     }
     side_by_side(pieces, [&](std::size_t p) {
       try {
-        work.code(p, frame.records.data() + p * piece_bytes);
+        work.code(p, frame.records.data() + p * piece_bytes, work.records_of(p));
       } catch (...) {
         errors[p] = std::current_exception();
       }
     });
     frame.records = {};  // let go at once
   } else {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    read_failure = read_and_code(in, work, std::max(1u, cores - 1), policy, errors);
+    std::uint64_t read = 0;
+    read_failure = read_pieces(
+        in, frame.count, policy, "sampling", [](std::uint64_t) { return nullptr; },
+        [&](const read_piece& piece) {
+          try {
+            work.code(piece.index, piece.records, piece.count);
+          } catch (...) {
+            errors[piece.index] = std::current_exception();
+          }
+        },
+        read);
+    if (!read_failure && read != frame.count) {
+      read_failure = std::make_exception_ptr(
+          std::runtime_error(frame.file + ": the file changed while it was read"));
+    }
   }
   for (const std::exception_ptr& e : errors) {
     if (e) std::rethrow_exception(e);
