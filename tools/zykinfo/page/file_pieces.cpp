@@ -8,8 +8,8 @@
 #include "even_sample.hpp"
 #include "for_each_record.hpp"
 #include "gather_points.hpp"
-#include "piece_reader.hpp"
 #include "page_deflate.hpp"
+#include "piece_reader.hpp"
 #include "side_by_side.hpp"
 
 namespace zykinfo {

@@ -127,7 +127,11 @@ void survey_files(const page_input& input, zykio::zyk_read_options options,
       return false;
     }
     try {
-      survey_file(file, r.frame, r.found, values, count_ids ? &s.ids : nullptr, budget, progress);
+      if (sequence) {
+        survey_file(file, r.frame, r.found, values, count_ids ? &s.ids : nullptr, budget, progress);
+      } else {
+        survey_file_in_pieces(file, r.frame, r.found, values, budget, progress);
+      }
     } catch (...) {
       r.read_error = std::current_exception();
       return false;

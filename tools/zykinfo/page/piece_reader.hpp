@@ -80,10 +80,12 @@ class piece_queue {
 };
 
 /// The threads beside this one that work on the pieces: one a core, at least one.
-inline unsigned piece_workers() { return std::max(2u, std::thread::hardware_concurrency()) - 1; }
+inline unsigned piece_workers() {
+  return std::max(2u, std::thread::hardware_concurrency()) - 1;
+}
 
-/// Reads at most `limit` records of `in` (to the end of the file, the last piece short) in
-/// pieces, piece p into place(p) when that gives memory for its records, else into a buffer
+/// Reads at most `limit` records of `in` (to the end of the file, the last piece short, the
+/// end checked by a read that gives none) in pieces, piece p into place(p) when that gives memory for its records, else into a buffer
 /// of its own; calls work(piece) on piece_workers() other threads for each piece read (work
 /// must not throw). Sets `read` to the records read; returns the read's failure, after which
 /// no piece is read, once every piece read is done.
@@ -120,10 +122,10 @@ std::exception_ptr read_pieces(zykio::zyk_ifstream& in, std::uint64_t limit,
       piece.records = into;
       piece.count = in.read_records(into, want);
       read += piece.count;
-      const bool short_piece = piece.count < want;
-      if (piece.count > 0) queue.put(std::move(piece));
+      // Only the read that gives none checks the end of the body, as for_each_record's does.
+      if (piece.count == 0) break;
+      queue.put(std::move(piece));
       progress.update();
-      if (short_piece) break;
     }
     progress.clear();
   } catch (...) {
