@@ -52,6 +52,33 @@ struct piece_work {
         [&](const auto& each) {
           for (std::uint64_t r = 0; r < count; ++r) each(records + r * size);
         });
+    store(p, points, first);
+  }
+
+  // Codes piece `p` from the records of the sample that the first read kept of it: all of
+  // them drawable, all taken.
+  void code_sampled(std::uint64_t p) const {
+    const std::uint64_t size = frame.plan.record_size;
+    const std::vector<char>& records = frame.sampled[p];
+    const std::uint64_t count = records.size() / size;
+    const std::uint64_t first =
+        even_sample::after(frame.drawable, max_points, p * piece_records).taken();
+    const std::uint64_t next =
+        even_sample::after(frame.drawable, max_points, p * piece_records + records_of(p)).taken();
+    if (next - first != count) {
+      throw std::runtime_error(frame.file + ": the file changed while it was read");
+    }
+    const frame_points points = gather_points(
+        frame, count, count, quantiser, page_has_color,
+        [](const char*, std::uint64_t) { return true; },
+        [&](const auto& each) {
+          for (std::uint64_t r = 0; r < count; ++r) each(records.data() + r * size);
+        });
+    store(p, points, first);
+  }
+
+  // Stores piece `p`'s points from `first` on in the block and deflates what it wrote.
+  void store(std::uint64_t p, const frame_points& points, std::uint64_t first) const {
     for (const block_range& run : store_piece(block, frame, points, first, page_has_color)) {
       if (run.size == 0) continue;  // a piece of no points: it may sit at another's offset
       deflated[p].emplace_back(run.offset, std::vector<deflated_part>{});
@@ -95,7 +122,19 @@ std::uint64_t collect_file_pieces(zykio::zyk_ifstream& in, frame_part& frame,
   const piece_work work{frame, max_points, quantiser, page_has_color, data.data(), deflated};
   std::vector<std::exception_ptr> errors(pieces);
   std::exception_ptr read_failure;  // the pieces after it were not read
-  if (frame.kept) {
+  if (frame.kept_sample) {
+    if (frame.sampled.size() != pieces || frame.drawable != frame.count) {
+      throw std::runtime_error(frame.file + ": the file changed while it was read");
+    }
+    side_by_side(pieces, [&](std::size_t p) {
+      try {
+        work.code_sampled(p);
+      } catch (...) {
+        errors[p] = std::current_exception();
+      }
+    });
+    frame.sampled = {};
+  } else if (frame.kept) {
     const std::uint64_t piece_bytes = piece_records * frame.plan.record_size;
     if (frame.records.size() != frame.count * frame.plan.record_size) {
       throw std::runtime_error(frame.file + ": the file changed while it was read");

@@ -36,6 +36,10 @@ struct frame_part {
   zykio::zyk_layout table;    ///< when own_table
   bool kept = false;          ///< whether `records` holds every record the first read read
   std::vector<char> records;  ///< so that the second read needs no file
+  /// One file whose records are too many to keep: whether `sampled` holds, piece by piece,
+  /// the records that its page's even sample takes (every record being drawable).
+  bool kept_sample = false;
+  std::vector<std::vector<char>> sampled;
 };
 
 }  // namespace zykinfo

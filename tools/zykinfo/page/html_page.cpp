@@ -130,7 +130,8 @@ void survey_files(const page_input& input, zykio::zyk_read_options options,
       if (sequence) {
         survey_file(file, r.frame, r.found, values, count_ids ? &s.ids : nullptr, budget, progress);
       } else {
-        survey_file_in_pieces(file, r.frame, r.found, values, budget, progress);
+        survey_file_in_pieces(file, r.frame, r.found, values, settings.max_points, budget,
+                              progress);
       }
     } catch (...) {
       r.read_error = std::current_exception();
@@ -182,7 +183,7 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
   std::uint64_t points = 0;
   if (!sequence) {
     frame_part& frame = s.frames.front();
-    if (!frame.kept) reopen(in, frame, options);
+    if (!frame.kept && !frame.kept_sample) reopen(in, frame, options);
     data_size = collect_file_pieces(in, frame, settings.max_points, quantiser, page_has_color,
                                     settings.progress, parts);
     points = frame.points;

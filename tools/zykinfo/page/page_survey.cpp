@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "even_sample.hpp"
 #include "piece_reader.hpp"
 #include "record_plan.hpp"
 
@@ -80,8 +81,8 @@ void survey_file(zykio::zyk_ifstream& in, frame_part& frame, file_findings& foun
 }
 
 void survey_file_in_pieces(zykio::zyk_ifstream& in, frame_part& frame, file_findings& found,
-                           const std::vector<value_choice>& values, keep_budget& budget,
-                           const progress_policy& policy) {
+                           const std::vector<value_choice>& values, std::uint64_t max_points,
+                           keep_budget& budget, const progress_policy& policy) {
   const std::int64_t header_count = in.particle_count();
   if (header_count < 0) {  // unclosed: its records are counted as they come
     survey_file(in, frame, found, values, nullptr, budget, policy);
@@ -92,8 +93,13 @@ void survey_file_in_pieces(zykio::zyk_ifstream& in, frame_part& frame, file_find
   const std::uint64_t pieces = (count + piece_records - 1) / piece_records;
   // Read to the end, as survey_file does, for the reader to name a file cut short; the kept
   // records' memory holds whole pieces.
-  frame.kept = budget.take(pieces * piece_records * size);
-  if (frame.kept) frame.records.resize(pieces * piece_records * size);
+  const std::uint64_t all_bytes = pieces * piece_records * size;
+  frame.kept = all_bytes <= budget.left() && budget.take(all_bytes);
+  if (frame.kept) frame.records.resize(all_bytes);
+  // Else the records of the even sample that the page takes should every record be drawable,
+  // as most often they are: the second read then needs no file.
+  const bool sampling = !frame.kept && budget.take(std::min(max_points, count) * size);
+  if (sampling) frame.sampled.resize(pieces);
   std::vector<file_findings> each(pieces);
   std::vector<std::uint64_t> drawable(pieces);
   std::atomic<bool> beyond_count{false};
@@ -115,6 +121,17 @@ void survey_file_in_pieces(zykio::zyk_ifstream& in, frame_part& frame, file_find
           survey_record(frame.plan, piece.records + r * size, f, drawable[piece.index], first + r,
                         values, nullptr);
         }
+        if (!sampling) return;
+        even_sample sample = even_sample::after(count, max_points, first);
+        std::vector<char>& kept = frame.sampled[piece.index];
+        kept.reserve(
+            (even_sample::after(count, max_points, first + piece.count).taken() - sample.taken()) *
+            size);
+        for (std::uint64_t r = 0; r < piece.count; ++r) {
+          if (!sample.take()) continue;
+          const char* record = piece.records + r * size;
+          kept.insert(kept.end(), record, record + size);
+        }
       },
       read);
   if (failure) std::rethrow_exception(failure);
@@ -129,6 +146,8 @@ void survey_file_in_pieces(zykio::zyk_ifstream& in, frame_part& frame, file_find
     frame.drawable += drawable[p];
     join_findings(found, each[p]);
   }
+  frame.kept_sample = sampling && frame.drawable == read && read == count;
+  if (!frame.kept_sample) frame.sampled = {};
 }
 
 void add_findings(page_survey& s, const frame_part& frame, const file_findings& found) {

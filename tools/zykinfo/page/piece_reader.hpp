@@ -85,10 +85,10 @@ inline unsigned piece_workers() {
 }
 
 /// Reads at most `limit` records of `in` (to the end of the file, the last piece short, the
-/// end checked by a read that gives none) in pieces, piece p into place(p) when that gives memory for its records, else into a buffer
-/// of its own; calls work(piece) on piece_workers() other threads for each piece read (work
-/// must not throw). Sets `read` to the records read; returns the read's failure, after which
-/// no piece is read, once every piece read is done.
+/// end checked by a read that gives none) in pieces, piece p into place(p) when that gives memory
+/// for its records, else into a buffer of its own; calls work(piece) on piece_workers() other
+/// threads for each piece read (work must not throw). Sets `read` to the records read; returns the
+/// read's failure, after which no piece is read, once every piece read is done.
 template <class Place, class Work>
 std::exception_ptr read_pieces(zykio::zyk_ifstream& in, std::uint64_t limit,
                                const progress_policy& policy, const char* step, Place place,
