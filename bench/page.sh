@@ -8,7 +8,8 @@
 #
 # Files: 48 frames of 20,000 fountain particles (the default page of a sequence) and 48 of
 # 10^5 (a sampled page), beside --check and --check --jobs 1, and one file of 10^6 particles
-# beside --check.
+# (its records kept for the second read) and one of 10^7 (a sampled page, read twice) beside
+# --check.
 set -euo pipefail
 source "$(dirname "$0")/measure.sh"
 
@@ -22,6 +23,8 @@ big=$scratch/big/fountain.####.zyk
 "$bin/zykhost" --fountain 100000 --frames 1:48 ZYKExporter "$big" nParticle1 >/dev/null
 one=$scratch/million.zyk
 "$bin/zykhost" --fountain 1000000 ZYKExporter "$one" nParticle1 >/dev/null
+ten=$scratch/ten-million.zyk
+"$bin/zykhost" --fountain 10000000 ZYKExporter "$ten" nParticle1 >/dev/null
 
 print_machine
 echo "medians of $rounds rounds"
@@ -38,3 +41,6 @@ echo "  page: $(stat -c %s "$scratch/big.html") bytes"
 race "zykinfo --html, one file of 10^6" "$bin/zykinfo --html $scratch/million.html $one" \
   "$bin/zykinfo --check $one"
 echo "  page: $(stat -c %s "$scratch/million.html") bytes"
+race "zykinfo --html, one file of 10^7 (sampled)" "$bin/zykinfo --html $scratch/ten.html $ten" \
+  "$bin/zykinfo --check $ten"
+echo "  page: $(stat -c %s "$scratch/ten.html") bytes"

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "colour_cases.hpp"
+#include "tools/zykinfo/page/even_sample.hpp"
 #include "zykio/tests/zyk_export_record.hpp"
 #include "zykio/tests/zyk_file_support.hpp"
 #include "zykio/tests/zyk_read_test_support.hpp"
@@ -431,6 +432,62 @@ TEST(ZykinfoHtml, DataOfManyPiecesIsOneStream) {
     if (!right && ++wrong <= 3) ADD_FAILURE() << "point " << i << ": " << p.position(i, 0);
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// One file's records are coded in pieces of 32,768 side by side, each piece starting its own
+// even sample where one sample over the whole file stands: the page must hold the points a
+// single sample in file order takes, each at its place in every part. Undrawable records are
+// spread over the pieces, and one whole piece has none drawable.
+TEST(ZykinfoHtml, PiecesTakeWhatOneSampleOverTheFileTakes) {
+  const fs::path dir = zyk_test::scratch_dir();
+  const std::uint64_t total = 100000;  // four pieces, the last short
+  const auto drawable = [](std::uint64_t i) { return i % 1000 != 7 && (i < 40000 || i >= 70000); };
+  const fs::path file = dir / "pieces.zyk";
+  {
+    float position[3] = {0, 0, 0};
+    double density = 0;
+    zyk_ofstream stream;
+    stream.bind("Position", position, 3, data_types::float32);
+    stream.bind("Density", &density, 1, data_types::float64);
+    stream.open(file.string());
+    for (std::uint64_t i = 0; i < total; ++i) {
+      // The record's index to the code: thousands along x, the rest along y.
+      position[0] = drawable(i) ? static_cast<float>(i / 1000) : nan_f;
+      position[1] = static_cast<float>(i % 1000);
+      density = static_cast<double>(total - i);
+      stream.write_next_particle();
+    }
+    stream.close();
+  }
+  std::vector<std::uint64_t> drawn;
+  for (std::uint64_t i = 0; i < total; ++i) {
+    if (drawable(i)) drawn.push_back(i);
+  }
+  for (const std::uint64_t max_points :
+       {std::uint64_t{100000}, std::uint64_t{9999}, std::uint64_t{1}}) {
+    SCOPED_TRACE(max_points);
+    const fs::path html = dir / ("pieces-" + std::to_string(max_points) + ".html");
+    const tool_result r = run_zykinfo(
+        dir, {"--html", html.string(), "--max-points", std::to_string(max_points), file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const page p = read_page(html);
+    std::vector<std::uint64_t> expected;
+    zykinfo::even_sample sample(drawn.size(), max_points);
+    for (const std::uint64_t i : drawn) {
+      if (sample.take()) expected.push_back(i);
+    }
+    ASSERT_EQ(p.points(0), expected.size());
+    int wrong = 0;
+    for (std::uint64_t j = 0; j < expected.size(); ++j) {
+      const std::uint64_t i = expected[j];
+      const auto got = static_cast<std::uint64_t>(std::lround(p.position(j, 0)) * 1000 +
+                                                  std::lround(p.position(j, 1)));
+      const bool right = got == i && p.value_is(0, j, static_cast<double>(total - i));
+      if (!right && ++wrong <= 3)
+        ADD_FAILURE() << "point " << j << ": record " << got << ", not " << i;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(ZykinfoHtml, UnclosedFileBeingWritten) {

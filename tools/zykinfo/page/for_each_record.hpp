@@ -31,6 +31,9 @@ class keep_budget {
 
   bool given_up() const { return given_up_.load(); }
 
+  /// The bytes left, for a read that chooses what to ask for.
+  std::uint64_t left() const { return given_up() ? 0 : left_.load(); }
+
  private:
   std::atomic<std::uint64_t> left_;
   std::atomic<bool> given_up_{false};

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "base64.hpp"
-#include "even_sample.hpp"
+#include "file_pieces.hpp"
 #include "frame_part.hpp"
 #include "page_data.hpp"
 #include "page_deflate.hpp"
@@ -127,7 +127,12 @@ void survey_files(const page_input& input, zykio::zyk_read_options options,
       return false;
     }
     try {
-      survey_file(file, r.frame, r.found, values, count_ids ? &s.ids : nullptr, budget, progress);
+      if (sequence) {
+        survey_file(file, r.frame, r.found, values, count_ids ? &s.ids : nullptr, budget, progress);
+      } else {
+        survey_file_in_pieces(file, r.frame, r.found, values, settings.max_points, budget,
+                              progress);
+      }
     } catch (...) {
       r.read_error = std::current_exception();
       return false;
@@ -173,15 +178,14 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
   for (const frame_part& frame : s.frames) page_has_color = page_has_color || frame.plan.has_color;
 
   const page_quantiser quantiser(s.bounds, s.values);
-  std::vector<unsigned char> data;
-  std::vector<deflated_part> parts;  // a sequence's data, deflated as it is made
-  std::uint64_t sequence_size = 0;   // bytes of data those hold
+  std::vector<deflated_part> parts;  // the page's data, deflated as it is made
+  std::uint64_t data_size = 0;       // bytes of data those hold
   std::uint64_t points = 0;
   if (!sequence) {
     frame_part& frame = s.frames.front();
-    even_sample sample(frame.drawable, settings.max_points);
-    if (!frame.kept) reopen(in, frame, options);
-    collect_even_sample(in, frame, sample, quantiser, page_has_color, data, settings.progress);
+    if (!frame.kept && !frame.kept_sample) reopen(in, frame, options);
+    data_size = collect_file_pieces(in, frame, settings.max_points, quantiser, page_has_color,
+                                    settings.progress, parts);
     points = frame.points;
   } else {
     std::uint64_t kept = s.drawable;
@@ -192,17 +196,15 @@ void write_html_page(const page_input& input, zykio::zyk_read_options options,
     } else {
       s.ids.keep_every();
     }
-    sequence_size = collect_id_samples(s.frames, s.ids, quantiser, page_has_color, options,
-                                       settings.progress, parts);
+    data_size = collect_id_samples(s.frames, s.ids, quantiser, page_has_color, options,
+                                   settings.progress, parts);
     for (const frame_part& frame : s.frames) points += frame.points;
     if (points != kept) {
       throw std::runtime_error(input.name + ": the sequence changed while it was read");
     }
   }
   in.close();
-  const std::vector<unsigned char> deflated =
-      sequence ? join_parts(parts) : deflate_page_data(data);
-  const std::uint64_t data_size = sequence ? sequence_size : data.size();
+  const std::vector<unsigned char> deflated = join_parts(parts);
   const page_facts facts{input.name, sequence,  page_has_color, settings.fps,
                          points,     data_size, deflated.size()};
   const std::string meta = page_metadata(facts, first_layout, s);

@@ -92,9 +92,11 @@ struct page_input {
   std::vector<std::int64_t> frames;
 };
 
-/// Reads every file's header, then every file twice (bounds and counts, then the records),
-/// one file open at a time (the second read from memory when the first kept the records of
-/// every file: when they take at most 128 MiB),
+/// Reads every file's header, then every file twice (bounds and counts, then the records):
+/// the second read from memory when the first kept the records of every file (when they
+/// take at most 128 MiB) or, for one file beyond that whose records are all drawable, the
+/// records its even sample takes; a sequence's frames side by side, one file in pieces
+/// (file_pieces.hpp);
 /// and writes the page through a temporary file renamed over settings.path when complete.
 /// Throws zyk_read_error for a bad file; std::runtime_error when the output is an input,
 /// when a file has no "Position" channel of arity 3, when a named colour channel is in no

@@ -32,6 +32,25 @@ void pad_to_4(std::vector<unsigned char>& data) {
   while (data.size() % 4 != 0) data.push_back(0);
 }
 
+std::uint64_t padded_to_4(std::uint64_t size) {
+  return (size + 3) / 4 * 4;
+}
+
+// The codes of a piece into a part of `count` codes at `part` of the block, from code
+// `first` on; notes the two runs of bytes written in `written`.
+void store_plane_piece(unsigned char* block, std::uint64_t part, std::uint64_t count,
+                       std::uint64_t first, const std::vector<std::uint16_t>& codes,
+                       std::vector<block_range>& written) {
+  unsigned char* low = block + part + first;
+  unsigned char* high = block + part + count + first;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    low[i] = static_cast<unsigned char>(codes[i]);
+    high[i] = static_cast<unsigned char>(codes[i] >> 8);
+  }
+  written.push_back({part + first, codes.size()});
+  written.push_back({part + count + first, codes.size()});
+}
+
 }  // namespace
 
 page_quantiser::page_quantiser(const position_bounds& bounds,
@@ -66,6 +85,42 @@ void move_block(frame_part& frame, std::uint64_t by) {
   for (std::uint64_t& offset : frame.values) {
     if (offset != no_value) offset += by;
   }
+}
+
+std::uint64_t lay_out_block(frame_part& frame, std::uint64_t points, bool page_has_color) {
+  frame.points = points;
+  frame.position = 0;
+  std::uint64_t size = padded_to_4(6 * points);
+  if (page_has_color) {
+    frame.color = size;
+    size = padded_to_4(size + 3 * points);
+  }
+  frame.values.clear();
+  for (const std::vector<record_component>& value : frame.plan.values) {
+    if (value.empty()) {
+      frame.values.push_back(no_value);
+      continue;
+    }
+    frame.values.push_back(size);
+    size = padded_to_4(size + 2 * points);
+  }
+  return size;
+}
+
+std::vector<block_range> store_piece(unsigned char* block, const frame_part& frame,
+                                     const frame_points& piece, std::uint64_t first,
+                                     bool page_has_color) {
+  std::vector<block_range> written;
+  store_plane_piece(block, frame.position, 3 * frame.points, 3 * first, piece.positions, written);
+  if (page_has_color) {
+    std::copy(piece.colours.begin(), piece.colours.end(), block + frame.color + 3 * first);
+    written.push_back({frame.color + 3 * first, piece.colours.size()});
+  }
+  for (std::size_t v = 0; v < piece.values.size(); ++v) {
+    if (frame.values[v] == no_value) continue;
+    store_plane_piece(block, frame.values[v], frame.points, first, piece.values[v], written);
+  }
+  return written;
 }
 
 void append_block(std::vector<unsigned char>& data, frame_part& frame, const frame_points& points,

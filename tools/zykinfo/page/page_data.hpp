@@ -43,6 +43,23 @@ class page_quantiser {
 void append_block(std::vector<unsigned char>& data, frame_part& frame, const frame_points& points,
                   bool page_has_color);
 
+/// Notes in `frame` the offsets of a block of `points` points, laid out as append_block lays
+/// them out, and returns its bytes: a block that pieces of points fill in (store_piece).
+std::uint64_t lay_out_block(frame_part& frame, std::uint64_t points, bool page_has_color);
+
+/// Bytes of a block, from `offset` on.
+struct block_range {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
+
+/// Stores the codes of `piece`, the points from `first` on, in the block at `block` that
+/// lay_out_block laid out for `frame`, and returns the runs of bytes written, in no order.
+/// The padding is left as it is (zero).
+std::vector<block_range> store_piece(unsigned char* block, const frame_part& frame,
+                                     const frame_points& piece, std::uint64_t first,
+                                     bool page_has_color);
+
 /// Moves the offsets that append_block noted in `frame` on by `by` bytes.
 void move_block(frame_part& frame, std::uint64_t by);
 

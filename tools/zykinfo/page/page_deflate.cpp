@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "side_by_side.hpp"
-
 namespace zykinfo {
 namespace {
 
@@ -67,19 +65,6 @@ std::vector<unsigned char> join_parts(const std::vector<deflated_part>& parts) {
   for (int shift = 24; shift >= 0; shift -= 8)
     out.push_back(static_cast<unsigned char>(adler >> shift));
   return out;
-}
-
-std::vector<unsigned char> deflate_page_data(const std::vector<unsigned char>& data) {
-  // At the page's sizes a part without the window of the one before costs a few bytes in
-  // a million.
-  const std::size_t pieces = pieces_of(data.size());
-  std::vector<deflated_part> parts(pieces);
-  side_by_side(pieces, [&](std::size_t p) {
-    const std::size_t begin = p * piece_size;
-    parts[p] = deflate_part(data.data() + begin, std::min(piece_size, data.size() - begin),
-                            p + 1 == pieces);
-  });
-  return join_parts(parts);
 }
 
 }  // namespace zykinfo

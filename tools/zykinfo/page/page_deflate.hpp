@@ -1,6 +1,7 @@
 // zykinfo --html: the page's data deflated in the zlib format, which the browser's own
-// DecompressionStream("deflate") inflates. The data is deflated in parts side by side, each
-// without the window of the one before, and the parts joined into one stream.
+// DecompressionStream("deflate") inflates. The data is deflated in parts side by side (a
+// sequence's frames, one file's pieces), each without the window of the one before, and the
+// parts joined into one stream.
 #ifndef ZYKINFO_PAGE_DEFLATE_HPP
 #define ZYKINFO_PAGE_DEFLATE_HPP
 
@@ -25,9 +26,6 @@ void deflate_parts(const unsigned char* data, std::size_t size, bool last,
 /// The parts in order, the last ending the stream, as one zlib stream. Throws
 /// std::runtime_error when zlib failed on a part (out of memory).
 std::vector<unsigned char> join_parts(const std::vector<deflated_part>& parts);
-
-/// `data` as one zlib stream, its parts of 1 MiB deflated side by side.
-std::vector<unsigned char> deflate_page_data(const std::vector<unsigned char>& data);
 
 }  // namespace zykinfo
 

@@ -6,73 +6,13 @@
 #include <utility>
 
 #include "for_each_record.hpp"
+#include "gather_points.hpp"
 #include "page_data.hpp"
 #include "record_plan.hpp"
 #include "side_by_side.hpp"
-#include "tools/common/colour_rule.hpp"
 #include "tools/zykinfo/shared_line.hpp"
 
 namespace zykinfo {
-namespace {
-
-// The points of `frame`'s records, which `read(each)` calls each(record) for. `take` says
-// whether the next drawable record is kept, from the record and its index in the file.
-template <class Take, class Read>
-frame_points gather(const frame_part& frame, const page_quantiser& quantiser, bool page_has_color,
-                    Take take, Read read) {
-  frame_points points;
-  points.values.resize(frame.plan.values.size());
-  std::uint64_t count = 0;
-  std::uint64_t drawable_seen = 0;
-  const auto each = [&](const char* record) {
-    const std::uint64_t index = count++;
-    double p[3];
-    if (!drawable_position(frame.plan, record, p)) return;
-    ++drawable_seen;
-    if (!take(record, index)) return;
-    for (int k = 0; k < 3; ++k) points.positions.push_back(quantiser.position(p[k], k));
-    for (int k = 0; k < 3 && page_has_color; ++k) {
-      points.colours.push_back(
-          frame.plan.has_color
-              ? zyktools::colour_byte(element(record, frame.plan.color[k]) * frame.plan.color_scale)
-              : 255);
-    }
-    for (std::size_t v = 0; v < frame.plan.values.size(); ++v) {
-      if (frame.plan.values[v].empty()) continue;
-      points.values[v].push_back(quantiser.value(value_of(record, frame.plan.values[v]), v));
-    }
-  };
-  read(each);
-  if (count != frame.count || drawable_seen != frame.drawable) {
-    throw std::runtime_error(frame.file + ": the file changed while it was read");
-  }
-  return points;
-}
-
-// Reads `frame`'s records, kept or from the file, into its block of the page's data.
-template <class Take>
-void collect_file(zykio::zyk_ifstream& in, frame_part& frame, const page_quantiser& quantiser,
-                  bool page_has_color, std::vector<unsigned char>& data,
-                  const progress_policy& policy, Take take) {
-  const frame_points points = gather(frame, quantiser, page_has_color, take, [&](const auto& each) {
-    if (frame.kept) {
-      for_each_kept_record(frame.records, frame.plan.record_size, each);
-    } else {
-      for_each_record(in, frame.count, policy, "sampling", each);
-    }
-  });
-  frame.records = {};  // let go at once
-  append_block(data, frame, points, page_has_color);
-}
-
-}  // namespace
-
-void collect_even_sample(zykio::zyk_ifstream& in, frame_part& frame, even_sample& sample,
-                         const page_quantiser& quantiser, bool page_has_color,
-                         std::vector<unsigned char>& data, const progress_policy& policy) {
-  collect_file(in, frame, quantiser, page_has_color, data, policy,
-               [&](const char*, std::uint64_t) { return sample.take(); });
-}
 
 std::uint64_t collect_id_samples(std::vector<frame_part>& frames, const id_sample& ids,
                                  const page_quantiser& quantiser, bool page_has_color,
@@ -97,8 +37,8 @@ std::uint64_t collect_id_samples(std::vector<frame_part>& frames, const id_sampl
           throw std::runtime_error(frame.file + ": the file changed while it was read");
         }
       }
-      const frame_points points = gather(
-          frame, quantiser, page_has_color,
+      const frame_points points = gather_points(
+          frame, frame.count, frame.drawable, quantiser, page_has_color,
           [&](const char* record, std::uint64_t index) {
             return ids.keeps(sample_key(frame.plan, record, index));
           },

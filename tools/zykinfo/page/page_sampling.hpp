@@ -1,6 +1,6 @@
 // zykinfo --html: the second read of a page's files, which puts their sampled records into
 // the page's data: from the records the first read kept (frame_part::kept), else from the
-// file (open in `in` for one file, opened again for each frame of a sequence). It reads as many
+// file, opened again for each frame of a sequence. It reads as many
 // records as the first read found, so that a file still being written (--unclosed) gives the same
 // ones, and throws std::runtime_error
 // "<file>: the file changed while it was read" when the file no longer holds them.
@@ -11,7 +11,6 @@
 
 #include <vector>
 
-#include "even_sample.hpp"
 #include "frame_part.hpp"
 #include "id_sample.hpp"
 #include "page_data.hpp"
@@ -20,13 +19,9 @@
 
 namespace zykinfo {
 
-// Each appends the block of `frame`, the file open in `in`, to `data` (see page_data.hpp),
-// with colours when `page_has_color`, positions and values coded by `quantiser`.
-
-/// One file: the drawable records that `sample` takes, in file order.
-void collect_even_sample(zykio::zyk_ifstream& in, frame_part& frame, even_sample& sample,
-                         const page_quantiser& quantiser, bool page_has_color,
-                         std::vector<unsigned char>& data, const progress_policy& policy);
+// Each appends the block of a frame to the page's data (see page_data.hpp), with colours
+// when `page_has_color`, positions and values coded by `quantiser`. One file's block is made
+// by collect_file_pieces (file_pieces.hpp).
 
 /// Every frame of a sequence: the drawable records whose sample key `ids` keeps, in file
 /// order, from the records the frame kept or else from its file (opened with `options`), the

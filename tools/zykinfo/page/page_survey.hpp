@@ -46,6 +46,16 @@ void survey_file(zykio::zyk_ifstream& in, frame_part& frame, file_findings& foun
                  const std::vector<value_choice>& values, id_sample* ids, keep_budget& budget,
                  const progress_policy& policy);
 
+/// As survey_file for one file without sample keys, its records read in pieces on this
+/// thread and surveyed on others as they come (piece_reader.hpp), what each piece found joined
+/// in file order: the same findings. The records are kept when `budget` gives all that the
+/// header counts at once, else the records that an even sample of `max_points` takes when
+/// every record is drawable, while `budget` gives them (frame.kept_sample when every record
+/// was); a file whose header counts none yet (unclosed) is read by survey_file.
+void survey_file_in_pieces(zykio::zyk_ifstream& in, frame_part& frame, file_findings& found,
+                           const std::vector<value_choice>& values, std::uint64_t max_points,
+                           keep_budget& budget, const progress_policy& policy);
+
 /// Adds what was found in `frame`'s file to the survey's totals, bounds and value ranges.
 void add_findings(page_survey& s, const frame_part& frame, const file_findings& found);
 
