@@ -88,6 +88,7 @@ void frame_pool::work(const std::vector<std::int64_t>& frames, const job& job) {
     }
     finished(frame, std::move(failure));
   }
+  if (worker_done_) worker_done_();
   worker_left();
 }
 

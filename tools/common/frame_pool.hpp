@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zyktools {
@@ -57,6 +58,10 @@ class frame_pool {
   /// the progress line (both on standard error).
   void locked(const std::function<void()>& f);
 
+  /// Has each worker call `f` on its own thread once no frame is left for it to take, before
+  /// it ends (the others may still run their last frames). Set before run().
+  void on_worker_done(std::function<void()> f) { worker_done_ = std::move(f); }
+
  private:
   std::vector<std::thread> start_workers(const std::vector<std::int64_t>& frames, const job& job);
   void work(const std::vector<std::int64_t>& frames, const job& job);
@@ -66,6 +71,7 @@ class frame_pool {
   void report_until_done(const progress& progress);
 
   const unsigned workers_;
+  std::function<void()> worker_done_;
   // Every member below is guarded by `lock_`.
   std::mutex lock_;
   std::condition_variable changed_;

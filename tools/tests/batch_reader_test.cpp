@@ -2,6 +2,7 @@
 // source's error on, and stops when destroyed early. The suite name puts it in the tsan run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -58,6 +59,23 @@ TEST(ParallelBatchReader, HandsOverEveryRecordInOrder) {
     }
     EXPECT_EQ(expected, total);
     EXPECT_EQ(reader.next(), nullptr);
+  }
+}
+
+// A source smaller than a batch gets a batch of its own size (a small frame zero-fills no
+// unused memory); a larger one the same full batches as ever, the last one partial.
+TEST(ParallelBatchReader, BatchesHoldNoMoreThanTheSource) {
+  for (const std::uint64_t total : {0, 1, 6, 7, 8, 20}) {
+    SCOPED_TRACE(total);
+    counting_source source(total);
+    batch_reader reader(source, 7);
+    std::uint64_t seen = 0;
+    while (const batch_reader::batch* b = reader.next()) {
+      EXPECT_EQ(b->records.size(), 4 * std::min<std::uint64_t>(7, total));
+      EXPECT_EQ(b->count, std::min<std::uint64_t>(7, total - seen));
+      seen += b->count;
+    }
+    EXPECT_EQ(seen, total);
   }
 }
 

@@ -2,8 +2,14 @@
 // --jobs asks for (each frame in flight holds its records, a VDB output its whole grid).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tools/common/frame_pool.hpp"
 
@@ -58,3 +64,48 @@ TEST(FramePool, MachineCoresAreTheAffinityMasks) {
   EXPECT_EQ(zyktools::machine_cores(), static_cast<unsigned>(CPU_COUNT(&all)));
 }
 #endif
+
+// Each worker calls the hook once, on its own thread, after its last frame: every frame a
+// thread ran ended before that thread's call, and none started after it.
+TEST(FramePool, EachWorkerCallsTheHookOnceAfterItsLastFrame) {
+  for (const unsigned workers : {1u, 3u}) {
+    SCOPED_TRACE(workers);
+    std::mutex lock;
+    std::map<std::thread::id, int> frames_left_open;  // frames started and not ended
+    std::map<std::thread::id, int> frames_run;
+    std::map<std::thread::id, int> calls;
+    bool frame_after_call = false;
+    zyktools::frame_pool pool(workers);
+    pool.on_worker_done([&] {
+      std::lock_guard<std::mutex> guard(lock);
+      const auto self = std::this_thread::get_id();
+      calls[self] += 1;
+      EXPECT_EQ(frames_left_open[self], 0);
+    });
+    std::vector<std::int64_t> frames(20);
+    for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<std::int64_t>(i);
+    const zyktools::pool_result result = pool.run(
+        frames,
+        [&](std::int64_t) {
+          const auto self = std::this_thread::get_id();
+          {
+            std::lock_guard<std::mutex> guard(lock);
+            if (calls.count(self) != 0) frame_after_call = true;
+            frames_left_open[self] += 1;
+            frames_run[self] += 1;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          std::lock_guard<std::mutex> guard(lock);
+          frames_left_open[self] -= 1;
+        },
+        [](std::size_t) {});
+    EXPECT_EQ(result.finished, frames.size());
+    EXPECT_FALSE(frame_after_call);
+    EXPECT_EQ(calls.size(), workers);
+    for (const auto& [thread, count] : calls) {
+      EXPECT_EQ(count, 1);
+      EXPECT_NE(thread, std::this_thread::get_id());
+    }
+    for (const auto& [thread, count] : frames_run) EXPECT_EQ(calls.count(thread), 1u);
+  }
+}

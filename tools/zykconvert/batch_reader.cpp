@@ -1,15 +1,34 @@
 #include "batch_reader.hpp"
 
+#include <algorithm>
+
 namespace zykconvert {
 
 namespace {
-constexpr std::size_t batches_in_flight = 3;
+
+constexpr std::uint64_t batches_in_flight = 3;
+
+// Records a batch holds: no more than the source's, so that a small file does not zero-fill
+// (and fault in) a batch it never uses.
+std::uint64_t batch_records(const record_source& source, std::uint64_t size) {
+  return std::max<std::uint64_t>(1, std::min(size, source.total()));
 }
 
+// Batches that circulate: no more than the source fills, so one batch for a file that fits
+// in one. The batches themselves are the same records either way.
+std::uint64_t batch_count(const record_source& source, std::uint64_t size) {
+  const std::uint64_t filled = source.total() / size + (source.total() % size != 0 ? 1 : 0);
+  return std::max<std::uint64_t>(1, std::min(batches_in_flight, filled));
+}
+
+}  // namespace
+
 batch_reader::batch_reader(record_source& source, std::uint64_t size)
-    : source(source), size(size), batches(batches_in_flight) {
+    : source(source),
+      size(batch_records(source, size)),
+      batches(batch_count(source, batch_records(source, size))) {
   for (batch& b : batches) {
-    b.records.resize(size * source.channels().record_size());
+    b.records.resize(this->size * source.channels().record_size());
     to_fill.push_back(&b);
   }
   thread = std::thread([this] { run(); });

@@ -4,9 +4,9 @@
 //   batch_reader reader(source, records_per_batch);
 //   while (const batch_reader::batch* b = reader.next()) { sink.write(b->records, b->count); }
 //
-// A few batches circulate between the reading thread and the caller, in order; an error of
-// the source is thrown by next() in the caller's thread. Destroying the reader stops the
-// thread, whatever it was doing.
+// A few batches (no more than the source fills) circulate between the reading thread and
+// the caller, in order; an error of the source is thrown by next() in the caller's thread.
+// Destroying the reader stops the thread, whatever it was doing.
 #ifndef ZYKCONVERT_BATCH_READER_HPP
 #define ZYKCONVERT_BATCH_READER_HPP
 

@@ -1,6 +1,7 @@
 // zykconvert: converts particle files between ZYK, OpenVDB Points and PLY.
 // See help_text() in options.cpp.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 
@@ -36,6 +37,20 @@ void keep_freed_memory() {
 #endif
 }
 
+// Called by each frame worker when it has no frame left: gives back the memory its malloc
+// arena kept for the next frame (keep_freed_memory), in parallel with the others' last
+// frames, where the kernel would otherwise free it all on the one exiting thread after the
+// last frame (8 workers' 160 MiB of 10^5-particle frames: 25 to 30 ms). glibc trims a
+// thread's arena only when a large free meets the trim threshold, so the threshold goes
+// back to its default and a block of 1 MiB is freed.
+void give_back_freed_memory() {
+#if defined(__GLIBC__)
+  mallopt(M_TRIM_THRESHOLD, 128 << 10);
+  void* volatile block = std::malloc(1 << 20);
+  std::free(block);
+#endif
+}
+
 // Every frame of a sequence; 1 when a frame failed, after a line per failed frame and one
 // that says how many frames were written.
 int convert_sequence(const zykconvert::options& options,
@@ -45,6 +60,7 @@ int convert_sequence(const zykconvert::options& options,
   sequence.jobs = options.jobs;
   sequence.progress = conversion.progress;
   sequence.frames = options.frames;
+  sequence.worker_done = give_back_freed_memory;
   const zykconvert::sequence_result result =
       zykconvert::convert_sequence(*options.sequence, options.output, sequence);
   for (const std::string& failure : result.failures) {

@@ -108,6 +108,7 @@ sequence_result convert_sequence(const zykcommon::named_input& input, const std:
   const unsigned workers =
       zyktools::pool_workers(options.jobs, frames.size(), zyktools::machine_cores());
   zyktools::frame_pool pool(workers);
+  if (options.worker_done) pool.on_worker_done(options.worker_done);
   zyktools::progress_line progress(std::cerr, options.progress,
                                    "zykconvert: " + zykcommon::printable(output), "frames");
   const conversion_options each = frame_options(options, workers, pool, progress);

@@ -3,6 +3,7 @@
 #ifndef ZYKCONVERT_SEQUENCE_CONVERSION_HPP
 #define ZYKCONVERT_SEQUENCE_CONVERSION_HPP
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ struct sequence_options {
   unsigned jobs = 0;      ///< frames converted at once, at most one per core; 0: one per core
   bool progress = false;  ///< draw one progress line for the sequence on standard error
   std::optional<zykcommon::frame_range> frames;  ///< --frames
+  /// Called on each worker thread once it has no frame left to convert (may be empty).
+  std::function<void()> worker_done;
 };
 
 /// What became of the frames.
