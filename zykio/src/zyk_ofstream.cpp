@@ -296,6 +296,7 @@ void zyk_ofstream::write_bytes(const char* bytes, std::uint64_t size) {
 // Puts the bytes behind those waiting in the input buffer; a full buffer goes to deflate,
 // and so do bytes that would fill it again on their own, as they are.
 void zyk_ofstream::gather_bytes(const char* bytes, std::uint64_t size) {
+  if (size == 0) return;  // no records: `bytes` may be null, which memcpy may not take
   const std::size_t room = gather_size - in_buffer_used;
   if (size < room) {
     std::memcpy(in_buffer.get() + in_buffer_used, bytes, static_cast<std::size_t>(size));
