@@ -7,6 +7,7 @@
 #include <openvdb/points/PointConversion.h>
 
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <random>
 #include <sstream>
@@ -81,12 +82,22 @@ TEST(PointsGridBuild, TheGridOfOpenVdbsOwnBuild) {
   expect_same_grid(positions(3, 1), 0.125);     // one leaf
 }
 
-// Frames built side by side, each as it is alone.
+// Frames built side by side, each as it is alone. Under ThreadSanitizer each frame's loops
+// stay on its own thread (an arena of one slot): OpenVDB's parallel loops hand their leaves
+// over through oneTBB's library, which is not built for it, so their reads look raced.
 TEST(PointsGridBuild, SideBySideEachGridIsItsOwn) {
   initialize();
+#if defined(__SANITIZE_THREAD__)
+  constexpr int frame_threads = 1;
+#else
+  constexpr int frame_threads = tbb::task_arena::automatic;
+#endif
   std::vector<std::thread> frames;
   for (int f = 0; f < 4; ++f) {
-    frames.emplace_back([f] { expect_same_grid(positions(5000 + 1000 * f, 20), 0.25); });
+    frames.emplace_back([f] {
+      tbb::task_arena arena(frame_threads);
+      arena.execute([f] { expect_same_grid(positions(5000 + 1000 * f, 20), 0.25); });
+    });
   }
   for (std::thread& t : frames) t.join();
 }
