@@ -24,6 +24,7 @@
 #include "zykio/tests/zyk_file_support.hpp"
 
 #include "tool_process.hpp"
+#include "tools/common/frame_pool.hpp"
 
 namespace {
 
@@ -129,9 +130,9 @@ TEST(ToolStop, ASignalRemovesTheTemporariesAndExitsWith128PlusIt) {
   for (const stop_case& s : {stop_case{SIGINT, 130}, stop_case{SIGTERM, 143}}) {
     SCOPED_TRACE(s.signal);
     // One file; then frames converted three at a time, each holding its own temporary.
-    // Frames in flight are bounded by the cores: three, or one a core on a smaller machine.
-    const std::size_t in_flight =
-        std::min<std::size_t>(3, std::max(1u, std::thread::hardware_concurrency()));
+    // Frames in flight are bounded by the cores the tool may use (as it counts them): three,
+    // or one a core on a smaller machine or under taskset.
+    const std::size_t in_flight = std::min<std::size_t>(3, zyktools::machine_cores());
     const std::vector<std::pair<std::vector<std::string>, std::size_t>> runs = {
         {{ZYKCONVERT_PATH, "--threads", "1", (dir / "in.zyk").string(),
           (dir / "frames" / "out.zyk").string()},
