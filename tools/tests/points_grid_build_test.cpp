@@ -52,7 +52,7 @@ std::string written(const PointDataGrid::Ptr& grid) {
 }
 
 // Both builds of `points` at `voxel` with the same attributes appended.
-void expect_same_grid(const std::vector<Vec3f>& points, double voxel) {
+void expect_same_builds(const std::vector<Vec3f>& points, double voxel) {
   const math::Transform::Ptr transform = math::Transform::createLinearTransform(voxel);
   const PointAttributeVector<Vec3f> list(points);
   const auto index = tools::createPointIndexGrid<tools::PointIndexGrid>(list, *transform);
@@ -74,6 +74,17 @@ void expect_same_grid(const std::vector<Vec3f>& points, double voxel) {
   EXPECT_TRUE(written(ours) == written(theirs));
 }
 
+// The same, where under ThreadSanitizer the builds' loops stay on the calling thread (an arena of
+// one slot): OpenVDB's parallel loops hand their work over through oneTBB's library, which is not
+// built for it, so the reads after a loop look raced.
+void expect_same_grid(const std::vector<Vec3f>& points, double voxel) {
+#if defined(__SANITIZE_THREAD__)
+  tbb::task_arena(1).execute([&] { expect_same_builds(points, voxel); });
+#else
+  expect_same_builds(points, voxel);
+#endif
+}
+
 }  // namespace
 
 TEST(PointsGridBuild, TheGridOfOpenVdbsOwnBuild) {
@@ -82,22 +93,12 @@ TEST(PointsGridBuild, TheGridOfOpenVdbsOwnBuild) {
   expect_same_grid(positions(3, 1), 0.125);     // one leaf
 }
 
-// Frames built side by side, each as it is alone. Under ThreadSanitizer each frame's loops
-// stay on its own thread (an arena of one slot): OpenVDB's parallel loops hand their leaves
-// over through oneTBB's library, which is not built for it, so their reads look raced.
+// Frames built side by side, each as it is alone.
 TEST(PointsGridBuild, SideBySideEachGridIsItsOwn) {
   initialize();
-#if defined(__SANITIZE_THREAD__)
-  constexpr int frame_threads = 1;
-#else
-  constexpr int frame_threads = tbb::task_arena::automatic;
-#endif
   std::vector<std::thread> frames;
   for (int f = 0; f < 4; ++f) {
-    frames.emplace_back([f] {
-      tbb::task_arena arena(frame_threads);
-      arena.execute([f] { expect_same_grid(positions(5000 + 1000 * f, 20), 0.25); });
-    });
+    frames.emplace_back([f] { expect_same_grid(positions(5000 + 1000 * f, 20), 0.25); });
   }
   for (std::thread& t : frames) t.join();
 }
